@@ -1,0 +1,50 @@
+# The README's two commands: `make run` and `make test`. Both set up a fresh machine themselves.
+BUILD    ?= build
+JOBS     ?= $(shell nproc)
+SANITIZE ?=
+FUZZ_SECONDS ?= 60
+
+ifeq ($(SANITIZE),)
+  TEST_BUILD := $(BUILD)
+  CONFIG     :=
+  CTEST_ARGS :=
+else ifeq ($(SANITIZE),thread)
+  TEST_BUILD := $(BUILD)-tsan
+  CONFIG     := -DSKALD_WITH_QT=OFF -DSKALD_SANITIZE=thread
+  CTEST_ARGS := -L threads
+else
+  TEST_BUILD := $(BUILD)-asan
+  CONFIG     := -DSKALD_WITH_QT=OFF -DSKALD_SANITIZE=address,undefined
+  CTEST_ARGS := -L core
+endif
+
+.PHONY: all deps configure build test run format fuzz bench
+
+all: build
+
+deps:
+	scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(TEST_BUILD) -G Ninja $(CONFIG)
+
+build: configure
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+
+test: build
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+run: build
+	$(BUILD)/tools/acm-facts
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+bench: build
+	for b in $(BUILD)/bench/bench_*; do $$b; done
+
+fuzz: deps
+	cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DSKALD_WITH_QT=OFF -DSKALD_WITH_BENCH=OFF -DSKALD_FUZZ=ON
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_SECONDS)

@@ -1,0 +1,87 @@
+#pragma once
+
+// The ACM decoder: free functions over a stream record the caller holds.
+// Results are 0 or positive on success, or one of the negative codes below.
+
+#include <cstdint>
+
+enum : int {
+    ACM_OK = 0,
+    ACM_ERR_OTHER = -1,
+    ACM_ERR_OPEN = -2,
+    ACM_ERR_NOT_ACM = -3,
+    ACM_ERR_READ = -4,
+    ACM_ERR_BADFMT = -5,
+    ACM_ERR_CORRUPT = -6,
+    ACM_ERR_UNEXPECTED_EOF = -7,
+    ACM_ERR_NOT_SEEKABLE = -8,
+};
+
+struct ACMStreamIO {
+    int (*read)(void *dst, int size, int n, void *handle);
+    int (*seek)(void *handle, int offset, int whence);
+    int (*close)(void *handle);
+    int (*get_length)(void *handle);
+};
+
+struct ACMStreamInfo {
+    uint32_t out_channels;
+    uint32_t sample_rate;
+    uint32_t signature;
+    uint32_t version;
+    uint32_t header_channels;
+    uint32_t col_shift;
+    uint32_t col_count;
+    uint32_t row_count;
+};
+
+struct ACMStream {
+    ACMStreamInfo hdr;
+    uint32_t value_total;
+    void *io_handle;
+    ACMStreamIO io;
+    uint32_t input_length;
+
+    uint8_t *in_buf;
+    uint32_t in_cap;
+    uint32_t in_fill;
+    uint32_t in_pos;
+    uint32_t bit_count;
+    uint32_t bit_word;
+    uint32_t in_base;
+
+    uint32_t block_values;
+    uint32_t carry_len;
+    int32_t *block;
+    int32_t *carry;
+    int32_t *amp_table;
+    int32_t *amp_zero;
+
+    bool block_ready;
+    bool input_ended;
+    bool is_wavc;
+    uint32_t values_done;
+    uint32_t block_done;
+};
+
+int acm_open_decoder(ACMStream **out, void *io_handle, ACMStreamIO io, int force_channels);
+int acm_open_file(ACMStream **out, const char *path, int force_channels);
+void acm_close(ACMStream *acm);
+const char *acm_strerror(int code);
+
+int acm_read(ACMStream *acm, void *buf, uint32_t size, int bigendian, int wordlen, int sgned);
+int acm_read_loop(ACMStream *acm, void *buf, uint32_t size, int bigendian, int wordlen, int sgned);
+int acm_seek_pcm(ACMStream *acm, uint32_t frame);
+int acm_seek_time(ACMStream *acm, uint32_t ms);
+
+const ACMStreamInfo *acm_info(ACMStream *acm);
+uint32_t acm_rate(ACMStream *acm);
+uint32_t acm_channels(ACMStream *acm);
+uint32_t acm_seekable(ACMStream *acm);
+uint32_t acm_raw_total(ACMStream *acm);
+uint32_t acm_pcm_total(ACMStream *acm);
+uint32_t acm_time_total(ACMStream *acm);
+uint32_t acm_bitrate(ACMStream *acm);
+uint32_t acm_pcm_tell(ACMStream *acm);
+uint32_t acm_time_tell(ACMStream *acm);
+uint32_t acm_raw_tell(ACMStream *acm);
