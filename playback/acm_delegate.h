@@ -1,0 +1,30 @@
+#pragma once
+
+// The renderer's delegate. Every notification arrives on the main thread through the main queue,
+// after the fact: a receiver asks the renderer for its state instead of trusting the moment.
+//
+// A delegate "answers" an optional operation when the matching answers...() returns true; the
+// renderer does not even post what nobody answers. The answers are read when the delegate is set.
+
+class ACMRenderer;
+
+class ACM {
+public:
+    virtual ~ACM() = default;
+
+    // Play has ended (the playlist or an epilogue). Sent to every delegate; it can arrive again
+    // for the same ending until the output is stopped.
+    virtual void acmDidFinishPlaying(ACMRenderer *) {}
+
+    // After output buffers were rendered (coalesced: at most one is waiting at a time).
+    virtual void acmProgress(ACMRenderer *) {}
+    virtual bool answersProgress() const { return false; }
+
+    // The epilogue state took a new value.
+    virtual void acmEpilogueStateChanged(ACMRenderer *) {}
+    virtual bool answersEpilogueStateChanged() const { return false; }
+
+    // Synchronously on the exporting thread, after each block of a playlist entry is written.
+    virtual void acmExportProgress(ACMRenderer *) {}
+    virtual bool answersExportProgress() const { return false; }
+};
