@@ -1,0 +1,172 @@
+#include "archives/biff_data.h"
+
+#include "base/log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <zlib.h>
+
+namespace {
+
+// Deflate codes at best one 258-byte match in two bits, so no zlib stream inflates to more than
+// 1032 times its size. A declared size beyond that is damage; refusing it keeps a hostile header
+// from making us allocate gigabytes for a few bytes of input.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+constexpr uint16_t kSoundType = 4;
+constexpr size_t kFileEntrySize = 16;
+
+bool hasSignature(std::span<const uint8_t> d, const char (&signature)[5]) {
+    return d.size() >= 4 && std::memcmp(d.data(), signature, 4) == 0;
+}
+
+bool beginsWithRIFF(std::span<const uint8_t> d, uint32_t off) {
+    return base::inBounds(d, off, 4) && std::memcmp(d.data() + off, "RIFF", 4) == 0;
+}
+
+// zlib's one-call inflater into out[0, capacity): the bytes produced, or none (the status
+// logged) on failure.
+std::optional<size_t> inflateInto(uint8_t *out, uint32_t capacity, const uint8_t *in,
+                                  uint32_t inLength) {
+    uLongf produced = capacity;
+    const int status = uncompress(out, &produced, in, inLength);
+    if (status != Z_OK) {
+        base::log("Status: %d", status);
+        return std::nullopt;
+    }
+    return produced;
+}
+
+} // namespace
+
+void BIFFData::setData(base::Bytes data) {
+    if (!claimParse()) return;
+    setLoaded(0.0);
+    if (data) read(std::move(data), false);
+    setLoaded(1.0);
+}
+
+void BIFFData::read(base::Bytes data, bool inflated) {
+    {
+        std::lock_guard guard(lock());
+        _data = data;
+    }
+    const std::span<const uint8_t> d(*data);
+    if (hasSignature(d, "BIFF")) {
+        setBIFFData(std::move(data));
+    } else if (hasSignature(d, "BIF ") || hasSignature(d, "BIFC")) {
+        // Real archives are compressed once; reading a payload that is compressed again would
+        // let each level multiply the memory a small file can claim.
+        if (inflated) {
+            base::log("BIFF: the inflated archive is compressed again; not read");
+        } else if (hasSignature(d, "BIF ")) {
+            setBIFData(std::move(data));
+        } else {
+            setBIFCData(std::move(data));
+        }
+    }
+}
+
+void BIFFData::setBIFFData(base::Bytes data) {
+    const std::span<const uint8_t> d(*data);
+    const auto count = base::readU32LE(d, 8);
+    const auto table = base::readU32LE(d, 16);
+    if (!count || !table) return;
+    {
+        std::lock_guard guard(lock());
+        _data = data;
+        _offset = *table;
+        const uint64_t tableRoom = d.size() - std::min<uint64_t>(*table, d.size());
+        _strings.reserve(std::min<uint64_t>(*count, tableRoom / kFileEntrySize));
+    }
+    const double n = *count;
+    for (uint32_t i = 0; i < *count; ++i) {
+        const uint64_t at = *table + uint64_t{kFileEntrySize} * i;
+        const auto type = base::readU16LE(d, at + 12);
+        if (!type) break;
+        if (*type != kSoundType) continue;
+        const uint32_t loc = *base::readU32LE(d, at);
+        const uint32_t off = *base::readU32LE(d, at + 4);
+        const uint32_t len = *base::readU32LE(d, at + 8);
+        if (!base::inBounds(d, off, len) || beginsWithRIFF(d, off)) continue;
+        std::lock_guard guard(lock());
+        _strings.emplace_back(loc, off, len);
+        setLoaded(i / n);
+    }
+}
+
+// "BIF ": name length n at 8, the name from 12, then the uncompressed length, the compressed
+// length and the zlib stream.
+void BIFFData::setBIFData(base::Bytes data) {
+    const std::span<const uint8_t> d(*data);
+    const auto nameLength = base::readU32LE(d, 8);
+    if (!nameLength) return;
+    const uint64_t at = 12 + uint64_t{*nameLength};
+    const auto uncompressedLength = base::readU32LE(d, at);
+    const auto compressedLength = base::readU32LE(d, at + 4);
+    if (!uncompressedLength || !compressedLength) return;
+    std::vector<uint8_t> payload;
+    if (*uncompressedLength && *compressedLength) {
+        if (!base::inBounds(d, at + 8, *compressedLength)) {
+            base::log("BIF: the compressed stream passes the end of the archive");
+            return;
+        }
+        if (*uncompressedLength > *compressedLength * kMaxInflateRatio) {
+            base::log("BIF: %u compressed bytes cannot inflate to %u; not read", *compressedLength,
+                      *uncompressedLength);
+            return;
+        }
+        payload.resize(*uncompressedLength);
+        const auto produced =
+            inflateInto(payload.data(), *uncompressedLength, d.data() + at + 8, *compressedLength);
+        if (!produced) return;
+        payload.resize(*produced);
+    }
+    read(base::makeBytes(std::move(payload)), true);
+}
+
+// "BIFC": the total uncompressed size at 8, then blocks of (uncompressed size, compressed size,
+// zlib stream) from 12. A block that inflates short leaves zeros up to its declared size.
+void BIFFData::setBIFCData(base::Bytes data) {
+    const std::span<const uint8_t> d(*data);
+    const auto total = base::readU32LE(d, 8);
+    if (!total) return;
+    if (*total > (d.size() - 12) * kMaxInflateRatio) {
+        base::log("BIFC: %zu bytes of blocks cannot inflate to %u; not read", d.size() - 12,
+                  *total);
+        return;
+    }
+    std::vector<uint8_t> payload(*total);
+    uint64_t cursor = 12;
+    uint32_t sum = 0;
+    while (sum < *total) {
+        const auto blockLength = base::readU32LE(d, cursor);
+        const auto compressedLength = base::readU32LE(d, cursor + 4);
+        if (!blockLength || !compressedLength) {
+            base::log("BIFC: the blocks end before their total of %u bytes", *total);
+            return;
+        }
+        cursor += 8;
+        if (*blockLength == 0 || *compressedLength == 0) continue;
+        if (!base::inBounds(d, cursor, *compressedLength) || *blockLength > *total - sum) {
+            base::log("BIFC: the block at %llu lies outside the archive or its total",
+                      static_cast<unsigned long long>(cursor - 8));
+            return;
+        }
+        if (!inflateInto(payload.data() + sum, *blockLength, d.data() + cursor, *compressedLength))
+            return;
+        cursor += *compressedLength;
+        sum += *blockLength;
+    }
+    payload.resize(sum);
+    read(base::makeBytes(std::move(payload)), true);
+}
+
+base::Bytes BIFFData::dataAtIndex(uint32_t i) const {
+    std::lock_guard guard(lock());
+    if (i >= _strings.size() || !_data) return nullptr;
+    const BIFFFile &entry = _strings[i];
+    const auto first = _data->begin() + entry.off();
+    return base::makeBytes(std::vector<uint8_t>(first, first + entry.len()));
+}

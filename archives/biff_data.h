@@ -1,0 +1,37 @@
+#pragma once
+
+// One game archive held in memory, in any of its three forms: plain ("BIFF"), one zlib stream
+// ("BIF ") or zlib blocks ("BIFC"). Lists the sound entries that are not RIFF wave files.
+
+#include "archives/biff_file.h"
+#include "archives/parse_progress.h"
+#include "base/bytes.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class BIFFData : public ParseProgress {
+public:
+    BIFFData() = default;
+
+    // Reads the archive (null: none) and lists its entries; runs to the end, after which loaded
+    // is 1.0 whatever the data held. Only the first call reads; later ones return at once.
+    void setData(base::Bytes data);
+
+    // The listed entries in file-table order. Hold lock() while reading them if a parse may run.
+    const std::vector<BIFFFile> &strings() const { return _strings; }
+
+    // A copy of the bytes of entry i that outlives this object; null when i is not listed.
+    base::Bytes dataAtIndex(uint32_t i) const;
+
+private:
+    void read(base::Bytes data, bool inflated);
+    void setBIFFData(base::Bytes data);
+    void setBIFData(base::Bytes data);
+    void setBIFCData(base::Bytes data);
+
+    std::vector<BIFFFile> _strings;
+    uint32_t _offset = 0;
+    base::Bytes _data;
+};

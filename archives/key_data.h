@@ -1,0 +1,55 @@
+#pragma once
+
+// The game's KEY index: names the sound entries of every archive of a game directory, and finds
+// the game's localized-language directory ("lang/<code>_<REGION>") beside the KEY file.
+
+#include "archives/parse_progress.h"
+#include "base/bytes.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+class KEYData : public ParseProgress {
+public:
+    // The index that serves the archive at path: a registered one for the path or a directory
+    // above it, else one made for the first "*.key" file found climbing from the path upwards.
+    // The registry owns every object for the life of the process and never replaces one, so the
+    // pointer stays valid; null when no KEY file is found. With loading a new object is parsed
+    // at once on the calling thread. Safe to call from any thread.
+    static KEYData *KEYDataForFile(const std::string &path, bool loading);
+
+    // Reads the file whole; an unreadable file gives an object that never parses (loaded 0.0).
+    static std::unique_ptr<KEYData> initWithPath(const std::string &path, bool loading);
+
+    // Parses the index once; later calls, and calls while it runs, return at once.
+    void setData();
+
+    // The name of entry index of the archive at path (compared without regard to case), as far
+    // as the parse has come.
+    std::optional<std::string> resourceNameForPath(const std::string &path, uint32_t index) const;
+
+    // The first file (or directory) below the localized directory, in name order, whose base name
+    // and extension match the given ones without regard to case; an absent part matches anything.
+    std::optional<std::string> pathForLocalizedFileName(const std::optional<std::string> &base,
+                                                        const std::optional<std::string> &ext);
+
+    // Settles the localized directory from the preferred languages, once for the object's life.
+    void findLocalizedDirectory();
+
+    const std::string &path() const { return _path; }
+    // The localized directory once found; absent before the first lookup and when there is none.
+    std::optional<std::string> localizedDirectory() const;
+
+private:
+    explicit KEYData(std::string path);
+
+    base::Bytes _data;
+    std::string _path;
+    std::optional<std::string> _locDir;
+    // Lower-cased archive path -> file index -> resource name.
+    std::unordered_map<std::string, std::unordered_map<uint32_t, std::string>> _biffs;
+    bool _noLoc = false;
+};
