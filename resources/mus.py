@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Turn a MUS playlist into the sound files Skaldwick plays.
+
+Reads the MUS file's path (UTF-8, no line end) from standard input and prints an XML property
+list: "files" (sound paths in playing order), "epilogues" (one ending per file, or empty when the
+playlist has no endings) and "loop" (index of the entry where play resumes).
+
+A MUS file holds the playlist's name, the number of entries, then one line per entry:
+    PART [LOOP] [@TAG END]
+LOOP is a part of this playlist, or a playlist and a part. Parts lie in the folder named after
+the playlist beside the MUS file, as <name><PART>.acm; parts beginning with "SPC" lie beside the
+MUS file itself. The games ship names in any case, so files are looked up without regard to it.
+"""
+
+import os
+import plistlib
+import re
+import stat
+import sys
+
+# MUS files are a few hundred bytes; anything far larger is not one.
+MAX_MUS_BYTES = 1 << 20
+
+WORD_SEPARATORS = re.compile(r"[ \t\f\v]+")
+LINE_ENDS = re.compile(r"\r\n|\r|\n")
+COUNT = re.compile(r"[0-9]+")
+# Characters an XML property list cannot hold.
+NOT_IN_XML = re.compile(r"[\x00-\x08\x0b\x0c\x0e-\x1f\ufffe\uffff]")
+
+
+class MusError(Exception):
+    pass
+
+
+def read_text(path):
+    try:
+        info = os.stat(path)
+    except (OSError, ValueError) as error:
+        raise MusError(f"cannot read {path}: {describe(error)}")
+    # Opening a FIFO would block and a device might never end.
+    if not stat.S_ISREG(info.st_mode):
+        raise MusError(f"cannot read {path}: not a regular file")
+    try:
+        with open(path, "rb") as f:
+            data = f.read(MAX_MUS_BYTES + 1)
+    except (OSError, ValueError) as error:
+        raise MusError(f"cannot read {path}: {describe(error)}")
+    if len(data) > MAX_MUS_BYTES:
+        raise MusError(f"{path} is too large for a playlist")
+    if data.startswith(b"\xef\xbb\xbf"):
+        data = data[3:]
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        return data.decode("latin-1")
+
+
+def describe(error):
+    return error.strerror if isinstance(error, OSError) and error.strerror else str(error)
+
+
+def word_lines(text):
+    """Yields the words of each line that is neither blank nor a comment."""
+    for line in LINE_ENDS.split(text):
+        words = [w for w in WORD_SEPARATORS.split(line) if w]
+        if words and not words[0].startswith("#"):
+            yield words
+
+
+class Entry:
+    def __init__(self, words):
+        self.part = words[0]
+        tag = next((i for i in range(1, len(words)) if words[i].upper() == "@TAG"), len(words))
+        # One loop word names a part of this playlist, two name a playlist and its part.
+        loop = words[1:tag]
+        self.loop = loop[:2] if loop else None
+        self.end = words[tag + 1] if tag + 1 < len(words) else None
+
+
+def parse(text, path):
+    lines = word_lines(text)
+    header = next(lines, None)
+    if header is None:
+        raise MusError(f"{path} has no playlist name")
+    name = header[0]
+    count_line = next(lines, None)
+    if count_line is None or not COUNT.fullmatch(count_line[0]):
+        raise MusError(f"{path} has no entry count")
+    # Every entry needs a line, so a count beyond the lines left only means "all of them".
+    digits = count_line[0].lstrip("0") or "0"
+    count = int(digits) if len(digits) <= 18 else sys.maxsize
+    entries = []
+    for words in lines:
+        if len(entries) >= count:
+            break
+        entries.append(Entry(words))
+    return name, entries
+
+
+class Folder:
+    """A directory whose entries are looked up without regard to case."""
+
+    def __init__(self, path):
+        self.path = path
+        self._names = {}
+        try:
+            listing = sorted(os.listdir(path or os.curdir))
+        except (OSError, ValueError):
+            listing = []
+        for entry in listing:
+            self._names.setdefault(entry.lower(), []).append(entry)
+
+    def find(self, name, want_dir=False):
+        """The on-disk spelling of name, preferring its exact spelling, or None."""
+        candidates = self._names.get(name.lower(), [])
+        if want_dir:
+            candidates = [c for c in candidates if os.path.isdir(os.path.join(self.path, c))]
+        if name in candidates:
+            return name
+        return candidates[0] if candidates else None
+
+
+class Resolver:
+    def __init__(self, mus_path, name):
+        self.name = name
+        self.beside = Folder(os.path.dirname(mus_path))
+        folder = self.beside.find(name, want_dir=True) or name
+        self.own = Folder(os.path.join(self.beside.path, folder))
+
+    def sound(self, part):
+        if part[:3].lower() == "spc":
+            folder, file_name = self.beside, part + ".acm"
+        else:
+            folder, file_name = self.own, self.name + part + ".acm"
+        return os.path.join(folder.path, folder.find(file_name) or file_name)
+
+
+def loop_index(name, entries):
+    target = None
+    for entry in entries:
+        if entry.loop:
+            target = entry.loop
+    if target is None:
+        return 0
+    if len(target) == 2:
+        playlist, part = target
+        if playlist.lower() != name.lower():
+            return 0
+    else:
+        part = target[0]
+    return next((i for i, e in enumerate(entries) if e.part.lower() == part.lower()), 0)
+
+
+def playlist(mus_path):
+    name, entries = parse(read_text(mus_path), mus_path)
+    resolver = Resolver(mus_path, name)
+    files = [resolver.sound(e.part) for e in entries]
+    epilogues = []
+    if any(e.end for e in entries):
+        epilogues = [resolver.sound(e.end) if e.end else "" for e in entries]
+    for text in files + epilogues:
+        if NOT_IN_XML.search(text):
+            raise MusError(f"{mus_path} names a sound with control characters")
+    return {"files": files, "epilogues": epilogues, "loop": loop_index(name, entries)}
+
+
+def main():
+    raw = sys.stdin.buffer.read()
+    try:
+        mus_path = raw.decode("utf-8")
+    except UnicodeDecodeError:
+        raise MusError("the playlist path is not UTF-8")
+    if not mus_path:
+        raise MusError("no playlist path on standard input")
+    if NOT_IN_XML.search(mus_path):
+        raise MusError("the playlist path holds control characters")
+    output = plistlib.dumps(playlist(mus_path), fmt=plistlib.FMT_XML)
+    sys.stdout.buffer.write(output)
+    sys.stdout.buffer.flush()
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except MusError as error:
+        print(f"mus.py: {error}", file=sys.stderr)
+        sys.exit(1)
+    except BrokenPipeError:
+        # The reader went away; keep the interpreter's final flush from failing as well.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        sys.exit(1)
+    except Exception as error:
+        print(f"mus.py: {type(error).__name__}: {error}", file=sys.stderr)
+        sys.exit(1)
