@@ -1,0 +1,43 @@
+#pragma once
+
+// Ogg Vorbis fixtures, encoded with libvorbisenc from PCM generated here.
+
+#include "tests/support/temp_dir.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace support {
+
+// Interleaved signed 16-bit samples, channel 0 first.
+struct Pcm {
+    uint32_t rate = 22050;
+    uint32_t channels = 2;
+    std::vector<int16_t> samples;
+
+    uint64_t frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+enum class Signal {
+    Tone,         // a sine per channel (440 Hz, then a fifth higher for each further channel)
+    Noise,        // white noise from a fixed seed
+    ToneAndNoise, // the tone with noise at a quarter of its level
+};
+
+Pcm makeSignal(Signal signal, uint32_t rate, uint32_t channels, uint64_t frames, uint32_t seed = 1);
+
+// One logical stream. quality is vorbis_encode_init_vbr's (-0.1 to 1.0); the serial number tells
+// the logical streams of a chained file apart. The encoder is deterministic: the same arguments
+// give the same bytes.
+std::vector<uint8_t> writeVorbis(const Pcm &pcm, float quality = 0.4f, int serial = 1);
+
+// Two logical streams back to back: first's bytes exactly as writeVorbis(first, quality, 1)
+// gives them, followed by second's with serial 2.
+std::vector<uint8_t> writeChainedVorbis(const Pcm &first, const Pcm &second, float quality = 0.4f);
+
+// writeVorbis into a file below dir; returns its full path.
+std::string writeVorbisFile(const TempDir &dir, const std::string &name, const Pcm &pcm,
+                            float quality = 0.4f);
+
+} // namespace support
