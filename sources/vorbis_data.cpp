@@ -1,0 +1,97 @@
+#include "sources/vorbis_data.h"
+
+#include "base/log.h"
+#include "sources/memory_io.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+namespace {
+
+// On failure libvorbisfile has already cleared the state and leaves the input to the caller.
+std::unique_ptr<OggVorbis_File> openVorbis(void *input, const ov_callbacks &callbacks) {
+    auto vf = std::make_unique<OggVorbis_File>();
+    const int r = ov_open_callbacks(input, vf.get(), nullptr, 0, callbacks);
+    if (r < 0) {
+        base::log("Input does not appear to be an Ogg bitstream (err %d).", r);
+        return nullptr;
+    }
+    return vf;
+}
+
+const ov_callbacks memoryCallbacks = {sources::read_func, sources::seek_func, sources::close_func,
+                                      sources::tell_func};
+
+} // namespace
+
+ACMVorbisData::ACMVorbisData() = default;
+
+std::unique_ptr<ACMVorbisData> ACMVorbisData::initWithPath(const std::string &path) {
+    // A file that cannot be opened still goes to the library, whose refusal gives the message.
+    FILE *file = std::fopen(path.c_str(), "rb");
+    auto vf = openVorbis(file, OV_CALLBACKS_DEFAULT);
+    if (!vf) {
+        if (file) std::fclose(file);
+        return nullptr;
+    }
+    std::unique_ptr<ACMVorbisData> source(new ACMVorbisData);
+    source->_vorbis = std::move(vf);
+    source->_coreInit();
+    return source;
+}
+
+std::unique_ptr<ACMVorbisData> ACMVorbisData::initWithData(base::Bytes bytes) {
+    std::unique_ptr<ACMVorbisData> source(new ACMVorbisData);
+    source->_data = bytes ? std::move(bytes) : base::makeBytes({});
+    source->_vorbis = openVorbis(source.get(), memoryCallbacks);
+    if (!source->_vorbis) return nullptr;
+    source->_coreInit();
+    return source;
+}
+
+ACMVorbisData::~ACMVorbisData() {
+    if (_vorbis) ov_clear(_vorbis.get());
+}
+
+void ACMVorbisData::_coreInit() {
+    OggVorbis_File *vf = _vorbis.get();
+    const vorbis_info *info = ov_info(vf, 0);
+    _rate = static_cast<uint32_t>(info->rate);
+    _channels = static_cast<uint32_t>(info->channels);
+    // Negative (unknown) only for an input that cannot seek.
+    _pcmTotal = static_cast<uint64_t>(std::max<ogg_int64_t>(ov_pcm_total(vf, 0), 0));
+    _timeTotal = std::max(ov_time_total(vf, 0), 0.0);
+    // The library may open a short chained file at its second link.
+    if (ov_pcm_tell(vf) != 0) ov_pcm_seek(vf, 0);
+}
+
+uint64_t ACMVorbisData::PCMTell() {
+    return static_cast<uint64_t>(std::max<ogg_int64_t>(ov_pcm_tell(_vorbis.get()), 0));
+}
+
+void ACMVorbisData::PCMSeek(uint64_t frame) {
+    // Frames of later links lie past this source's end.
+    if (frame > _pcmTotal) return;
+    ov_pcm_seek(_vorbis.get(), static_cast<ogg_int64_t>(frame));
+}
+
+int64_t ACMVorbisData::bufferSamples(uint8_t *buffer, uint32_t count, bool bigEndian) {
+    // Stop at the end of the first link: later links may differ in rate and channels, and the
+    // length reported is the first link's.
+    const uint64_t frameBytes = 2ull * _channels;
+    const uint64_t position = std::min(PCMTell(), _pcmTotal);
+    const uint64_t want =
+        std::min<uint64_t>(count - count % frameBytes, (_pcmTotal - position) * frameBytes);
+    uint64_t total = 0;
+    while (total < want) {
+        const int ask = static_cast<int>(std::min<uint64_t>(want - total, INT_MAX));
+        const long r = ov_read(_vorbis.get(), reinterpret_cast<char *>(buffer + total), ask,
+                               bigEndian ? 1 : 0, 2, 1, nullptr);
+        if (r <= 0) break;
+        total += static_cast<uint64_t>(r);
+    }
+    return static_cast<int64_t>(total);
+}
