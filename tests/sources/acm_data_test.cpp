@@ -1,0 +1,127 @@
+// Building sources: ACM first, Vorbis as the fallback, and what is logged when both refuse.
+
+#include "acm/acm.h"
+#include "sources/acm_data.h"
+#include "sources/vorbis_data.h"
+#include "tests/sources/source_fixtures.h"
+#include "tests/support/acm_writer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/vorbis_writer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+using ::testing::MatchesRegex;
+
+namespace {
+
+const char *const kVorbisRefusal =
+    "Input does not appear to be an Ogg bitstream \\(err -[0-9]+\\)\\.";
+
+TEST(ACMDataBuild, OggPathBecomesVorbisWithoutAnACMMessage) {
+    support::TempDir dir;
+    const auto pcm = support::makeSignal(support::Signal::Tone, 44100, 1, 5000);
+    const std::string path = support::writeVorbisFile(dir, "music.ogg", pcm);
+    fixtures::LogCapture log;
+    auto source = ACMData::initWithPath(path);
+    ASSERT_TRUE(source);
+    EXPECT_NE(dynamic_cast<ACMVorbisData *>(source.get()), nullptr);
+    EXPECT_EQ(source->acmStream(), nullptr);
+    EXPECT_EQ(source->rate(), 44100u);
+    EXPECT_EQ(source->channels(), 1u);
+    EXPECT_THAT(log.lines(), ElementsAre());
+}
+
+TEST(ACMDataBuild, AcmInputBuildsAnACMSource) {
+    support::TempDir dir;
+    const auto &input = fixtures::inputs().front();
+    fixtures::LogCapture log;
+    std::vector<std::unique_ptr<ACMData>> sources;
+    sources.push_back(ACMData::initWithPath(dir.write("a.acm", input.bytes)));
+    sources.push_back(ACMData::initWithData(base::makeBytes(input.bytes)));
+    for (const auto &source : sources) {
+        ASSERT_TRUE(source);
+        EXPECT_EQ(dynamic_cast<ACMVorbisData *>(source.get()), nullptr);
+        EXPECT_NE(source->acmStream(), nullptr);
+    }
+    EXPECT_THAT(log.lines(), ElementsAre());
+}
+
+TEST(ACMDataBuild, MissingPathLogsVorbisThenACM) {
+    support::TempDir dir;
+    const std::string path = (dir.path() / "missing.acm").string();
+    fixtures::LogCapture log;
+    EXPECT_FALSE(ACMData::initWithPath(path));
+    EXPECT_THAT(log.lines(),
+                ElementsAre(MatchesRegex(kVorbisRefusal),
+                            "WARNING: can't find acm file named " + path + "; Cannot open file"));
+}
+
+TEST(ACMDataBuild, InputThatIsNeitherLogsVorbisThenNotAnACMFile) {
+    const std::vector<std::vector<uint8_t>> cases = {
+        {},
+        {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!'},
+        {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
+        {0x97, 0x28, 0x03, 0x02, 0x10, 0, 0, 0, 2, 0, 0x22, 0x56, 0x07, 0x02}, // ACM version 2
+    };
+    support::TempDir dir;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        {
+            fixtures::LogCapture log;
+            EXPECT_FALSE(ACMData::initWithData(base::makeBytes(cases[i])));
+            EXPECT_THAT(log.lines(), ElementsAre(MatchesRegex(kVorbisRefusal),
+                                                 "WARNING: can't open acm data; Not an ACM file"));
+        }
+        const std::string path = dir.write("case" + std::to_string(i), cases[i]);
+        fixtures::LogCapture log;
+        EXPECT_FALSE(ACMData::initWithPath(path));
+        EXPECT_THAT(log.lines(), ElementsAre(MatchesRegex(kVorbisRefusal),
+                                             "WARNING: can't find acm file named " + path +
+                                                 "; Not an ACM file"));
+    }
+    fixtures::LogCapture log;
+    EXPECT_FALSE(ACMData::initWithData(nullptr));
+    EXPECT_THAT(log.lines(), ElementsAre(MatchesRegex(kVorbisRefusal),
+                                         "WARNING: can't open acm data; Not an ACM file"));
+}
+
+TEST(ACMDataBuild, MemorySourceSharesTheCallersBuffer) {
+    for (const auto &input : fixtures::inputs()) {
+        SCOPED_TRACE(input.name);
+        const base::Bytes bytes = base::makeBytes(input.bytes);
+        auto source = ACMData::initWithData(bytes);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->data().get(), bytes.get());
+    }
+}
+
+TEST(ACMDataPlainMono, DecodesAsTwoChannelsOfHalfTheFrames) {
+    const auto pcm = support::makeSignal(support::Signal::Noise, 22050, 1, 44100);
+    auto source =
+        ACMData::initWithData(base::makeBytes(support::encodeLosslessACM(pcm.samples, 1, 22050)));
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->acmStream()->value_total, 44100u);
+    EXPECT_EQ(source->channels(), 2u);
+    EXPECT_EQ(source->PCMTotal(), 22050u);
+    EXPECT_DOUBLE_EQ(source->timeTotal(), 1.0);
+    EXPECT_EQ(fixtures::readAll(*source).size(), 44100u * 2);
+    EXPECT_EQ(source->PCMTell(), 22050u);
+}
+
+TEST(ACMDataTruncated, ReadsShortThenStopsBelowPCMTotal) {
+    const auto &input = fixtures::inputs().front();
+    std::vector<uint8_t> half(input.bytes.begin(), input.bytes.begin() + input.bytes.size() / 2);
+    auto source = ACMData::initWithData(base::makeBytes(half));
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->PCMTotal(), input.pcm.size() / 2);
+    const auto got = fixtures::readAll(*source);
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LT(got.size(), input.pcm.size() * 2);
+    EXPECT_LT(source->PCMTell(), source->PCMTotal());
+    uint8_t buffer[64];
+    EXPECT_EQ(source->bufferSamples(buffer, sizeof buffer, false), 0);
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+// Shared fixtures of the source tests: generated inputs of both kinds, whole reads, log capture.
+
+#include "base/bytes.h"
+#include "sources/acm_data.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+enum class Kind { ACM, Vorbis };
+
+struct Input {
+    std::string name;
+    Kind kind;
+    uint32_t rate;
+    uint32_t channels;
+    std::vector<uint8_t> bytes;
+    std::vector<int16_t> pcm; // what was encoded
+};
+
+// A plain stereo ACM, a WAVC mono ACM, stereo and mono Ogg Vorbis: tone and noise, not a whole
+// number of decoder blocks or Vorbis pages long.
+const std::vector<Input> &inputs();
+constexpr size_t kInputCount = 4;
+
+// Reads the source to its end in chunks of chunkBytes; every fill is checked to be whole frames.
+std::vector<uint8_t> readAll(ACMData &source, uint32_t chunkBytes = 4099, bool bigEndian = false);
+std::vector<uint8_t> readFrames(ACMData &source, uint64_t frames, bool bigEndian = false);
+
+// Collects log lines while alive.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    const std::vector<std::string> &lines() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+} // namespace fixtures

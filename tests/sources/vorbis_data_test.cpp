@@ -1,0 +1,62 @@
+// Chained Ogg files: a source plays and reports its first logical stream only.
+
+#include "sources/vorbis_data.h"
+#include "tests/sources/source_fixtures.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/vorbis_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using support::Signal;
+
+struct ChainCase {
+    const char *name;
+    uint64_t firstFrames;
+};
+
+class ChainedVorbisTest : public ::testing::TestWithParam<std::tuple<ChainCase, bool>> {};
+
+TEST_P(ChainedVorbisTest, PlaysAndReportsTheFirstLinkOnly) {
+    const auto [chain, fromPath] = GetParam();
+    const auto first = support::makeSignal(Signal::ToneAndNoise, 22050, 2, chain.firstFrames);
+    // A second link in another format: reading into it would garble the output.
+    const auto second = support::makeSignal(Signal::Noise, 44100, 1, 30000, 9);
+    const auto alone = ACMData::initWithData(base::makeBytes(support::writeVorbis(first)));
+    ASSERT_TRUE(alone);
+    const auto expected = fixtures::readAll(*alone);
+
+    support::TempDir dir;
+    const auto bytes = support::writeChainedVorbis(first, second);
+    auto source = fromPath ? ACMData::initWithPath(dir.write("chain.ogg", bytes))
+                           : ACMData::initWithData(base::makeBytes(bytes));
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->PCMTell(), 0u);
+    EXPECT_EQ(source->rate(), 22050u);
+    EXPECT_EQ(source->channels(), 2u);
+    EXPECT_EQ(source->PCMTotal(), chain.firstFrames);
+    EXPECT_DOUBLE_EQ(source->timeTotal(), alone->timeTotal());
+
+    EXPECT_EQ(fixtures::readAll(*source), expected);
+    EXPECT_EQ(source->PCMTell(), source->PCMTotal());
+    uint8_t buffer[64];
+    EXPECT_EQ(source->bufferSamples(buffer, sizeof buffer, false), 0);
+
+    // Frames of the second link are past this source's end.
+    source->PCMSeek(10);
+    source->PCMSeek(chain.firstFrames + 100);
+    EXPECT_EQ(source->PCMTell(), 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, ChainedVorbisTest,
+                         ::testing::Combine(::testing::Values(ChainCase{"FirstLinkInOnePage", 300},
+                                                              ChainCase{"FirstLinkOfManyPages",
+                                                                        40000}),
+                                            ::testing::Bool()),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "FromPath" : "FromMemory");
+                         });
+
+} // namespace
