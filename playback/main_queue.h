@@ -21,10 +21,11 @@ public:
 
 // Not owned; the queue must outlive every renderer that may post to it.
 void setMainQueue(MainQueue *queue);
-// Posts to the installed queue, or drops the closure when none is installed.
-void postToMain(std::function<void()> closure);
+// Posts to the installed queue; false (the closure dropped) when none is installed.
+bool postToMain(std::function<void()> closure);
 
 // A queue whose owner runs the posted closures, in order, on the thread that calls drain().
+// Posting takes a short lock around a list append and never waits for the draining thread.
 class ManualMainQueue : public MainQueue {
 public:
     void post(std::function<void()> closure) override;

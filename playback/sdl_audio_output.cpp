@@ -1,0 +1,128 @@
+#include "playback/sdl_audio_output.h"
+
+#include "base/log.h"
+#include "playback/status_text.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+namespace playback {
+
+namespace {
+
+constexpr int32_t kInitFailed = statusCode("init");
+constexpr int32_t kOpenFailed = statusCode("open");
+constexpr int32_t kBadRate = statusCode("rate");
+constexpr Uint16 kFramesPerPull = 1024;
+
+// SDL's audio subsystem is process-wide: initialised once, and switched to the dummy driver at
+// most once. Quitting the subsystem closes every device, so that switch happens only while no
+// device of ours is open.
+std::mutex gAudioMutex;
+bool gAudioReady = false;
+bool gFellBack = false;
+int gOpenDevices = 0;
+
+bool userChoseDriver() {
+    const char *driver = std::getenv("SDL_AUDIODRIVER");
+    return driver && *driver;
+}
+
+bool fallBackToDummyLocked(const char *reason) {
+    if (gFellBack || gOpenDevices > 0 || userChoseDriver()) return false;
+    gFellBack = true;
+    if (gAudioReady) SDL_AudioQuit();
+    gAudioReady = SDL_AudioInit("dummy") == 0;
+    if (gAudioReady)
+        base::log("WARNING: no audio device could be opened (%s); playing silently", reason);
+    return gAudioReady;
+}
+
+bool initAudioLocked() {
+    if (gAudioReady) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        gAudioReady = true;
+        return true;
+    }
+    base::log("SDL_InitSubSystem: %s", SDL_GetError());
+    return fallBackToDummyLocked(SDL_GetError());
+}
+
+} // namespace
+
+SDLAudioOutput::~SDLAudioOutput() {
+    close();
+}
+
+int32_t SDLAudioOutput::open(double rate, RenderCallback callback, void *context) {
+    if (!(rate >= 1 && rate <= 1e6)) return kBadRate;
+    close();
+    _callback = callback;
+    _context = context;
+
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(rate);
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = kFramesPerPull;
+    want.callback = &SDLAudioOutput::fill;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+
+    std::lock_guard lock(gAudioMutex);
+    if (!initAudioLocked()) return kInitFailed;
+    _device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (_device == 0 && fallBackToDummyLocked(SDL_GetError()))
+        _device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (_device == 0) {
+        base::log("SDL_OpenAudioDevice: %s", SDL_GetError());
+        return kOpenFailed;
+    }
+    ++gOpenDevices;
+    // Buffers for the largest pull SDL asks for; the callback never allocates.
+    _maxFrames = std::max<uint32_t>(have.samples, kFramesPerPull);
+    _left.assign(_maxFrames, 0.0f);
+    _right.assign(_maxFrames, 0.0f);
+    return 0;
+}
+
+int32_t SDLAudioOutput::start() {
+    if (_device == 0) return kOpenFailed;
+    SDL_PauseAudioDevice(_device, 0);
+    return 0;
+}
+
+int32_t SDLAudioOutput::stop() {
+    if (_device == 0) return kOpenFailed;
+    // Takes the device lock, so the callback has finished when this returns.
+    SDL_PauseAudioDevice(_device, 1);
+    return 0;
+}
+
+void SDLAudioOutput::close() {
+    if (_device == 0) return;
+    SDL_CloseAudioDevice(_device);
+    _device = 0;
+    std::lock_guard lock(gAudioMutex);
+    --gOpenDevices;
+}
+
+void SDLAudioOutput::fill(void *userdata, uint8_t *stream, int len) {
+    auto *self = static_cast<SDLAudioOutput *>(userdata);
+    float *out = reinterpret_cast<float *>(stream);
+    uint32_t frames = static_cast<uint32_t>(len) / (2 * sizeof(float));
+    while (frames > 0) {
+        uint32_t n = std::min(frames, self->_maxFrames);
+        self->_callback(self->_context, n, self->_left.data(), self->_right.data());
+        for (uint32_t i = 0; i < n; ++i) {
+            *out++ = self->_left[i];
+            *out++ = self->_right[i];
+        }
+        frames -= n;
+    }
+}
+
+} // namespace playback

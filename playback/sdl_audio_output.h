@@ -1,0 +1,36 @@
+#pragma once
+
+#include "playback/audio_output.h"
+
+#include <cstdint>
+
+#include <vector>
+
+namespace playback {
+
+// One SDL2 device per output: 32-bit float, two channels, at the rate it is opened with. SDL's
+// audio thread calls the render callback and the channels are interleaved into SDL's stream.
+// When no device can be opened and the user chose no driver (SDL_AUDIODRIVER), the process falls
+// back once to SDL's dummy driver and plays silently at real-time pace.
+class SDLAudioOutput : public AudioOutput {
+public:
+    SDLAudioOutput() = default;
+    ~SDLAudioOutput() override;
+
+    int32_t open(double rate, RenderCallback callback, void *context) override;
+    int32_t start() override;
+    int32_t stop() override;
+    void close() override;
+    uint32_t maxFrames() const override { return _maxFrames; }
+
+private:
+    static void fill(void *userdata, uint8_t *stream, int len);
+
+    uint32_t _device = 0; // SDL_AudioDeviceID; 0 while closed
+    RenderCallback _callback = nullptr;
+    void *_context = nullptr;
+    uint32_t _maxFrames = 0;
+    std::vector<float> _left, _right;
+};
+
+} // namespace playback
