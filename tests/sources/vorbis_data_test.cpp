@@ -16,6 +16,10 @@ struct ChainCase {
     uint64_t firstFrames;
 };
 
+void PrintTo(const ChainCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class ChainedVorbisTest : public ::testing::TestWithParam<std::tuple<ChainCase, bool>> {};
 
 TEST_P(ChainedVorbisTest, PlaysAndReportsTheFirstLinkOnly) {

@@ -1,0 +1,1 @@
+skald_add_bench(sources SOURCES sources.cpp LIBS skald_sources)

@@ -1,0 +1,96 @@
+// Decoding speed of the sound sources: one minute of stereo tone and noise, read the way the
+// sample pump reads it, as ACM and as Ogg Vorbis. Counter x_realtime: seconds of audio decoded
+// per second.
+
+#include "sources/acm_data.h"
+#include "tests/support/acm_writer.h"
+#include "tests/support/vorbis_writer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+constexpr uint32_t kRate = 22050;
+constexpr uint32_t kChannels = 2;
+constexpr uint64_t kFrames = 60ull * kRate;
+constexpr uint32_t kBufferBytes = 4096; // 1024 frames, a typical audio callback
+
+const support::Pcm &pcm() {
+    static const support::Pcm p =
+        support::makeSignal(support::Signal::ToneAndNoise, kRate, kChannels, kFrames);
+    return p;
+}
+
+// The game files' layout (col_shift 7, so the inverse transform runs) with columns packed by a
+// mix of the unpackers; the content is random, not the PCM above.
+std::vector<uint8_t> packedACM() {
+    constexpr uint32_t colShift = 7, rowCount = 16;
+    const uint32_t codes[] = {0, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 29, 4, 6, 8};
+    std::mt19937 random(5);
+    support::ACMFile file;
+    file.header.valueTotal = static_cast<uint32_t>(kFrames * kChannels);
+    file.header.channels = kChannels;
+    file.header.sampleRate = kRate;
+    file.header.colShift = colShift;
+    file.header.rowCount = rowCount;
+    const uint32_t blockValues = rowCount << colShift;
+    for (uint32_t done = 0; done < file.header.valueTotal; done += blockValues) {
+        support::ACMBlock block{10, 40, {}};
+        for (uint32_t c = 0; c < (1u << colShift); ++c) {
+            support::ACMColumn column{codes[random() % std::size(codes)], {}};
+            const auto [lo, hi] = support::acmCodeRange(column.code);
+            if (column.code != 0) {
+                std::uniform_int_distribution<int32_t> index(lo, hi);
+                for (uint32_t r = 0; r < rowCount; ++r) column.indices.push_back(index(random));
+            }
+            block.columns.push_back(std::move(column));
+        }
+        file.blocks.push_back(std::move(block));
+    }
+    return support::writeACM(file);
+}
+
+void readSource(benchmark::State &state, const std::vector<uint8_t> &bytes) {
+    auto source = ACMData::initWithData(base::makeBytes(bytes));
+    if (!source) {
+        state.SkipWithError("the source did not build");
+        return;
+    }
+    std::vector<uint8_t> buffer(kBufferBytes);
+    uint64_t bytesRead = 0;
+    for (auto _ : state) {
+        int64_t n = source->bufferSamples(buffer.data(), kBufferBytes, false);
+        if (n == 0) {
+            source->PCMSeek(0);
+            n = source->bufferSamples(buffer.data(), kBufferBytes, false);
+        }
+        bytesRead += static_cast<uint64_t>(n);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    const double seconds = double(bytesRead) / (2.0 * source->channels() * source->rate());
+    state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(static_cast<int64_t>(bytesRead));
+}
+
+void BM_ACMLossless(benchmark::State &state) {
+    static const auto bytes = support::encodeLosslessACM(pcm().samples, kChannels, kRate);
+    readSource(state, bytes);
+}
+
+void BM_ACMPackedColShift7(benchmark::State &state) {
+    static const auto bytes = packedACM();
+    readSource(state, bytes);
+}
+
+void BM_VorbisQuality5(benchmark::State &state) {
+    static const auto bytes = support::writeVorbis(pcm(), 0.5f);
+    readSource(state, bytes);
+}
+
+BENCHMARK(BM_ACMLossless)->UseRealTime();
+BENCHMARK(BM_ACMPackedColShift7)->UseRealTime();
+BENCHMARK(BM_VorbisQuality5)->UseRealTime();
+
+} // namespace
