@@ -1,0 +1,69 @@
+#include "localization/resources.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace localization {
+namespace {
+
+QString normalized(QString language) {
+    return language.replace(u'_', u'-').toLower();
+}
+
+QString languageCode(const QString &normalizedLanguage) {
+    return normalizedLanguage.section(u'-', 0, 0);
+}
+
+} // namespace
+
+QString resourceDir() {
+    if (QString dir = qEnvironmentVariable("SKALD_RESOURCE_DIR"); !dir.isEmpty()) return dir;
+    if (QCoreApplication::instance()) {
+        QString installed = QCoreApplication::applicationDirPath() + "/../share/skaldwick";
+        if (QFileInfo(installed).isDir()) return QDir::cleanPath(installed);
+    }
+    return QStringLiteral(SKALD_SOURCE_RESOURCE_DIR);
+}
+
+QString resourcePath(const QString &name, const QString &type, const QString &subdir) {
+    QString path = resourceDir();
+    if (!subdir.isEmpty()) path += u'/' + subdir;
+    path += u'/' + name;
+    if (!type.isEmpty()) path += u'.' + type;
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+QString localizationFolder(const QString &language) {
+    const QString wanted = normalized(language);
+    if (wanted.isEmpty()) return {};
+    const QString code = languageCode(wanted);
+    const QStringList folders =
+        QDir(resourceDir() + "/lproj").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    QString best;
+    int bestRank = 3;
+    for (const QString &folder : folders) {
+        const QString have = normalized(folder);
+        const int rank = have == wanted ? 0 : have == code ? 1 : languageCode(have) == code ? 2 : 3;
+        if (rank < bestRank) {
+            best = folder;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
+QString currentLocalization(const std::vector<std::string> &preferredLanguages) {
+    for (const std::string &language : preferredLanguages)
+        if (QString folder = localizationFolder(QString::fromStdString(language)); !folder.isNull())
+            return folder;
+    return QStringLiteral("en");
+}
+
+QString localizedResourcePath(const QString &name, const QString &type, const QString &language) {
+    const QString folder = localizationFolder(language);
+    if (folder.isNull()) return {};
+    return resourcePath(name, type, "lproj/" + folder);
+}
+
+} // namespace localization
