@@ -1,5 +1,6 @@
 #include "tests/support/acm_writer.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -205,6 +206,27 @@ std::vector<uint8_t> writeACM(const ACMFile &file) {
     writeACMHeader(out, file.header);
     for (const ACMBlock &b : file.blocks) writeACMBlock(out, b, file.header.rowCount);
     return out.bytes();
+}
+
+ACMBlock randomACMBlock(uint32_t colShift, uint32_t rowCount, std::span<const uint32_t> codes,
+                        std::mt19937 &rng) {
+    if (codes.empty()) throw std::invalid_argument("randomACMBlock: no codes");
+    ACMBlock block;
+    block.s = std::uniform_int_distribution<uint32_t>(1, 64)(rng);
+    int32_t widest = 0;
+    std::bernoulli_distribution zero(0.5);
+    std::uniform_int_distribution<size_t> pick(0, codes.size() - 1);
+    for (uint32_t j = 0; j < (1u << colShift); ++j) {
+        ACMColumn col{codes[pick(rng)], std::vector<int32_t>(rowCount)};
+        const auto [lo, hi] = acmCodeRange(col.code);
+        widest = std::max({widest, -lo, hi + 1});
+        std::uniform_int_distribution<int32_t> value(lo, hi);
+        for (int32_t &v : col.indices) v = zero(rng) ? 0 : value(rng);
+        if (codeInfo(col.code).kind == Kind::Bad) col.indices.clear();
+        block.columns.push_back(std::move(col));
+    }
+    while ((1 << block.p) < widest) ++block.p;
+    return block;
 }
 
 std::vector<uint8_t> encodeLosslessACM(const std::vector<int16_t> &interleaved, uint32_t channels,

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <span>
 #include <utility>
 #include <vector>
@@ -93,6 +94,12 @@ void writeWAVCHeader(BitWriter &out, const WAVCHeader &header);
 void writeACMBlock(BitWriter &out, const ACMBlock &block, uint32_t rowCount);
 // Headers and blocks, in that order; the header is written as given (valueTotal is not derived).
 std::vector<uint8_t> writeACM(const ACMFile &file);
+
+// A block of col_count columns whose codes are drawn from `codes`, with random indices that each
+// code can pack (about half of them zero, as in real streams), a random s from 1 to 64 and the
+// smallest p whose amplitude range covers the indices.
+ACMBlock randomACMBlock(uint32_t colShift, uint32_t rowCount, std::span<const uint32_t> codes,
+                        std::mt19937 &rng);
 
 // A stream with col_shift 0 whose every value is one sample (code 16, p = 15, s = 1), so it
 // decodes to exactly `interleaved`. The last block is padded with zero rows. rowCount should be a

@@ -1,0 +1,26 @@
+#pragma once
+
+// The bit reader every decoding step takes its bits from: least significant bit of each byte
+// first, held in a 32-bit word that is refilled four bytes at a time.
+
+#include "acm/acm.h"
+
+namespace acm_detail {
+
+// Slow path: refills the held word from the input buffer, reading the input when it runs dry.
+// Returns the n-bit value, ACM_ERR_READ, or ACM_ERR_UNEXPECTED_EOF when fewer bits remain.
+int get_bits_reload(ACMStream *acm, unsigned n);
+
+// Takes the next n bits (1 to 24); the first bit becomes the lowest. Returns the value (never
+// negative) or a negative error code.
+inline int get_bits(ACMStream *acm, unsigned n) {
+    if (acm->bit_count >= n) {
+        const uint32_t v = acm->bit_word & ((1u << n) - 1);
+        acm->bit_word >>= n;
+        acm->bit_count -= n;
+        return static_cast<int>(v);
+    }
+    return get_bits_reload(acm, n);
+}
+
+} // namespace acm_detail

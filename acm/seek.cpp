@@ -1,0 +1,74 @@
+#include "acm/acm.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The first byte of the packed block data.
+constexpr int kPlainDataStart = 14;
+constexpr int kWavcDataStart = 42;
+
+// Decodes and discards at most this many values per call while skipping forward.
+constexpr uint32_t kSkipValues = 2048;
+
+} // namespace
+
+int acm_seek_pcm(ACMStream *acm, uint32_t frame) {
+    const uint32_t target = frame * acm->hdr.out_channels;
+    if (target < acm->values_done) {
+        if (!acm->io.seek) return ACM_ERR_NOT_SEEKABLE;
+        const int start = acm->is_wavc ? kWavcDataStart : kPlainDataStart;
+        if (acm->io.seek(acm->io_handle, start, 0) < 0) return ACM_ERR_NOT_SEEKABLE;
+        acm->values_done = 0;
+        acm->block_done = 0;
+        acm->bit_count = 0;
+        acm->bit_word = 0;
+        acm->in_fill = 0;
+        acm->in_pos = 0;
+        acm->block_ready = false;
+        acm->input_ended = false;
+        acm->in_base = static_cast<uint32_t>(start);
+        std::fill_n(acm->carry, acm->carry_len, 0);
+    }
+    while (acm->values_done < target) {
+        const uint32_t left = target - acm->values_done;
+        const uint32_t size = 2 * std::min(left, kSkipValues);
+        if (acm_read(acm, nullptr, size, 0, 2, 1) <= 0) break;
+    }
+    return static_cast<int>(acm->values_done / acm->hdr.out_channels);
+}
+
+int acm_seek_time(ACMStream *acm, uint32_t ms) {
+    const uint32_t frame = static_cast<uint32_t>(uint64_t{ms} * acm->hdr.sample_rate / 1000);
+    const int r = acm_seek_pcm(acm, frame);
+    if (r <= 0) return r;
+    return static_cast<int>(uint64_t(static_cast<uint32_t>(r)) * 1000 / acm->hdr.sample_rate);
+}
+
+int acm_read_loop(ACMStream *acm, void *buf, uint32_t size, int bigendian, int wordlen, int sgned) {
+    uint8_t *dst = static_cast<uint8_t *>(buf);
+    // The byte count is returned as an int.
+    size = std::min<uint32_t>(size, INT_MAX - 1);
+    int total = 0;
+    while (size > 0) {
+        const int r = acm_read(acm, dst, size, bigendian, wordlen, sgned);
+        if (r <= 0) return total == 0 && r < 0 ? r : total;
+        total += r;
+        size -= static_cast<uint32_t>(r);
+        if (dst) dst += r;
+    }
+    return total;
+}
+
+uint32_t acm_pcm_tell(ACMStream *acm) {
+    return acm->values_done / acm->hdr.out_channels;
+}
+
+uint32_t acm_time_tell(ACMStream *acm) {
+    return static_cast<uint32_t>(uint64_t{acm_pcm_tell(acm)} * 1000 / acm->hdr.sample_rate);
+}
+
+uint32_t acm_raw_tell(ACMStream *acm) {
+    return acm->in_base + acm->in_pos;
+}

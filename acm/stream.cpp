@@ -1,0 +1,192 @@
+#include "acm/acm.h"
+#include "acm/bit_reader.h"
+
+#include <climits>
+#include <cstdio>
+#include <new>
+
+using acm_detail::get_bits;
+
+namespace {
+
+constexpr uint32_t kInputCapacity = 65536;
+constexpr uint32_t kSignature = 0x032897;
+constexpr uint32_t kWavTag = 0x564157; // "WAV"
+constexpr int kAmpEntries = 65536;
+
+// No game file comes near this many values per block (they use a few thousand); the largest
+// header allows 4095 << 15, which would take half a gigabyte. Headers beyond it are refused.
+constexpr uint32_t kMaxBlockValues = 1u << 22;
+
+int _read_file(void *buffer, int size, int count, void *file) {
+    FILE *f = static_cast<FILE *>(file);
+    const size_t n = fread(buffer, static_cast<size_t>(size), static_cast<size_t>(count), f);
+    // A read error must not pass for the end of the input.
+    if (n == 0 && ferror(f)) return -1;
+    return static_cast<int>(n);
+}
+
+int _seek_file(void *file, int offset, int whence) {
+    return fseek(static_cast<FILE *>(file), offset, whence) == 0 ? 0 : -1;
+}
+
+int _close_file(void *file) {
+    return fclose(static_cast<FILE *>(file));
+}
+
+int _get_length_file(void *file) {
+    FILE *f = static_cast<FILE *>(file);
+    const long here = ftell(f);
+    if (here < 0 || fseek(f, 0, SEEK_END) != 0) return -1;
+    const long end = ftell(f);
+    fseek(f, here, SEEK_SET);
+    return end >= 0 && end <= INT_MAX ? static_cast<int>(end) : -1;
+}
+
+// Reads one header field; any failure of the bit reader makes the header invalid.
+bool field(ACMStream *acm, unsigned bits, uint32_t &value) {
+    const int r = get_bits(acm, bits);
+    if (r < 0) return false;
+    value = static_cast<uint32_t>(r);
+    return true;
+}
+
+bool read_wavc_header(ACMStream *acm) {
+    uint32_t v;
+    if (!field(acm, 8, v) || v != 'C') return false;
+    uint32_t words[12];
+    for (uint32_t &w : words)
+        if (!field(acm, 16, w)) return false;
+    // "V1.0" and the header length; the remaining fields are taken from the ACM header.
+    return words[0] == ('V' | '1' << 8) && words[1] == ('.' | '0' << 8) && words[6] == 28;
+}
+
+bool read_header(ACMStream *acm) {
+    ACMStreamInfo &h = acm->hdr;
+    uint32_t tag, low, high;
+    if (!field(acm, 24, tag)) return false;
+    if (tag == kWavTag) {
+        if (!read_wavc_header(acm)) return false;
+        acm->is_wavc = true;
+        if (!field(acm, 24, tag)) return false;
+    }
+    if (tag != kSignature) return false;
+    h.signature = tag;
+    if (!field(acm, 8, h.version) || h.version != 1) return false;
+    if (!field(acm, 16, low) || !field(acm, 16, high)) return false;
+    acm->value_total = low + (high << 16);
+    if (acm->value_total == 0) return false;
+    if (!field(acm, 16, h.header_channels) || h.header_channels < 1 || h.header_channels > 2)
+        return false;
+    if (!field(acm, 16, h.sample_rate) || h.sample_rate < 4096) return false;
+    if (!field(acm, 4, h.col_shift)) return false;
+    if (!field(acm, 12, h.row_count) || h.row_count == 0) return false;
+    return (h.row_count << h.col_shift) <= kMaxBlockValues;
+}
+
+int fail(ACMStream *acm, int code) {
+    // The caller keeps its handle when the open fails.
+    acm->io_handle = nullptr;
+    acm->io = {};
+    acm_close(acm);
+    return code;
+}
+
+} // namespace
+
+int acm_open_decoder(ACMStream **out, void *io_handle, ACMStreamIO io, int force_channels) {
+    ACMStream *acm = new (std::nothrow) ACMStream{};
+    if (!acm) return ACM_ERR_OTHER;
+    acm->io_handle = io_handle;
+    acm->io = io;
+    if (io.get_length) {
+        const int len = io.get_length(io_handle);
+        // An unknown length (a negative answer) counts as none.
+        acm->input_length = len > 0 ? static_cast<uint32_t>(len) : 0;
+    }
+    acm->in_buf = new (std::nothrow) uint8_t[kInputCapacity];
+    if (!acm->in_buf) return fail(acm, ACM_ERR_OTHER);
+    acm->in_cap = kInputCapacity;
+
+    if (!read_header(acm)) return fail(acm, ACM_ERR_NOT_ACM);
+
+    ACMStreamInfo &h = acm->hdr;
+    if (force_channels > 0)
+        h.out_channels = static_cast<uint32_t>(force_channels);
+    else if (!acm->is_wavc && h.header_channels < 2)
+        h.out_channels = 2;
+    else
+        h.out_channels = h.header_channels;
+
+    h.col_count = 1u << h.col_shift;
+    acm->carry_len = 2 * h.col_count - 2;
+    acm->block_values = h.row_count << h.col_shift;
+    acm->block = new (std::nothrow) int32_t[acm->block_values]();
+    acm->carry = new (std::nothrow) int32_t[acm->carry_len]();
+    acm->amp_table = new (std::nothrow) int32_t[kAmpEntries]();
+    if (!acm->block || !acm->carry || !acm->amp_table) return fail(acm, ACM_ERR_OTHER);
+    acm->amp_zero = acm->amp_table + kAmpEntries / 2;
+    // The packed-digit tables are compile-time constants: nothing to build here.
+
+    *out = acm;
+    return ACM_OK;
+}
+
+int acm_open_file(ACMStream **out, const char *path, int force_channels) {
+    FILE *f = fopen(path, "rb");
+    if (!f) return ACM_ERR_OPEN;
+    const ACMStreamIO io = {_read_file, _seek_file, _close_file, _get_length_file};
+    const int r = acm_open_decoder(out, f, io, force_channels);
+    if (r < 0) fclose(f);
+    return r;
+}
+
+void acm_close(ACMStream *acm) {
+    if (!acm) return;
+    if (acm->io.close) acm->io.close(acm->io_handle);
+    delete[] acm->in_buf;
+    delete[] acm->block;
+    delete[] acm->carry;
+    delete[] acm->amp_table;
+    delete acm;
+}
+
+const char *acm_strerror(int code) {
+    static const char *const messages[] = {
+        "No error",   "ACM error",    "Cannot open file", "Not an ACM file",     "Read error",
+        "Bad format", "Corrupt file", "Unexcpected EOF",  "Stream not seekable",
+    };
+    if (code > 0 || code < -8) return "Unknown error";
+    return messages[-code];
+}
+
+const ACMStreamInfo *acm_info(ACMStream *acm) {
+    return &acm->hdr;
+}
+uint32_t acm_rate(ACMStream *acm) {
+    return acm->hdr.sample_rate;
+}
+uint32_t acm_channels(ACMStream *acm) {
+    return acm->hdr.out_channels;
+}
+uint32_t acm_seekable(ACMStream *acm) {
+    return acm->input_length != 0;
+}
+uint32_t acm_raw_total(ACMStream *acm) {
+    return acm->input_length;
+}
+uint32_t acm_pcm_total(ACMStream *acm) {
+    return acm->value_total / acm->hdr.out_channels;
+}
+
+uint32_t acm_time_total(ACMStream *acm) {
+    return static_cast<uint32_t>(uint64_t{acm_pcm_total(acm)} * 1000 / acm->hdr.sample_rate);
+}
+
+uint32_t acm_bitrate(ACMStream *acm) {
+    if (acm->input_length == 0) return 13000;
+    const uint32_t t = acm_time_total(acm);
+    if (t == 0) return 0;
+    const uint32_t bits = acm->input_length * 8u;
+    return static_cast<uint32_t>(uint64_t{bits} * 1000 / t);
+}
