@@ -1,0 +1,140 @@
+// Writes the seed corpora of the fuzz targets: valid files of every kind, made by tests/support.
+// Usage: make_seeds CORPUS_DIR  (writes CORPUS_DIR/<target>/<seed>)
+
+#include "tests/support/acm_writer.h"
+#include "tests/support/vorbis_writer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+fs::path gRoot;
+int gCount = 0;
+
+void seed(const std::string &target, const std::string &name, const Bytes &bytes) {
+    fs::path dir = gRoot / target;
+    fs::create_directories(dir);
+    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + (dir / name).string());
+    ++gCount;
+}
+
+Bytes concat(Bytes a, const Bytes &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<int16_t> wave(uint32_t channels, uint32_t frames, uint32_t seed) {
+    return support::makeSignal(support::Signal::ToneAndNoise, 22050, channels, frames, seed)
+        .samples;
+}
+
+// Every column code with an unpacker, its indices spread over the code's whole range.
+support::ACMFile everyPacking(uint32_t colShift, uint32_t rows, uint32_t blocks, bool wavc,
+                              uint32_t channels, std::mt19937 &rng) {
+    static const uint32_t codes[] = {0,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                     15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 29};
+    support::ACMFile file;
+    if (wavc) file.wavc = support::WAVCHeader{};
+    file.header.channels = channels;
+    file.header.colShift = colShift;
+    file.header.rowCount = rows;
+    file.header.valueTotal = (rows << colShift) * blocks;
+    size_t next = rng() % std::size(codes);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        support::ACMBlock block;
+        block.p = 15;
+        block.s = 1 + rng() % 3;
+        for (uint32_t j = 0; j < (1u << colShift); ++j) {
+            support::ACMColumn column;
+            column.code = codes[next++ % std::size(codes)];
+            auto [lo, hi] = support::acmCodeRange(column.code);
+            // Mostly zeros, which the prefix codes pack in pairs, and some of every other value.
+            for (uint32_t r = 0; r < rows; ++r)
+                column.indices.push_back(rng() % 3 == 0 ? 0 : lo + int32_t(rng() % (hi - lo + 1)));
+            block.columns.push_back(std::move(column));
+        }
+        file.blocks.push_back(std::move(block));
+    }
+    return file;
+}
+
+std::vector<Bytes> acmStreams() {
+    std::mt19937 rng(1);
+    std::vector<Bytes> out;
+    out.push_back(support::encodeLosslessACM(wave(2, 600, 1), 2, 22050, false, 64));
+    out.push_back(support::encodeLosslessACM(wave(1, 500, 2), 1, 22050, true, 50));
+    out.push_back(support::encodeLosslessACM(wave(1, 300, 3), 1, 44100, false, 37));
+    for (uint32_t colShift : {0u, 1u, 2u, 3u, 4u, 6u}) {
+        uint32_t rows = colShift < 3 ? 15 + colShift : 5;
+        out.push_back(support::writeACM(everyPacking(colShift, rows, 3, colShift % 2, 2, rng)));
+    }
+    // The last block cut short, and a block that does not hold whole frames.
+    support::ACMFile cut = everyPacking(2, 9, 2, false, 2, rng);
+    cut.header.valueTotal -= 7;
+    out.push_back(support::writeACM(cut));
+    out.push_back(support::writeACM(everyPacking(0, 7, 4, false, 2, rng)));
+    // Rows transformed one at a time.
+    out.push_back(support::writeACM(everyPacking(10, 1, 1, false, 2, rng)));
+    return out;
+}
+
+std::vector<Bytes> vorbisStreams() {
+    using support::Signal;
+    std::vector<Bytes> out;
+    out.push_back(support::writeVorbis(support::makeSignal(Signal::Tone, 22050, 2, 2000), 0.0f));
+    out.push_back(support::writeVorbis(support::makeSignal(Signal::Noise, 8000, 1, 1500), 0.1f));
+    out.push_back(support::writeChainedVorbis(support::makeSignal(Signal::Tone, 11025, 1, 900),
+                                              support::makeSignal(Signal::Tone, 22050, 2, 700),
+                                              0.0f));
+    return out;
+}
+
+void acmDecoderSeeds() {
+    // Control prefix: bytes per read, buffer-size seed, seek seed, force_channels | fail << 3.
+    const Bytes controls[] = {{0, 1, 2, 0}, {1, 7, 3, 0}, {3, 9, 5, 2}, {13, 4, 8, 24 << 3}};
+    int i = 0;
+    for (const Bytes &stream : acmStreams()) {
+        const Bytes &control = controls[i % std::size(controls)];
+        seed("fuzz_acm_decoder", "acm" + std::to_string(i++), concat(control, stream));
+    }
+}
+
+void sourcesSeeds() {
+    // Control prefix: buffer-size seed, seek seed.
+    std::vector<Bytes> streams = acmStreams();
+    for (Bytes &ogg : vorbisStreams()) streams.push_back(std::move(ogg));
+    for (size_t i = 0; i < streams.size(); ++i) {
+        Bytes control = {uint8_t(i), uint8_t(3 * i + 1)};
+        seed("fuzz_sources", "stream" + std::to_string(i), concat(control, streams[i]));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+        return 2;
+    }
+    gRoot = argv[1];
+    try {
+        acmDecoderSeeds();
+        sourcesSeeds();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "make_seeds: %s\n", e.what());
+        return 1;
+    }
+    std::printf("make_seeds: %d seeds in %s\n", gCount, gRoot.c_str());
+    return 0;
+}
