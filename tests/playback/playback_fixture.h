@@ -1,0 +1,175 @@
+#pragma once
+
+// Shared by the playback tests: lossless ACM files with known samples, a manual output the test
+// pulls, a main queue the test drains, a delegate that counts, and captured log lines.
+
+#include "base/log.h"
+#include "playback/acm_delegate.h"
+#include "playback/audio_output.h"
+#include "playback/main_queue.h"
+#include "playback/renderer.h"
+#include "tests/support/acm_writer.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace playtest {
+
+// Known samples of one sound, interleaved.
+struct Clip {
+    std::vector<int16_t> samples;
+    uint32_t channels = 2;
+    uint64_t frames() const { return samples.size() / channels; }
+    int16_t at(uint64_t frame, uint32_t channel) const {
+        return samples[frame * channels + channel];
+    }
+};
+
+// Never zero, so silence is told apart from sound; the tag keeps sounds apart from each other.
+inline Clip makeClip(uint64_t frames, uint32_t channels, int tag) {
+    Clip clip{std::vector<int16_t>(frames * channels), channels};
+    for (uint64_t f = 0; f < frames; ++f)
+        for (uint32_t c = 0; c < channels; ++c) {
+            int v = 1 + static_cast<int>((tag * 4099 + f * 37 + c * 1013) % 32000);
+            clip.samples[f * channels + c] = static_cast<int16_t>((f + c + tag) % 2 ? -v : v);
+        }
+    return clip;
+}
+
+// ACM files of known samples in a private directory; mono files use the WAVC layout.
+class Files {
+public:
+    std::string add(const std::string &name, const Clip &clip, uint32_t rate = 22050,
+                    uint32_t rowCount = 1024) {
+        std::string path =
+            dir.write(name, support::encodeLosslessACM(clip.samples, clip.channels, rate,
+                                                       clip.channels == 1, rowCount));
+        clips[path] = clip;
+        return path;
+    }
+    std::string add(const std::string &name, uint64_t frames, int tag, uint32_t channels = 2) {
+        return add(name, makeClip(frames, channels, tag));
+    }
+    const Clip &clip(const std::string &path) const { return clips.at(path); }
+    std::string missing(const std::string &name) const { return (dir.path() / name).string(); }
+
+    support::TempDir dir;
+    std::map<std::string, Clip> clips;
+};
+
+inline float expectedSample(int16_t sample, double amp) {
+    float value = static_cast<float>(sample) / 32767.0f;
+    auto gain = static_cast<float>(amp);
+    return gain != 1.0f ? value * gain : value;
+}
+
+// Output frames [at, at + count) hold clip frames [from, from + count) at the given gain.
+inline ::testing::AssertionResult holds(const playback::ManualAudioOutput &out, size_t at,
+                                        const Clip &clip, uint64_t from, size_t count,
+                                        double amp = 0.5) {
+    if (at + count > out.left().size())
+        return ::testing::AssertionFailure() << "pull of " << out.left().size() << " frames";
+    for (size_t i = 0; i < count; ++i) {
+        float l = expectedSample(clip.at(from + i, 0), amp);
+        float r = clip.channels > 1 ? expectedSample(clip.at(from + i, 1), amp) : l;
+        if (out.left()[at + i] != l || out.right()[at + i] != r)
+            return ::testing::AssertionFailure()
+                   << "frame " << at + i << ": " << out.left()[at + i] << "/" << out.right()[at + i]
+                   << ", expected clip frame " << from + i << ": " << l << "/" << r;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult silent(const playback::ManualAudioOutput &out, size_t at,
+                                         size_t count) {
+    for (size_t i = at; i < at + count; ++i)
+        if (out.left()[i] != 0.0f || out.right()[i] != 0.0f)
+            return ::testing::AssertionFailure() << "frame " << i << " is not silent";
+    return ::testing::AssertionSuccess();
+}
+
+// Renderers built while it lives get manual outputs and post to a queue the test drains.
+class Harness {
+public:
+    explicit Harness(uint32_t maxFrames = 4096, int32_t openStatus = 0) {
+        playback::setMainQueue(&queue);
+        playback::setAudioOutputFactory([this, maxFrames, openStatus] {
+            auto output = std::make_unique<playback::ManualAudioOutput>(maxFrames, openStatus);
+            outputs.push_back(output.get());
+            return output;
+        });
+    }
+    ~Harness() {
+        playback::setAudioOutputFactory({});
+        playback::setMainQueue(nullptr);
+    }
+    // The output of the renderer built last.
+    playback::ManualAudioOutput &output() { return *outputs.back(); }
+
+    playback::ManualMainQueue queue;
+    std::vector<playback::ManualAudioOutput *> outputs;
+};
+
+// Counts what arrives and remembers the state at each epilogue notification.
+class Recorder : public ACM {
+public:
+    void acmDidFinishPlaying(ACMRenderer *r) override {
+        ++finished;
+        last = r;
+    }
+    void acmProgress(ACMRenderer *r) override {
+        ++progress;
+        last = r;
+    }
+    bool answersProgress() const override { return true; }
+    void acmEpilogueStateChanged(ACMRenderer *r) override {
+        states.push_back(r->epilogueState());
+        last = r;
+    }
+    bool answersEpilogueStateChanged() const override { return true; }
+    void acmExportProgress(ACMRenderer *) override { ++exportBlocks; }
+    bool answersExportProgress() const override { return true; }
+
+    int finished = 0;
+    int progress = 0;
+    int exportBlocks = 0;
+    std::vector<int32_t> states;
+    ACMRenderer *last = nullptr;
+};
+
+class LogCapture {
+public:
+    LogCapture() {
+        base::setLogSink([this](std::string_view line) {
+            std::lock_guard lock(mutex);
+            lines.emplace_back(line);
+        });
+    }
+    ~LogCapture() { base::setLogSink({}); }
+    size_t count(const std::string &text) {
+        std::lock_guard lock(mutex);
+        size_t n = 0;
+        for (const auto &line : lines) n += line.find(text) != std::string::npos;
+        return n;
+    }
+    size_t exact(const std::string &text) {
+        std::lock_guard lock(mutex);
+        size_t n = 0;
+        for (const auto &line : lines) n += line == text;
+        return n;
+    }
+    std::vector<std::string> snapshot() {
+        std::lock_guard lock(mutex);
+        return lines;
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+} // namespace playtest
