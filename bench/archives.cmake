@@ -1,0 +1,1 @@
+skald_add_bench(archives SOURCES archives.cpp LIBS skald_archives)
