@@ -78,7 +78,8 @@ AIFFExportResult ACMRenderer::exportAIFFToURL(const std::string &path) {
     SF_INFO info{};
     info.samplerate = static_cast<int>(first->rate());
     info.channels = static_cast<int>(first->channels());
-    info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG;
+    // Plain AIFF stores 16-bit samples big-endian; asking for big-endian explicitly makes AIFC.
+    info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
 
     std::string tempPath;
     SNDFILE *file = nullptr;
