@@ -28,6 +28,15 @@ struct PlainText {
     }
 };
 
+// Rich text as markup: what is put in is text, so it is escaped.
+struct Markup {
+    QString &markup;
+    QString characters() const { return markup; }
+    void replace(qsizetype start, qsizetype length, const QString &with) {
+        markup.replace(start, length, with.toHtmlEscaped());
+    }
+};
+
 struct RichText {
     QTextDocument &document;
     QString characters() const { return document.toRawText(); }
@@ -165,6 +174,14 @@ std::unique_ptr<QTextDocument> Parlandi::copyLocalizedTitle(const QTextDocument 
 
 std::unique_ptr<QTextDocument> Parlandi::copyLocalizedTitle(const QTextDocument *text) {
     return text ? copyLocalizedTitle(*text) : nullptr;
+}
+
+QString Parlandi::copyLocalizedMarkup(const QString &markup) {
+    QString result = markup;
+    auto lookup = [this](const QString &key) { return replacementFor(key); };
+    scanOnce(Markup{result}, lookup);
+    scanOnce(Markup{result}, lookup);
+    return result;
 }
 
 void Parlandi::localizeDocumentInPlace(QTextDocument &document) {

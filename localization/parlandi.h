@@ -92,6 +92,7 @@ private:
 
     const localization::StringsTable *tableForPath(const QString &path);
     std::optional<QString> replacementFor(const QString &key);
+    QString copyLocalizedMarkup(const QString &markup);
     void localizeDocumentInPlace(QTextDocument &document);
     void localizeItems(const QList<QAction *> &items);
     void localizeLayoutItem(QLayoutItem *item);

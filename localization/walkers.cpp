@@ -15,7 +15,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,37 +26,43 @@
 namespace {
 
 // Which objects a row of the property table below applies to, beyond having the property.
-enum class Holder { Any, TitledWidget, RichTextLabel };
+enum class Holder { Any, TitledWidget, PlainTextHolder, RichTextLabel };
 
 struct TextProperty {
     const char *property; // the writable Qt property that keeps the text
     Holder holder;
-    bool richText;  // read and written as rich text
-    bool withTitle; // also set from a title given by the caller
 };
 
 // The text properties in the order they are localized:
 //   title                 "title" of menus and group boxes, else the "windowTitle" of windows,
 //                         dock widgets and tool bars
 //   stringValue           "text" of labels, buttons, line edits and actions
-//   attributedStringValue "text" of labels that show rich text, as rich text
+//   attributedStringValue "text" of labels that show rich text: markup, whose placeholders are
+//                         replaced by escaped text so that the formats around them stay; a
+//                         title given by the caller replaces it as plain text
 //   label                 "iconText", an action's label in a tool bar
 //   toolTip               "toolTip"
 //   paletteLabel          "placeholderText" of line edits, search fields and the like
 constexpr TextProperty kTextProperties[] = {
-    {"title", Holder::Any, false, true},
-    {"windowTitle", Holder::TitledWidget, false, true},
-    {"text", Holder::Any, false, true},
-    {"text", Holder::RichTextLabel, true, false},
-    {"iconText", Holder::Any, false, true},
-    {"toolTip", Holder::Any, false, true},
-    {"placeholderText", Holder::Any, false, true},
+    {"title", Holder::Any},
+    {"windowTitle", Holder::TitledWidget},
+    {"text", Holder::PlainTextHolder},
+    {"text", Holder::RichTextLabel},
+    {"iconText", Holder::Any},
+    {"toolTip", Holder::Any},
+    {"placeholderText", Holder::Any},
 };
 
 bool hasWritableProperty(const QObject *object, const char *name) {
     const QMetaObject *meta = object->metaObject();
     const int index = meta->indexOfProperty(name);
     return index >= 0 && meta->property(index).isWritable();
+}
+
+bool showsRichText(const QObject *object) {
+    const auto *label = qobject_cast<const QLabel *>(object);
+    return label && (label->textFormat() == Qt::RichText ||
+                     (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())));
 }
 
 bool holds(const QObject *object, const TextProperty &p) {
@@ -71,12 +76,10 @@ bool holds(const QObject *object, const TextProperty &p) {
                (widget->isWindow() || qobject_cast<const QDockWidget *>(widget) ||
                 qobject_cast<const QToolBar *>(widget));
     }
-    case Holder::RichTextLabel: {
-        const auto *label = qobject_cast<const QLabel *>(object);
-        return label &&
-               (label->textFormat() == Qt::RichText ||
-                (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())));
-    }
+    case Holder::PlainTextHolder:
+        return !showsRichText(object);
+    case Holder::RichTextLabel:
+        return showsRichText(object);
     }
     return false;
 }
@@ -131,19 +134,15 @@ QMenu *menuOf(QWidget *view) {
 void Parlandi::localizeObject(QObject *object, std::optional<QString> title) {
     if (!object) return;
     for (const TextProperty &p : kTextProperties) {
-        if (title && !p.withTitle) continue;
         if (!holds(object, p)) continue;
+        const bool markup = p.holder == Holder::RichTextLabel;
+        const QString text = title ? *title : object->property(p.property).toString();
+        const QString loc = markup && !title ? copyLocalizedMarkup(text) : copyLocalizedTitle(text);
         bool written = true;
-        if (p.richText) {
-            QTextDocument current;
-            current.setHtml(object->property(p.property).toString());
-            std::unique_ptr<QTextDocument> loc = copyLocalizedTitle(current);
-            if (loc->toRawText() != current.toRawText())
-                written = writeProperty(object, p.property, loc->toHtml());
-        } else {
-            const QString text = title ? *title : object->property(p.property).toString();
-            const QString loc = copyLocalizedTitle(text);
-            if (loc != text) written = writeProperty(object, p.property, loc);
+        if (loc != text) {
+            const bool escape =
+                markup && title && static_cast<QLabel *>(object)->textFormat() == Qt::RichText;
+            written = writeProperty(object, p.property, escape ? loc.toHtmlEscaped() : loc);
         }
         if (title && written) return;
     }
@@ -177,7 +176,13 @@ void Parlandi::localizeMenu(QMenuBar *menuBar) {
 void Parlandi::localizeItems(const QList<QAction *> &items) {
     for (QAction *item : items) {
         localizeObject(item);
-        localizeMenu(item->menu());
+        if (QMenu *submenu = item->menu()) {
+            // A submenu's title is the text of the item that stands for it, localized just now.
+            if (submenu->menuAction() == item)
+                localizeItems(submenu->actions());
+            else
+                localizeMenu(submenu);
+        }
         if (auto *widgetItem = qobject_cast<QWidgetAction *>(item))
             localizeView(widgetItem->defaultWidget());
     }

@@ -56,6 +56,10 @@ TEST_F(ScannerTest, NoTextGivesNoText) {
     EXPECT_FALSE(parlandi.copyLocalizedTitle1Pass(std::optional<QString>()).has_value());
     EXPECT_EQ(parlandi.copyLocalizedTitle(static_cast<const QTextDocument *>(nullptr)), nullptr);
     EXPECT_EQ(parlandi.copyLocalizedTitle(std::optional<QString>(u"__A__"_qs)), u"alpha"_qs);
+    EXPECT_EQ(parlandi.copyLocalizedTitle("__A__ ä"), u"alpha ä"_qs);
+    QTextDocument rich(u"__B__"_qs);
+    EXPECT_EQ(parlandi.copyLocalizedAttributedTitle(rich)->toPlainText(), u"beta"_qs);
+    EXPECT_EQ(parlandi.copyLocalizedAttributedTitle(&rich)->toPlainText(), u"beta"_qs);
     const QString empty = parlandi.copyLocalizedTitle(u""_qs);
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_FALSE(empty.isNull());

@@ -58,6 +58,10 @@ TEST_F(WalkerTest, LocalizesAWholeWindow) {
     QMenu *recent = file->addMenu("__RECENT__");
     QAction *clear = recent->addAction("__CLEAR__");
     clear->setToolTip("__PLAY_TIP__");
+    // Parented to the window but reached through the menu bar only: localized once, so the
+    // third level of nesting stays.
+    auto *once = new QMenu("__DEEP1__", &window);
+    window.menuBar()->addMenu(once);
 
     QToolBar *toolbar = window.addToolBar("__EXPORT__");
     QAction *exportItem = toolbar->addAction("__EXPORT__");
@@ -104,6 +108,7 @@ TEST_F(WalkerTest, LocalizesAWholeWindow) {
     EXPECT_EQ(recent->title(), u"Open Recent"_qs);
     EXPECT_EQ(clear->text(), u"Clear Menu"_qs);
     EXPECT_EQ(clear->toolTip(), u"Start playing"_qs);
+    EXPECT_EQ(once->title(), u"1>2>__DEEP3__"_qs);
     EXPECT_EQ(toolbar->windowTitle(), u"Export"_qs);
     EXPECT_EQ(exportItem->text(), u"Export"_qs);
     EXPECT_EQ(search->placeholderText(), u"Search"_qs);
@@ -256,14 +261,23 @@ TEST_F(WalkerTest, ASetterThatThrowsIsSkipped) {
     EXPECT_EQ(untitled.text(), u"beta"_qs);
 }
 
-TEST_F(WalkerTest, RichTextLabelsAreLocalizedWithTheirMarkup) {
-    QLabel label("<b>__A__</b> &amp; __B__");
+TEST_F(WalkerTest, RichTextLabelsKeepTheirMarkupAndShowTranslationsAsText) {
+    writeTable("en", "Localizable", {{"__A__", "alpha"}, {"__AMP__", "Fish & <Chips>"}});
+    QWidget window;
+    QLabel label("<b>__A__</b> &amp; __AMP__", &window);
     label.setTextFormat(Qt::RichText);
     parlandi.localizeObject(&label);
-    QTextDocument shown;
-    shown.setHtml(label.text());
-    EXPECT_EQ(shown.toPlainText(), u"alpha & beta"_qs);
-    EXPECT_TRUE(label.text().contains(u"<b>alpha</b>"_qs));
+    EXPECT_EQ(label.text(), u"<b>alpha</b> &amp; Fish &amp; &lt;Chips&gt;"_qs);
+
+    parlandi.localizeObject(&label, u"__AMP__"_qs);
+    EXPECT_EQ(label.text(), u"Fish &amp; &lt;Chips&gt;"_qs);
+
+    QLabel detected("<i>__AMP__</i>", &window); // rich text recognized by its markup
+    parlandi.localizeObject(&detected);
+    EXPECT_EQ(detected.text(), u"<i>Fish &amp; &lt;Chips&gt;</i>"_qs);
+    QLabel plain("__AMP__", &window);
+    parlandi.localizeObject(&plain);
+    EXPECT_EQ(plain.text(), u"Fish & <Chips>"_qs);
 }
 
 } // namespace
