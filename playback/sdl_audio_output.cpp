@@ -59,54 +59,62 @@ SDLAudioOutput::~SDLAudioOutput() {
 
 int32_t SDLAudioOutput::open(double rate, RenderCallback callback, void *context) {
     if (!(rate >= 1 && rate <= 1e6)) return kBadRate;
-    close();
+    {
+        std::lock_guard lock(gAudioMutex);
+        if (!initAudioLocked()) return kInitFailed;
+    }
+    _rate = static_cast<int>(rate);
     _callback = callback;
     _context = context;
-
-    SDL_AudioSpec want{};
-    want.freq = static_cast<int>(rate);
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = kFramesPerPull;
-    want.callback = &SDLAudioOutput::fill;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-
-    std::lock_guard lock(gAudioMutex);
-    if (!initAudioLocked()) return kInitFailed;
-    _device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (_device == 0 && fallBackToDummyLocked(SDL_GetError()))
-        _device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (_device == 0) {
-        base::log("SDL_OpenAudioDevice: %s", SDL_GetError());
-        return kOpenFailed;
-    }
-    ++gOpenDevices;
     // Buffers for the largest pull SDL asks for; the callback never allocates.
-    _maxFrames = std::max<uint32_t>(have.samples, kFramesPerPull);
+    _maxFrames = kFramesPerPull;
     _left.assign(_maxFrames, 0.0f);
     _right.assign(_maxFrames, 0.0f);
     return 0;
 }
 
 int32_t SDLAudioOutput::start() {
-    if (_device == 0) return kOpenFailed;
+    if (!_callback) return kOpenFailed;
+    if (_device != 0) return 0;
+    SDL_AudioSpec want{};
+    want.freq = _rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = kFramesPerPull;
+    want.callback = &SDLAudioOutput::fill;
+    want.userdata = this;
+    {
+        std::lock_guard lock(gAudioMutex);
+        _device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (_device == 0 && fallBackToDummyLocked(SDL_GetError()))
+            _device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (_device == 0) {
+            base::log("SDL_OpenAudioDevice: %s", SDL_GetError());
+            return kOpenFailed;
+        }
+        ++gOpenDevices;
+    }
     SDL_PauseAudioDevice(_device, 0);
     return 0;
 }
 
 int32_t SDLAudioOutput::stop() {
-    if (_device == 0) return kOpenFailed;
-    // Takes the device lock, so the callback has finished when this returns.
-    SDL_PauseAudioDevice(_device, 1);
+    // Closing joins SDL's audio thread: no callback runs once this returns.
+    closeDevice();
     return 0;
 }
 
 void SDLAudioOutput::close() {
+    closeDevice();
+    _callback = nullptr;
+    _context = nullptr;
+}
+
+void SDLAudioOutput::closeDevice() {
     if (_device == 0) return;
+    std::lock_guard lock(gAudioMutex);
     SDL_CloseAudioDevice(_device);
     _device = 0;
-    std::lock_guard lock(gAudioMutex);
     --gOpenDevices;
 }
 

@@ -10,6 +10,10 @@ namespace playback {
 
 // One SDL2 device per output: 32-bit float, two channels, at the rate it is opened with. SDL's
 // audio thread calls the render callback and the channels are interleaved into SDL's stream.
+//
+// The device is held only while the output is started: SDL's dummy and disk drivers allow one
+// open device per process, and every renderer (export copies included) has an output. Closing
+// the device on stop also makes sure that no callback runs once stop has returned.
 // When no device can be opened and the user chose no driver (SDL_AUDIODRIVER), the process falls
 // back once to SDL's dummy driver and plays silently at real-time pace.
 class SDLAudioOutput : public AudioOutput {
@@ -25,8 +29,10 @@ public:
 
 private:
     static void fill(void *userdata, uint8_t *stream, int len);
+    void closeDevice();
 
-    uint32_t _device = 0; // SDL_AudioDeviceID; 0 while closed
+    uint32_t _device = 0; // SDL_AudioDeviceID; 0 while stopped
+    int _rate = 0;
     RenderCallback _callback = nullptr;
     void *_context = nullptr;
     uint32_t _maxFrames = 0;
