@@ -130,6 +130,7 @@ Parlandi::Parlandi()
 
 void Parlandi::clearCache() {
     _cache.clear();
+    _localizations.reset();
 }
 
 std::optional<QString> Parlandi::replacementFor(const QString &key) {
@@ -202,19 +203,20 @@ const localization::StringsTable *Parlandi::tableForPath(const QString &path) {
 }
 
 std::optional<QString> Parlandi::bestLocalizedString(const QString &key) {
-    using localization::localizedResourcePath;
+    if (!_localizations) _localizations.emplace();
+    const localization::Localizations &here = *_localizations;
     const std::vector<std::string> languages = base::preferredLanguages();
 
     QString r = key;
-    const QString current = localization::currentLocalization(languages);
-    if (const auto *table = tableForPath(localizedResourcePath("Localizable", "strings", current)))
+    const QString current = here.current(languages);
+    if (const auto *table = tableForPath(here.resourcePath("Localizable", "strings", current)))
         r = table->value(key, key);
     if (r != key) return r;
 
     for (const std::string &language : languages) {
         const QString l = QString::fromStdString(language);
         for (const char *name : {"Localizable", "Parlandi"}) {
-            if (const auto *table = tableForPath(localizedResourcePath(name, "strings", l))) {
+            if (const auto *table = tableForPath(here.resourcePath(name, "strings", l))) {
                 if (auto found = table->constFind(key); found != table->constEnd()) return *found;
             }
         }

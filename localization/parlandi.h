@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localization/resources.h"
 #include "localization/strings_table.h"
 
 #include <QList>
@@ -40,7 +41,8 @@ public:
     const QString &appName() const { return _appName; }
     const QString &appVersion() const { return _appVersion; }
 
-    // Forgets every string table read so far; they are read again when next needed.
+    // Forgets every string table read so far, and which localizations exist; both are read
+    // again when next needed.
     void clearCache();
 
     // A localized copy in two passes, so that placeholders brought in by a translation are
@@ -101,4 +103,5 @@ private:
     QString _appName;
     QString _appVersion;
     std::map<QString, localization::StringsTable> _cache; // by table file path
+    std::optional<localization::Localizations> _localizations;
 };

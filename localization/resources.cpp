@@ -34,15 +34,18 @@ QString resourcePath(const QString &name, const QString &type, const QString &su
     return QFileInfo(path).isFile() ? path : QString();
 }
 
-QString localizationFolder(const QString &language) {
+Localizations::Localizations()
+    : folders_(
+          QDir(resourceDir() + "/lproj").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+}
+
+QString Localizations::folderFor(const QString &language) const {
     const QString wanted = normalized(language);
     if (wanted.isEmpty()) return {};
     const QString code = languageCode(wanted);
-    const QStringList folders =
-        QDir(resourceDir() + "/lproj").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     QString best;
     int bestRank = 3;
-    for (const QString &folder : folders) {
+    for (const QString &folder : folders_) {
         const QString have = normalized(folder);
         const int rank = have == wanted ? 0 : have == code ? 1 : languageCode(have) == code ? 2 : 3;
         if (rank < bestRank) {
@@ -53,17 +56,18 @@ QString localizationFolder(const QString &language) {
     return best;
 }
 
-QString currentLocalization(const std::vector<std::string> &preferredLanguages) {
+QString Localizations::current(const std::vector<std::string> &preferredLanguages) const {
     for (const std::string &language : preferredLanguages)
-        if (QString folder = localizationFolder(QString::fromStdString(language)); !folder.isNull())
+        if (QString folder = folderFor(QString::fromStdString(language)); !folder.isNull())
             return folder;
     return QStringLiteral("en");
 }
 
-QString localizedResourcePath(const QString &name, const QString &type, const QString &language) {
-    const QString folder = localizationFolder(language);
+QString Localizations::resourcePath(const QString &name, const QString &type,
+                                    const QString &language) const {
+    const QString folder = folderFor(language);
     if (folder.isNull()) return {};
-    return resourcePath(name, type, "lproj/" + folder);
+    return localization::resourcePath(name, type, "lproj/" + folder);
 }
 
 } // namespace localization

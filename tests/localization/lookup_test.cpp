@@ -78,15 +78,27 @@ TEST(StringsTable, KeepsStringEntriesOfADictionaryOnly) {
 TEST_F(LookupTest, LanguagesFindTheirFolderExactlyThenByCode) {
     resources.write("lproj/pt-BR/Localizable.strings", stringsPlist({}));
     resources.write("lproj/pt_PT/Localizable.strings", stringsPlist({}));
-    using localization::localizationFolder;
-    EXPECT_EQ(localizationFolder("de"), u"de"_qs);
-    EXPECT_EQ(localizationFolder("DE-ch"), u"de"_qs);
-    EXPECT_EQ(localizationFolder("pt_BR"), u"pt-BR"_qs);
-    EXPECT_EQ(localizationFolder("pt-PT"), u"pt_PT"_qs);
-    EXPECT_EQ(localizationFolder("pt"), u"pt-BR"_qs);
-    EXPECT_TRUE(localizationFolder("fr").isNull());
-    EXPECT_EQ(localization::currentLocalization({"fr", "pt-AO", "de"}), u"pt-BR"_qs);
-    EXPECT_EQ(localization::currentLocalization({"fr"}), u"en"_qs);
+    const localization::Localizations here;
+    EXPECT_EQ(here.folderFor("de"), u"de"_qs);
+    EXPECT_EQ(here.folderFor("DE-ch"), u"de"_qs);
+    EXPECT_EQ(here.folderFor("pt_BR"), u"pt-BR"_qs);
+    EXPECT_EQ(here.folderFor("pt-PT"), u"pt_PT"_qs);
+    EXPECT_EQ(here.folderFor("pt"), u"pt-BR"_qs);
+    EXPECT_TRUE(here.folderFor("fr").isNull());
+    EXPECT_EQ(here.current({"fr", "pt-AO", "de"}), u"pt-BR"_qs);
+    EXPECT_EQ(here.current({"fr"}), u"en"_qs);
+    EXPECT_EQ(here.resourcePath("Parlandi", "strings", "de-AT"),
+              QString::fromStdString((resources.path() / "lproj/de/Parlandi.strings").string()));
+    EXPECT_TRUE(here.resourcePath("Parlandi", "strings", "pt").isNull());
+}
+
+TEST_F(LookupTest, ANewLocalizationIsSeenAfterTheCacheIsCleared) {
+    setLanguages({"fr", "en"});
+    EXPECT_EQ(parlandi.bestLocalizedString(u"__A__"_qs), u"alpha"_qs);
+    writeTable("fr", "Localizable", {{"__A__", "alpha (fr)"}});
+    EXPECT_EQ(parlandi.bestLocalizedString(u"__A__"_qs), u"alpha"_qs);
+    parlandi.clearCache();
+    EXPECT_EQ(parlandi.bestLocalizedString(u"__A__"_qs), u"alpha (fr)"_qs);
 }
 
 TEST_F(LookupTest, ResourcesComeFromTheConfiguredDirectory) {
