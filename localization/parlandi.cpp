@@ -19,7 +19,7 @@ bool isNameCharacter(QChar c) {
     return std::iswalpha(static_cast<wint_t>(u)) != 0;
 }
 
-// The two kinds of text the scanner edits: plain strings and rich-text documents.
+// The kinds of text the scanner edits: plain strings, markup and rich-text documents.
 struct PlainText {
     QString &text;
     QString characters() const { return text; }

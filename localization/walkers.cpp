@@ -129,6 +129,13 @@ QMenu *menuOf(QWidget *view) {
     return nullptr;
 }
 
+// Texts kept outside the property system (tab labels, header sections, combo box items).
+void localizeText(Parlandi &parlandi, const QString &text,
+                  const std::function<void(const QString &)> &write) {
+    const QString loc = parlandi.copyLocalizedTitle(text);
+    if (loc != text) write(loc);
+}
+
 } // namespace
 
 void Parlandi::localizeObject(QObject *object, std::optional<QString> title) {
@@ -146,13 +153,6 @@ void Parlandi::localizeObject(QObject *object, std::optional<QString> title) {
         }
         if (title && written) return;
     }
-}
-
-// Texts kept outside the property system (tab labels, header sections, combo box items).
-static void localizeText(Parlandi &parlandi, const QString &text,
-                         const std::function<void(const QString &)> &write) {
-    const QString loc = parlandi.copyLocalizedTitle(text);
-    if (loc != text) write(loc);
 }
 
 void Parlandi::localizeWindow(QWidget *window) {
