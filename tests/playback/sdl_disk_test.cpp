@@ -54,7 +54,7 @@ TEST(SDLDiskOutput, TheDeviceReceivesThePlaylistTimesTheGain) {
     std::vector<float> device;
     float value;
     while (in.read(reinterpret_cast<char *>(&value), sizeof value)) device.push_back(value);
-    // The device was paused (zero buffers) until start; the playlist never holds a zero sample.
+    // Whatever precedes the playlist is silence; the playlist never holds a zero sample.
     size_t first = 0;
     while (first < device.size() && device[first] == 0.0f) ++first;
     ASSERT_EQ(first % 2, 0u);

@@ -1,0 +1,1 @@
+skald_add_bench(playback SOURCES playback.cpp LIBS skald_playback)

@@ -1,0 +1,136 @@
+// The playback engine: frames per second through the render callback for a three-entry looping
+// playlist, pulled 1024 frames at a time as an audio device would, and the AIFF export of a
+// ten-minute playlist. Counter x_realtime: seconds of audio per second of work.
+
+#include "playback/audio_output.h"
+#include "playback/renderer.h"
+#include "tests/support/acm_writer.h"
+#include "tests/support/temp_dir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+constexpr uint32_t kRate = 22050;
+constexpr uint32_t kChannels = 2;
+constexpr uint32_t kPull = 1024;
+
+// The game files' layout (col_shift 7, so the inverse transform runs) with columns packed by a
+// mix of the unpackers; random content.
+std::vector<uint8_t> packedACM(uint64_t frames, unsigned seed) {
+    constexpr uint32_t colShift = 7, rowCount = 16;
+    const uint32_t codes[] = {0, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 29, 4, 6, 8};
+    std::mt19937 random(seed);
+    support::ACMFile file;
+    file.header.valueTotal = static_cast<uint32_t>(frames * kChannels);
+    file.header.channels = kChannels;
+    file.header.sampleRate = kRate;
+    file.header.colShift = colShift;
+    file.header.rowCount = rowCount;
+    const uint32_t blockValues = rowCount << colShift;
+    for (uint32_t done = 0; done < file.header.valueTotal; done += blockValues) {
+        support::ACMBlock block{10, 40, {}};
+        for (uint32_t c = 0; c < (1u << colShift); ++c) {
+            support::ACMColumn column{codes[random() % std::size(codes)], {}};
+            const auto [lo, hi] = support::acmCodeRange(column.code);
+            if (column.code != 0) {
+                std::uniform_int_distribution<int32_t> index(lo, hi);
+                for (uint32_t r = 0; r < rowCount; ++r) column.indices.push_back(index(random));
+            }
+            block.columns.push_back(std::move(column));
+        }
+        file.blocks.push_back(std::move(block));
+    }
+    return support::writeACM(file);
+}
+
+std::vector<uint8_t> losslessACM(uint64_t frames, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> sample(-20000, 20000);
+    std::vector<int16_t> samples(frames * kChannels);
+    for (auto &s : samples) s = static_cast<int16_t>(sample(random));
+    return support::encodeLosslessACM(samples, kChannels, kRate);
+}
+
+// Three entries of the given seconds each, written once per benchmark program.
+std::vector<std::string> playlist(const support::TempDir &dir, const std::string &kind,
+                                  double seconds) {
+    std::vector<std::string> files;
+    const auto frames = static_cast<uint64_t>(seconds * kRate);
+    for (unsigned i = 0; i < 3; ++i) {
+        const std::string name = kind + std::to_string(i) + ".acm";
+        files.push_back(dir.write(name, kind.rfind("packed", 0) == 0 ? packedACM(frames, i + 1)
+                                                                     : losslessACM(frames, i)));
+    }
+    return files;
+}
+
+const support::TempDir &files() {
+    static const support::TempDir dir;
+    return dir;
+}
+
+void render(benchmark::State &state, const std::vector<std::string> &paths) {
+    playback::ManualAudioOutput *output = nullptr;
+    playback::setAudioOutputFactory([&output] {
+        auto o = std::make_unique<playback::ManualAudioOutput>(kPull);
+        output = o.get();
+        return o;
+    });
+    auto renderer = ACMRenderer::initWithPlaylist(paths);
+    playback::setAudioOutputFactory({});
+    if (!renderer) {
+        state.SkipWithError("the renderer did not build");
+        return;
+    }
+    renderer->setDoesLoop(true);
+    renderer->setAmp(0.8);
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        output->pull(kPull);
+        frames += kPull;
+        benchmark::DoNotOptimize(output->left().data());
+    }
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(frames) / kRate, benchmark::Counter::kIsRate);
+}
+
+void BM_RenderPacked(benchmark::State &state) {
+    static const auto paths = playlist(files(), "packed", 20);
+    render(state, paths);
+}
+BENCHMARK(BM_RenderPacked);
+
+// Pump and conversion with the cheapest decoding: the renderer's own share of the work.
+void BM_RenderLossless(benchmark::State &state) {
+    static const auto paths = playlist(files(), "lossless", 20);
+    render(state, paths);
+}
+BENCHMARK(BM_RenderLossless);
+
+void BM_ExportTenMinutes(benchmark::State &state) {
+    static const auto paths = playlist(files(), "packed_long", 200);
+    playback::setAudioOutputFactory([] { return std::make_unique<playback::ManualAudioOutput>(); });
+    auto renderer = ACMRenderer::initWithPlaylist(paths);
+    playback::setAudioOutputFactory({});
+    if (!renderer) {
+        state.SkipWithError("the renderer did not build");
+        return;
+    }
+    const std::string out = (files().path() / "export.aiff").string();
+    for (auto _ : state) {
+        if (!renderer->exportAIFFToURL(out)) state.SkipWithError("the export failed");
+    }
+    state.counters["x_realtime"] = benchmark::Counter(
+        600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExportTenMinutes)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+} // namespace
