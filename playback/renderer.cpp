@@ -255,7 +255,7 @@ void ACMRenderer::gotoPct(double pct) {
     }
     _totalPCMPlayed.store(played, std::memory_order_relaxed);
 
-    if (paused) _ag->start();
+    if (paused && _ag->start() != 0) _nowPlaying.store(false, std::memory_order_relaxed);
 }
 
 void ACMRenderer::getEpilogueStartPct(double *start, double *end, double *delta) const {
