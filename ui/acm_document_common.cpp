@@ -1,0 +1,287 @@
+#include "ui/acm_document_common.h"
+
+#include "base/log.h"
+#include "localization/parlandi.h"
+#include "localization/resources.h"
+#include "ui/acm_progress_slider.h"
+#include "ui/document_controller.h"
+#include "ui/double_slider.h"
+#include "ui/image_button.h"
+#include "ui/save_panel.h"
+#include "ui/string_format.h"
+#include "ui/user_defaults.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <typeinfo>
+
+namespace {
+
+QIcon loadImage(const char *name) {
+    const QString path = localization::resourcePath(QString::fromLatin1(name), "svg", "images");
+    if (path.isNull()) base::log("WARNING: no image named %s", name);
+    return QIcon(path);
+}
+
+} // namespace
+
+ACMDocumentCommon::ACMDocumentCommon() = default;
+
+ACMDocumentCommon::~ACMDocumentCommon() {
+    // A sheet still open ends (as cancelled) while this document is whole.
+    delete _savePanel.data();
+}
+
+const ACMDocumentCommon::ButtonImages &ACMDocumentCommon::buttonImages() {
+    static const ButtonImages *images = new ButtonImages{
+        loadImage("play"), loadImage("play_blue"), loadImage("pause"), loadImage("pause_blue")};
+    return *images;
+}
+
+bool ACMDocumentCommon::playing() const {
+    return _renderer && !_closing && _renderer->playing();
+}
+
+void ACMDocumentCommon::connectLayout(QWidget *content) {
+    ui::Document::connectLayout(content);
+    _docWindow = window();
+    _startStopButton = outlet<ImageButton>(content, "startStopButton");
+    _loopButton = outlet<QAbstractButton>(content, "loopButton");
+    _ampSlider = outlet<DoubleSlider>(content, "ampSlider");
+    _ampLoButton = outlet<QAbstractButton>(content, "ampLoButton");
+    _ampHiButton = outlet<QAbstractButton>(content, "ampHiButton");
+    _timeButton = outlet<QAbstractButton>(content, "timeButton");
+    _progress = outlet<ACMProgressSlider>(content, "progress");
+
+    auto button = [this](QAbstractButton *control, void (ACMDocumentCommon::*action)(QObject *)) {
+        if (control)
+            connect(control, &QAbstractButton::clicked, this,
+                    [this, control, action] { (this->*action)(control); });
+    };
+    button(_startStopButton, &ACMDocumentCommon::startStop);
+    button(outlet<QAbstractButton>(content, "rewindButton"), &ACMDocumentCommon::rewind);
+    button(_loopButton, &ACMDocumentCommon::setLoop);
+    button(_ampLoButton, &ACMDocumentCommon::setAmpLo);
+    button(_ampHiButton, &ACMDocumentCommon::setAmpHi);
+    button(_timeButton, &ACMDocumentCommon::toggleTimeDisplay);
+    if (_ampSlider)
+        connect(_ampSlider, &QAbstractSlider::valueChanged, this, [this] { setAmp(_ampSlider); });
+    if (_progress) _progress->setAction([this] { setProgress(_progress); });
+}
+
+void ACMDocumentCommon::windowControllerDidLoadNib(ACMWindow *windowController) {
+    ui::Document::windowControllerDidLoadNib(windowController);
+    showPlayImages();
+    Parlandi::sharedParlandi().localizeWindow(window());
+    const float v = ui::UserDefaults::standardUserDefaults().floatForKey("defaultVol");
+    if (_renderer) _renderer->setAmp(static_cast<double>(v));
+    if (_ampSlider) _ampSlider->setDoubleValue(v);
+}
+
+void ACMDocumentCommon::showPlayImages() {
+    if (!_startStopButton) return;
+    _startStopButton->setImage(buttonImages().play);
+    _startStopButton->setAlternateImage(buttonImages().playBlue);
+}
+
+void ACMDocumentCommon::showPauseImages() {
+    if (!_startStopButton) return;
+    _startStopButton->setImage(buttonImages().pause);
+    _startStopButton->setAlternateImage(buttonImages().pauseBlue);
+}
+
+void ACMDocumentCommon::startStop(QObject *) {
+    if (_renderer && _renderer->playing()) {
+        _renderer->stop();
+        showPlayImages();
+        _resumeOther();
+    } else {
+        _suspendOthers();
+        if (_renderer) _renderer->start();
+        showPauseImages();
+    }
+}
+
+void ACMDocumentCommon::rewind(QObject *) {
+    if (_renderer) _renderer->gotoPct(0.0);
+    if (_progress) _progress->setDoubleValue(0.0);
+    _updateTimeDisplay();
+}
+
+void ACMDocumentCommon::setAmp(QObject *) {
+    if (_renderer && _ampSlider) _renderer->setAmp(static_cast<double>(_ampSlider->floatValue()));
+}
+
+void ACMDocumentCommon::setAmpLo(QObject *) {
+    if (_ampSlider) _ampSlider->setDoubleValue(0.0);
+    if (_renderer) _renderer->setAmp(0.0);
+}
+
+void ACMDocumentCommon::setAmpHi(QObject *) {
+    if (_ampSlider) _ampSlider->setDoubleValue(1.0);
+    if (_renderer) _renderer->setAmp(1.0);
+}
+
+void ACMDocumentCommon::toggleTimeDisplay(QObject *) {
+    _showTimeLeft = !_showTimeLeft;
+    _updateTimeDisplay();
+}
+
+void ACMDocumentCommon::setProgress(QObject *) {
+    if (!_renderer) return;
+    _renderer->stop();
+    _renderer->gotoPct(_progress ? _progress->trackingValue() : 0.0);
+    _renderer->start();
+}
+
+void ACMDocumentCommon::setLoop(QObject *) {
+    if (_renderer) _renderer->setDoesLoop(_loopButton && _loopButton->isChecked());
+    if (_progress) _progress->setLoopPct(_renderer ? _renderer->loopPct() : 0.0);
+}
+
+void ACMDocumentCommon::_updateTimeDisplay() {
+    const double p = _renderer ? _renderer->pct() : 0.0;
+    const double s = _renderer ? _renderer->seconds() : 0.0;
+    const double f = _showTimeLeft ? 1.0 - p : p;
+    const double t = s * f;
+    const auto hours = static_cast<int32_t>(t / 3600);
+    const auto minutes = static_cast<int32_t>(t / 60) % 60;
+    const auto secs = static_cast<int32_t>(t) % 60;
+    if (_timeButton)
+        _timeButton->setText(
+            QString::asprintf("%s%d:%02d:%02d", _showTimeLeft ? "-" : "", hours, minutes, secs));
+}
+
+void ACMDocumentCommon::acmProgress(ACMRenderer *) {
+    if (!_renderer || !_progress || _closing) return;
+    _progress->setDoubleValue(_renderer->pct());
+    _updateTimeDisplay();
+}
+
+void ACMDocumentCommon::acmDidFinishPlaying(ACMRenderer *) {
+    if (_renderer) {
+        _renderer->stop();
+        _renderer->gotoPct(0.0);
+    }
+    showPlayImages();
+}
+
+void ACMDocumentCommon::suspend() {
+    if (!_renderer || !_renderer->playing()) return;
+    _renderer->stop();
+    _suspendedInBackground = true;
+}
+
+void ACMDocumentCommon::resume() {
+    if (!_suspendedInBackground) return;
+    if (_renderer) _renderer->start();
+    _suspendedInBackground = false;
+}
+
+void ACMDocumentCommon::_suspendOthers() {
+    for (ui::Document *document : ui::DocumentController::sharedDocumentController().documents()) {
+        if (document == this || typeid(*document) != typeid(*this)) continue;
+        static_cast<ACMDocumentCommon *>(document)->suspend();
+    }
+}
+
+void ACMDocumentCommon::_resumeOther() {
+    for (ui::Document *document : ui::DocumentController::sharedDocumentController().documents()) {
+        if (document == this || typeid(*document) != typeid(*this)) continue;
+        auto *other = static_cast<ACMDocumentCommon *>(document);
+        if (!other->isSuspended()) continue;
+        other->resume();
+        return;
+    }
+}
+
+void ACMDocumentCommon::windowDidBecomeMain(ACMWindow *) {
+    if ((_renderer && _renderer->playing()) || isSuspended()) _suspendOthers();
+    resume();
+}
+
+void ACMDocumentCommon::windowWillClose(ACMWindow *) {
+    _closing = true;
+    if (!_renderer) return;
+    _renderer->setDelegate(nullptr);
+    _renderer->stop();
+}
+
+void ACMDocumentCommon::windowDidReceiveSpace(QObject *sender) {
+    startStop(sender);
+}
+
+void ACMDocumentCommon::exportAIFF(QObject *) {
+    _savePanel = ui::beginSaveSheet(
+        _docWindow, Parlandi::sharedParlandi().copyLocalizedTitle("__EXPORT_TITLE__"), {},
+        AIFFFilename(), QStringLiteral("aiff"), [this](QFileDialog *panel, int returnCode) {
+            aiffExportDidEnd(panel, returnCode, nullptr);
+        });
+}
+
+void ACMDocumentCommon::aiffExportDidEnd(QFileDialog *panel, int returnCode, void *) {
+    if (returnCode != 1) return;
+    const QString path = panel->selectedFiles().value(0);
+    std::unique_ptr<ACMRenderer> r = copyRendererForAIFFExport();
+    if (!r) return;
+    const AIFFExportResult result = r->exportAIFFToURL(path.toStdString());
+    r.reset();
+    if (result) return;
+
+    Parlandi &parlandi = Parlandi::sharedParlandi();
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, parlandi.appName(),
+                        ui::stringWithFormat(parlandi.copyLocalizedTitle("__EXPORT_FAILED__"),
+                                             {QFileInfo(path).fileName()}),
+                        QMessageBox::Ok, _docWindow);
+    box->setInformativeText(QString::fromStdString(result.error));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+std::unique_ptr<ACMRenderer> ACMDocumentCommon::copyRendererForAIFFExport() {
+    return _renderer ? _renderer->copy() : nullptr;
+}
+
+QString ACMDocumentCommon::AIFFFilename() {
+    QString name = QFileInfo(fileURL()).fileName();
+    // Only a dot after the first character starts an extension (".hidden" has none).
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0) name.truncate(dot);
+    return name + QStringLiteral(".aiff");
+}
+
+bool ACMDocumentCommon::respondsToCommand(ui::MenuCommand command) const {
+    switch (command) {
+    case ui::MenuCommand::StartStop:
+    case ui::MenuCommand::Rewind:
+    case ui::MenuCommand::Loop:
+    case ui::MenuCommand::ExportAIFF:
+        return true;
+    default:
+        return ui::Document::respondsToCommand(command);
+    }
+}
+
+void ACMDocumentCommon::performCommand(ui::MenuCommand command, QObject *sender) {
+    switch (command) {
+    case ui::MenuCommand::StartStop:
+        startStop(sender);
+        break;
+    case ui::MenuCommand::Rewind:
+        rewind(sender);
+        break;
+    case ui::MenuCommand::Loop:
+        if (_loopButton) _loopButton->click();
+        break;
+    case ui::MenuCommand::ExportAIFF:
+        exportAIFF(sender);
+        break;
+    default:
+        ui::Document::performCommand(command, sender);
+    }
+}

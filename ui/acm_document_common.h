@@ -1,0 +1,114 @@
+#pragma once
+
+// The base of every player document: one file, one window, one renderer. It runs the window's
+// transport controls (the TransportPanel: start/stop, rewind, loop, volume, time, progress),
+// shows the renderer's progress, keeps one document of a kind sounding at a time by pausing the
+// others of exactly its class in the background, and runs the AIFF export sheet.
+//
+// Subclasses create the renderer (stored in _renderer, with the document as its delegate) and
+// name the window layout, which must embed a TransportPanel. Overridable:
+// windowControllerDidLoadNib (run the base first), startStop and windowDidReceiveSpace,
+// windowWillClose, copyRendererForAIFFExport and AIFFFilename. Everything runs on the main thread.
+
+#include "playback/renderer.h"
+#include "ui/document.h"
+
+#include <QIcon>
+#include <QPointer>
+
+#include <memory>
+
+class ACMProgressSlider;
+class DoubleSlider;
+class ImageButton;
+class QAbstractButton;
+class QFileDialog;
+
+class ACMDocumentCommon : public ui::Document, public ACM {
+    Q_OBJECT
+
+public:
+    ACMDocumentCommon();
+    ~ACMDocumentCommon() override;
+
+    // Shared by all documents: loaded from the image resources on first use, kept for the
+    // process.
+    struct ButtonImages {
+        QIcon play, playBlue, pause, pauseBlue;
+    };
+    static const ButtonImages &buttonImages();
+
+    // A renderer exists, the window is not closing and the renderer plays.
+    bool playing() const;
+
+    // Play images, window localization, the "defaultVol" volume.
+    void windowControllerDidLoadNib(ACMWindow *windowController) override;
+
+    // Actions; the sender is not used (startStop gets the window from windowDidReceiveSpace).
+    virtual void startStop(QObject *sender);
+    void rewind(QObject *sender);
+    void setAmp(QObject *sender);
+    void setAmpLo(QObject *sender);
+    void setAmpHi(QObject *sender);
+    void toggleTimeDisplay(QObject *sender);
+    void setProgress(QObject *sender);
+    void setLoop(QObject *sender);
+    void exportAIFF(QObject *sender);
+    // The save sheet's end: with returnCode 1, exports a copy of the renderer to the chosen path
+    // before the sheet goes away; a failure is shown in a message box on the window.
+    void aiffExportDidEnd(QFileDialog *panel, int returnCode, void *contextInfo);
+
+    void windowDidBecomeMain(ACMWindow *window) override;
+    void windowWillClose(ACMWindow *window) override;
+    void windowDidReceiveSpace(QObject *sender) override;
+    bool answersWindowDidReceiveSpace() const override { return true; }
+
+    void acmDidFinishPlaying(ACMRenderer *renderer) override;
+    void acmProgress(ACMRenderer *renderer) override;
+    bool answersProgress() const override { return true; }
+
+    // Background pausing among documents of one class.
+    void suspend();
+    void resume();
+    bool isSuspended() const { return _suspendedInBackground; }
+
+    // A new renderer for the export, owned by the caller; none when there is nothing to export.
+    virtual std::unique_ptr<ACMRenderer> copyRendererForAIFFExport();
+    // The suggested file name: the document's file name with the extension "aiff".
+    virtual QString AIFFFilename();
+
+    // Play/Pause, Rewind, Loop and Export AIFF… come here besides the base's commands.
+    bool respondsToCommand(ui::MenuCommand command) const override;
+    void performCommand(ui::MenuCommand command, QObject *sender) override;
+
+    ACMRenderer *renderer() const { return _renderer.get(); }
+
+protected:
+    // Connects the transport controls by their object names (transport_panel.h).
+    void connectLayout(QWidget *content) override;
+
+    void _updateTimeDisplay();
+    void _suspendOthers();
+    void _resumeOther();
+    // The play or the pause images on the start/stop button.
+    void showPlayImages();
+    void showPauseImages();
+
+    // Controls of the window layout, not owned; any may be absent.
+    ACMWindow *_docWindow = nullptr;
+    ImageButton *_startStopButton = nullptr;
+    QAbstractButton *_loopButton = nullptr;
+    DoubleSlider *_ampSlider = nullptr;
+    QAbstractButton *_ampLoButton = nullptr;
+    QAbstractButton *_ampHiButton = nullptr;
+    QAbstractButton *_timeButton = nullptr;
+    ACMProgressSlider *_progress = nullptr;
+
+    std::unique_ptr<ACMRenderer> _renderer;
+    bool _showTimeLeft = false;
+    bool _closing = false;
+    bool _suspendedInBackground = false;
+
+private:
+    QPointer<QFileDialog> _savePanel;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+// The application's document controller: opens files as documents of the class registered for
+// their type (document_types.h), lists the open documents in opening order and forgets each one
+// when its window closes. Main thread only.
+
+#include "ui/error.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QObject;
+class QWidget;
+
+namespace ui {
+
+class Document;
+
+class DocumentController {
+public:
+    static DocumentController &sharedDocumentController();
+
+    DocumentController(const DocumentController &) = delete;
+    DocumentController &operator=(const DocumentController &) = delete;
+
+    using DocumentFactory = std::function<std::unique_ptr<Document>()>;
+    // The class that opens files of a type; a later registration replaces an earlier one.
+    void registerDocumentClass(const QString &typeName, DocumentFactory factory);
+
+    // The type name of a file; a null string when none fits (document_types.h).
+    QString typeForContentsOfURL(const QString &path) const;
+
+    // Opens the file as a new document and shows its window; a file already open brings its
+    // window to the front instead. On failure the user is told why and no window opens; the
+    // result is then null.
+    Document *openDocumentWithContentsOfURL(const QString &path);
+
+    // The open documents, in the order they were opened.
+    const std::vector<Document *> &documents() const { return _documents; }
+    // The document of the active window; null when another window (or none) is active.
+    Document *currentDocument() const;
+    Document *documentForWindow(const QWidget *window) const;
+
+    // The Open… command: a file dialog, then each chosen file is opened.
+    void openDocument(QObject *sender);
+    // The Quit command: closes every window, then ends the event loop.
+    void terminate(QObject *sender);
+    // Closes every document's window (each document then goes as usual).
+    void closeAllDocuments();
+
+    // Shows the error's description (non-blocking, modal to window when one is given).
+    void presentError(const Error &error, QWidget *window = nullptr);
+
+private:
+    DocumentController() = default;
+
+    void removeDocument(Document *document);
+
+    std::map<QString, DocumentFactory> _classes;
+    std::vector<Document *> _documents;
+};
+
+} // namespace ui

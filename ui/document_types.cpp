@@ -1,0 +1,24 @@
+#include "ui/document_types.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace ui {
+
+QString documentTypeForFile(const QString &path) {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == u"acm" || extension == u"ogg") return kACMType;
+    if (extension == u"wav") return kWAVType;
+    if (extension == u"mus") return kMUSType;
+    if (extension == u"bif" || extension == u"biff" || extension == u"cbf") return kBIFFType;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray head = file.read(4);
+    if (head == "BIFF" || head == "BIF " || head == "BIFC") return kBIFFType;
+    if (head.startsWith("\x97\x28\x03") || head == "OggS") return kACMType;
+    if (head == "WAVC") return kWAVType;
+    return {};
+}
+
+} // namespace ui

@@ -1,0 +1,23 @@
+#include "ui/image_button.h"
+
+ImageButton::ImageButton(QWidget *parent) : QToolButton(parent) {
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setAutoRaise(true);
+    setIconSize(QSize(24, 24));
+    connect(this, &QToolButton::pressed, this, &ImageButton::showImage);
+    connect(this, &QToolButton::released, this, &ImageButton::showImage);
+}
+
+void ImageButton::setImage(const QIcon &image) {
+    _image = image;
+    showImage();
+}
+
+void ImageButton::setAlternateImage(const QIcon &image) {
+    _alternateImage = image;
+    showImage();
+}
+
+void ImageButton::showImage() {
+    setIcon(isDown() && !_alternateImage.isNull() ? _alternateImage : _image);
+}

@@ -1,0 +1,109 @@
+#include "ui/property_list.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+namespace ui {
+namespace {
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using Plist = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistFree>;
+
+struct CFree {
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T> using Malloced = std::unique_ptr<T, CFree>;
+
+// Seconds from the Unix epoch to the property-list epoch, 2001-01-01 00:00:00 UTC.
+constexpr qint64 kPlistEpoch = 978307200;
+
+QVariant toVariant(plist_t node) {
+    switch (plist_get_node_type(node)) {
+    case PLIST_DICT: {
+        QVariantMap map;
+        plist_dict_iter rawIter = nullptr;
+        plist_dict_new_iter(node, &rawIter);
+        Malloced<void> iter(rawIter);
+        for (;;) {
+            char *rawKey = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, rawIter, &rawKey, &value);
+            Malloced<char> key(rawKey);
+            if (!value) break;
+            map.insert(QString::fromUtf8(key.get()), toVariant(value));
+        }
+        return map;
+    }
+    case PLIST_ARRAY: {
+        QVariantList list;
+        const uint32_t n = plist_array_get_size(node);
+        for (uint32_t i = 0; i < n; ++i) list.append(toVariant(plist_array_get_item(node, i)));
+        return list;
+    }
+    case PLIST_STRING: {
+        char *raw = nullptr;
+        plist_get_string_val(node, &raw);
+        Malloced<char> text(raw);
+        return QString::fromUtf8(text.get());
+    }
+    case PLIST_UINT: {
+        // Negative integers come back as their two's complement.
+        uint64_t v = 0;
+        plist_get_uint_val(node, &v);
+        return static_cast<qint64>(v);
+    }
+    case PLIST_REAL: {
+        double v = 0;
+        plist_get_real_val(node, &v);
+        return v;
+    }
+    case PLIST_BOOLEAN: {
+        uint8_t v = 0;
+        plist_get_bool_val(node, &v);
+        return v != 0;
+    }
+    case PLIST_DATA: {
+        char *raw = nullptr;
+        uint64_t length = 0;
+        plist_get_data_val(node, &raw, &length);
+        Malloced<char> data(raw);
+        return QByteArray(data.get(), static_cast<qsizetype>(length));
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        return QDateTime::fromMSecsSinceEpoch((kPlistEpoch + sec) * 1000 + usec / 1000, Qt::UTC);
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+std::optional<QVariant> propertyListFromData(const QByteArray &bytes) {
+    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    plist_t parsed = nullptr;
+    plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &parsed);
+    Plist root(parsed);
+    if (!root) return std::nullopt;
+    return toVariant(root.get());
+}
+
+std::optional<QVariantMap> dictionaryWithContentsOfFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    std::optional<QVariant> root = propertyListFromData(file.readAll());
+    if (!root || root->typeId() != QMetaType::QVariantMap) return std::nullopt;
+    return root->toMap();
+}
+
+} // namespace ui

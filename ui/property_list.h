@@ -1,0 +1,23 @@
+#pragma once
+
+// Property lists (XML or binary) as Qt values: dictionaries become QVariantMap, arrays
+// QVariantList, strings QString, integers qint64, reals double, booleans bool, data QByteArray
+// and dates QDateTime (UTC).
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace ui {
+
+// None when the bytes are no property list.
+std::optional<QVariant> propertyListFromData(const QByteArray &bytes);
+
+// The root dictionary of the file; none when the file cannot be read, is no property list, or
+// its root is not a dictionary.
+std::optional<QVariantMap> dictionaryWithContentsOfFile(const QString &path);
+
+} // namespace ui

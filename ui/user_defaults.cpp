@@ -1,0 +1,71 @@
+#include "ui/user_defaults.h"
+
+#include "base/languages.h"
+#include "ui/property_list.h"
+
+#include <QSettings>
+
+namespace ui {
+namespace {
+
+// One object per read: QSettings objects are reentrant, so this works on any thread, and every
+// read sees what another process wrote meanwhile.
+QVariant userValue(const QString &key) {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Skaldwick", "Skaldwick");
+    return settings.value(key);
+}
+
+QStringList toStringList(const QVariant &value) {
+    if (value.typeId() == QMetaType::QString) return {value.toString()};
+    if (!value.canConvert<QStringList>()) return {};
+    return value.toStringList();
+}
+
+} // namespace
+
+UserDefaults &UserDefaults::standardUserDefaults() {
+    static UserDefaults *shared = new UserDefaults;
+    return *shared;
+}
+
+void UserDefaults::registerDefaults(const QVariantMap &defaults) {
+    std::lock_guard lock(_mutex);
+    for (auto it = defaults.begin(); it != defaults.end(); ++it) _registered.insert(it.key(), *it);
+}
+
+bool UserDefaults::registerDefaultsFromFile(const QString &path) {
+    std::optional<QVariantMap> defaults = dictionaryWithContentsOfFile(path);
+    if (!defaults) return false;
+    registerDefaults(*defaults);
+    return true;
+}
+
+QVariant UserDefaults::objectForKey(const QString &key) const {
+    QVariant value = userValue(key);
+    if (value.isValid()) return value;
+    std::lock_guard lock(_mutex);
+    return _registered.value(key);
+}
+
+float UserDefaults::floatForKey(const QString &key) const {
+    bool ok = false;
+    const float v = objectForKey(key).toFloat(&ok);
+    return ok ? v : 0.0f;
+}
+
+QStringList UserDefaults::stringArrayForKey(const QString &key) const {
+    return toStringList(objectForKey(key));
+}
+
+void installPreferredLanguagesProvider() {
+    base::setPreferredLanguagesProvider([] {
+        const QStringList chosen = UserDefaults::standardUserDefaults().stringArrayForKey(
+            QStringLiteral("AppleLanguages"));
+        if (chosen.isEmpty()) return base::languagesFromEnvironment();
+        std::vector<std::string> languages;
+        for (const QString &language : chosen) languages.push_back(language.toStdString());
+        return languages;
+    });
+}
+
+} // namespace ui
