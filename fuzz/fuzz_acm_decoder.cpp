@@ -14,6 +14,7 @@
 // seek lands on its target when reading got that far.
 
 #include "acm/acm.h"
+#include "fuzz/check.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,9 @@
 #include <vector>
 
 namespace {
+
+using fuzz::require;
+using fuzz::Rng;
 
 // Reading budget per stream, so that a stream declaring billions of values costs bounded time.
 constexpr uint32_t kMaxBytes = 1 << 19;
@@ -61,25 +65,9 @@ int lengthMem(void *handle) {
     return static_cast<int>(static_cast<Input *>(handle)->size);
 }
 
-void require(bool ok, const char *what) {
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_acm_decoder: %s\n", what);
-        std::abort();
-    }
-}
-
 bool isCode(int r) {
     return r >= ACM_ERR_NOT_SEEKABLE && r <= ACM_OK;
 }
-
-// A small deterministic generator for sizes and targets.
-struct Rng {
-    uint32_t s;
-    uint32_t next() {
-        s = s * 1103515245u + 12345u;
-        return s >> 8;
-    }
-};
 
 struct Stream {
     Input in;

@@ -8,35 +8,21 @@
 // opposite byte orders give the same samples; positions stay within the source.
 
 #include "base/log.h"
+#include "fuzz/check.h"
 #include "sources/acm_data.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
+
+using fuzz::require;
+using fuzz::Rng;
 
 // Bytes read per source, so that a stream declaring hours of sound costs bounded time.
 constexpr uint64_t kMaxBytes = 1 << 18;
 // Seeks to the end decode everything before it; only short sources get them.
 constexpr uint64_t kMaxSeekFrames = 1 << 19;
-
-void require(bool ok, const char *what) {
-    if (!ok) {
-        std::fprintf(stderr, "fuzz_sources: %s\n", what);
-        std::abort();
-    }
-}
-
-struct Rng {
-    uint32_t s;
-    uint32_t next() {
-        s = s * 1103515245u + 12345u;
-        return s >> 8;
-    }
-};
 
 uint32_t pickSize(Rng &rng) {
     switch (rng.next() % 4) {

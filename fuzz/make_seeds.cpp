@@ -2,6 +2,7 @@
 // Usage: make_seeds CORPUS_DIR  (writes CORPUS_DIR/<target>/<seed>)
 
 #include "tests/support/acm_writer.h"
+#include "tests/support/archive_builder.h"
 #include "tests/support/vorbis_writer.h"
 
 #include <cstdint>
@@ -53,7 +54,6 @@ support::ACMFile everyPacking(uint32_t colShift, uint32_t rows, uint32_t blocks,
     size_t next = rng() % std::size(codes);
     for (uint32_t b = 0; b < blocks; ++b) {
         support::ACMBlock block;
-        block.p = 15;
         block.s = 1 + rng() % 3;
         for (uint32_t j = 0; j < (1u << colShift); ++j) {
             support::ACMColumn column;
@@ -64,6 +64,11 @@ support::ACMFile everyPacking(uint32_t colShift, uint32_t rows, uint32_t blocks,
                 column.indices.push_back(rng() % 3 == 0 ? 0 : lo + int32_t(rng() % (hi - lo + 1)));
             block.columns.push_back(std::move(column));
         }
+        // The smallest amplitude power whose table holds every index: a fill of 2^16 entries
+        // per block would slow the fuzzer down for nothing.
+        for (const support::ACMColumn &column : block.columns)
+            for (int32_t k : column.indices)
+                while (k < -(1 << block.p) || k >= (1 << block.p)) ++block.p;
         file.blocks.push_back(std::move(block));
     }
     return file;
@@ -72,9 +77,9 @@ support::ACMFile everyPacking(uint32_t colShift, uint32_t rows, uint32_t blocks,
 std::vector<Bytes> acmStreams() {
     std::mt19937 rng(1);
     std::vector<Bytes> out;
-    out.push_back(support::encodeLosslessACM(wave(2, 600, 1), 2, 22050, false, 64));
-    out.push_back(support::encodeLosslessACM(wave(1, 500, 2), 1, 22050, true, 50));
-    out.push_back(support::encodeLosslessACM(wave(1, 300, 3), 1, 44100, false, 37));
+    out.push_back(support::encodeLosslessACM(wave(2, 600, 1), 2, 22050, false, 256));
+    out.push_back(support::encodeLosslessACM(wave(1, 500, 2), 1, 22050, true, 250));
+    out.push_back(support::encodeLosslessACM(wave(1, 300, 3), 1, 44100, false, 150));
     for (uint32_t colShift : {0u, 1u, 2u, 3u, 4u, 6u}) {
         uint32_t rows = colShift < 3 ? 15 + colShift : 5;
         out.push_back(support::writeACM(everyPacking(colShift, rows, 3, colShift % 2, 2, rng)));
@@ -120,6 +125,57 @@ void sourcesSeeds() {
     }
 }
 
+void archiveSeeds() {
+    using support::BiffEntry;
+    using support::makeLocator;
+    const std::vector<Bytes> streams = acmStreams();
+    const std::vector<BiffEntry> entries = {
+        {makeLocator(0, 0), 4, streams[0]},
+        {makeLocator(0, 1), 1, support::bytesOf("not a sound")},
+        {makeLocator(0, 2), 4, support::bytesOf("RIFF\x10\0\0\0WAVEfmt ")},
+        {makeLocator(0, 3), 4, streams[3]},
+        {makeLocator(0, 4), 4, {}},
+    };
+    const Bytes plain = support::buildBiff(entries);
+    seed("fuzz_biff", "plain", plain);
+    seed("fuzz_biff", "plain-one", support::buildBiff({entries[0]}));
+    seed("fuzz_biff", "bif", support::buildBif(plain));
+    seed("fuzz_biff", "bif-long-name", support::buildBif(plain, "sounds/long_archive_name.bif"));
+    seed("fuzz_biff", "bifc", support::buildBifc(plain, {{100}, {0}, {250}}));
+    seed("fuzz_biff", "bifc-short", support::buildBifc(plain, {{64, false, 80}}));
+    seed("fuzz_biff", "bifc-corrupt", support::buildBifc(plain, {{100}, {100, true}}));
+
+    using support::KeyArchive;
+    using support::KeyResource;
+    seed("fuzz_key", "key",
+         support::buildKey({{"data:sounds.bif", 1},
+                            {"music.bif", 2},
+                            {"cd2:Speech.bif", 8 | 1},
+                            {"locsound.bif", 1},
+                            {"none.bif", 0},
+                            {"data:sounds.bif", 4}},
+                           {{"HELLO", 4, makeLocator(0, 0)},
+                            {"EIGHTCHR", 4, makeLocator(0, 1)},
+                            {"AREA", 2, makeLocator(1, 0)},
+                            {"THEME", 4, makeLocator(1, 3)},
+                            {"VOICE", 4, makeLocator(2, 0x3fff)},
+                            {"LOCAL", 4, makeLocator(3, 0)},
+                            {"NOWHERE", 4, makeLocator(4, 0)},
+                            {"AGAIN", 4, makeLocator(5, 0)},
+                            {"HELLO2", 4, makeLocator(0, 0)}}));
+    seed("fuzz_key", "key-small", support::buildKey({{"a.bif", 1}}, {{"S", 4, makeLocator(0, 7)}}));
+
+    seed("fuzz_tlk", "tlk",
+         support::buildTlk({{"HELLO", "Hello there."},
+                            {"", "No sound."},
+                            {"EIGHTCHR", "Eight characters \xc3\xa9."},
+                            {"HELLO", "Again, later."},
+                            {"X", ""},
+                            {"BAD", "\xff\xfe not UTF-8"},
+                            {"FAR", "far", 1000}}));
+    seed("fuzz_tlk", "tlk-area", support::buildTlk({{"A", "one"}, {"B", "two"}}, 400));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -131,6 +187,7 @@ int main(int argc, char **argv) {
     try {
         acmDecoderSeeds();
         sourcesSeeds();
+        archiveSeeds();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

@@ -1,0 +1,87 @@
+// BIFF archives on arbitrary bytes, in all three forms (the signature picks one): read, then
+// the bytes of every listed entry.
+//
+// A plain archive is predictable from its bytes, so its entry list is compared with what the file
+// table says. For the compressed forms the entries must at least be what a listing promises: the
+// declared number of bytes, never a RIFF wave file. Memory stays bounded by the inflate-ratio
+// limits (run with -malloc_limit_mb).
+
+#include "archives/biff_data.h"
+#include "base/log.h"
+#include "fuzz/check.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using fuzz::require;
+
+// Bytes copied out per input: a hostile table may list one huge entry thousands of times.
+constexpr uint64_t kMaxCopied = 64 << 20;
+
+uint32_t u32(const uint8_t *p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The sound entries a plain archive lists: type 4, inside the file, not starting with "RIFF",
+// from the table until the first entry whose type lies past the end.
+std::vector<BIFFFile> plainEntries(const uint8_t *data, size_t size) {
+    std::vector<BIFFFile> out;
+    if (size < 20) return out;
+    const uint32_t count = u32(data + 8), table = u32(data + 16);
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t at = table + 16 * i;
+        if (at + 14 > size) break;
+        const uint16_t type = data[at + 12] | data[at + 13] << 8;
+        const uint32_t loc = u32(data + at), off = u32(data + at + 4), len = u32(data + at + 8);
+        if (type != 4 || uint64_t{off} + len > size) continue;
+        if (uint64_t{off} + 4 <= size && std::memcmp(data + off, "RIFF", 4) == 0) continue;
+        out.emplace_back(loc, off, len);
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    base::setLogSink([](std::string_view) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    BIFFData biff;
+    biff.setData(base::makeBytes(std::vector<uint8_t>(data, data + size)));
+    require(biff.loaded() == 1.0, "a read archive is not loaded");
+    const std::vector<BIFFFile> listed = biff.strings();
+    biff.setData(base::makeBytes(std::vector<uint8_t>(data, data + size / 2)));
+    require(biff.strings().size() == listed.size(), "a second read changed the entries");
+
+    const bool plain = size >= 4 && std::memcmp(data, "BIFF", 4) == 0;
+    if (plain) {
+        const std::vector<BIFFFile> expected = plainEntries(data, size);
+        require(listed.size() == expected.size(), "plain entry count");
+        for (size_t i = 0; i < listed.size(); ++i)
+            require(listed[i].loc() == expected[i].loc() && listed[i].off() == expected[i].off() &&
+                        listed[i].len() == expected[i].len(),
+                    "plain entry fields");
+    } else if (size < 4 || (std::memcmp(data, "BIF ", 4) && std::memcmp(data, "BIFC", 4))) {
+        require(listed.empty(), "entries from data that is no archive");
+    }
+
+    uint64_t copied = 0;
+    for (uint32_t i = 0; i < listed.size() && copied < kMaxCopied; ++i) {
+        const base::Bytes entry = biff.dataAtIndex(i);
+        require(entry && entry->size() == listed[i].len(), "entry bytes and length differ");
+        require(entry->size() < 4 || std::memcmp(entry->data(), "RIFF", 4) != 0,
+                "a RIFF entry was listed");
+        if (plain)
+            require(entry->empty() ||
+                        std::memcmp(entry->data(), data + listed[i].off(), entry->size()) == 0,
+                    "entry bytes are not the archive's");
+        copied += entry->size();
+    }
+    require(!biff.dataAtIndex(uint32_t(listed.size())), "bytes past the last entry");
+    return 0;
+}
