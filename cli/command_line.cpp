@@ -1,0 +1,84 @@
+#include "cli/command_line.h"
+
+#include "cli/log_capture.h"
+
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+void printLine(FILE *stream, const QString &text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+} // namespace
+
+void requireReadableFile(const QString &path) {
+    const QByteArray name = path.toUtf8();
+    struct stat st {};
+    int error = 0;
+    if (::stat(name.constData(), &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (::access(name.constData(), R_OK) != 0)
+        error = errno;
+    if (error) throw inputError(path + ": " + QString::fromUtf8(std::strerror(error)));
+}
+
+void printError(const QString &message) {
+    printLine(stderr, "skaldwick-cli: " + message);
+}
+
+void printWarning(const QString &message) {
+    printLine(stderr, "skaldwick-cli: warning: " + message);
+}
+
+void printOut(const QString &text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+CommandParser::CommandParser(const QStringList &words, const QString &description) : _words(words) {
+    _parser.setApplicationDescription(description);
+    _parser.addOption(_help);
+    _parser.addOption(_verbose);
+    for (const QString &word : words) _parser.addPositionalArgument(word, {}, word);
+}
+
+bool CommandParser::parse(const QStringList &arguments) {
+    if (!_parser.parse(arguments)) throw usage(_parser.errorText());
+    if (_parser.isSet(_verbose)) LogCapture::instance().setVerbose(true);
+    if (_parser.isSet(_help)) {
+        // The command words head the positional list; their empty descriptions are noise.
+        QString help = _parser.helpText();
+        for (const QString &word : _words)
+            help.remove(QRegularExpression("\n  " + word + "\\s*\n"));
+        printOut(help);
+        return false;
+    }
+    return true;
+}
+
+QStringList CommandParser::arguments() const {
+    return _parser.positionalArguments().mid(static_cast<qsizetype>(_words.size()));
+}
+
+Failure CommandParser::usage(const QString &message) const {
+    return usageError(message + "\nTry 'skaldwick-cli " + _words.join(' ') + " --help'.");
+}
+
+bool verbose() {
+    return LogCapture::instance().verbose();
+}
+
+} // namespace cli

@@ -1,0 +1,44 @@
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/playback_input.h"
+#include "cli/progress_bar.h"
+#include "cli/sound_export.h"
+#include "playback/audio_output.h"
+
+#include <QFileInfo>
+
+namespace cli {
+
+int runExport(const QStringList &arguments) {
+    CommandParser parser(
+        {"export"},
+        "Write what a sound, a MUS playlist or an archive entry plays to an audio file: every "
+        "playlist entry once, then the final ending. The format follows OUTPUT's extension: "
+        ".aiff or .aif, .wav, .flac (16-bit samples at the first entry's rate).");
+    EntryOptions entry;
+    entry.addTo(parser);
+    parser.addPositional(
+        "input", "A sound file, a MUS playlist, or an archive with --entry/--name.", "INPUT");
+    parser.addPositional("output", "The file to write; an existing one is replaced.", "OUTPUT");
+    if (!parser.parse(arguments)) return ExitSuccess;
+    const QStringList rest = parser.arguments();
+    if (rest.size() != 2) throw parser.usage("export takes INPUT and OUTPUT");
+    entry.read(parser);
+    const QString output = rest[1];
+    const std::optional<ExportFormat> format = exportFormatForPath(output);
+    if (!format) throw parser.usage(output + ": the extension must be .aiff, .aif, .wav or .flac");
+
+    // An export plays nothing, so its renderer needs no audio device.
+    playback::setAudioOutputFactory([] { return std::make_unique<playback::ManualAudioOutput>(); });
+    PlaybackInput input = openPlaybackInput(rest[0], entry);
+
+    ProgressBar progress("Exporting " + QFileInfo(input.label).fileName());
+    if (std::optional<QString> failure = exportSound(*input.renderer, output, *format, &progress)) {
+        if (std::optional<QString> why = diagnoseDecoding(input))
+            throw inputError(*why + "; " + output + " was not written");
+        throw inputError(*failure);
+    }
+    return ExitSuccess;
+}
+
+} // namespace cli

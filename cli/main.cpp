@@ -1,0 +1,80 @@
+// skaldwick-cli: the player and archive browser's command-line face, for scripts, batch work and
+// machines without a display. Built on the same layers as the windows.
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/log_capture.h"
+#include "cli/qt_main_queue.h"
+#include "playback/main_queue.h"
+
+#include <QCoreApplication>
+
+#include <map>
+
+namespace {
+
+const char kOverview[] =
+    "Usage: skaldwick-cli COMMAND [options] ...\n"
+    "\n"
+    "Plays, inspects and exports the music, sounds and archives of the games.\n"
+    "\n"
+    "Commands:\n"
+    "  info FILE...                 kind, rate, channels, length; ACM header facts\n"
+    "  export INPUT OUTPUT          write INPUT to an .aiff, .wav or .flac file\n"
+    "  play INPUT                   play through the audio output\n"
+    "  biff list ARCHIVE            list an archive's sounds with names and texts\n"
+    "  biff export ARCHIVE --all DIR\n"
+    "                               export every sound of an archive\n"
+    "  mus FILE.mus                 show the playlist a MUS file makes\n"
+    "\n"
+    "INPUT is a sound file (ACM, WAVC, Ogg Vorbis), a MUS playlist, or an archive with\n"
+    "--entry N (position from 1) or --name NAME.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     this help; 'skaldwick-cli COMMAND --help' for a command's\n"
+    "  --version      the program's version\n"
+    "\n"
+    "Exit status: 0 success, 1 an input could not be read, decoded or written,\n"
+    "2 a usage error.\n";
+
+int run(const QStringList &arguments) {
+    static const std::map<QString, int (*)(const QStringList &)> commands = {
+        {"info", cli::runInfo}, {"export", cli::runExport}, {"play", cli::runPlay},
+        {"biff", cli::runBiff}, {"mus", cli::runMus},
+    };
+    const QString first = arguments.value(1);
+    if (first.isEmpty()) throw cli::usageError("a command is missing\nTry 'skaldwick-cli --help'.");
+    if (first == "-h" || first == "--help" || first == "help") {
+        cli::printOut(kOverview);
+        return cli::ExitSuccess;
+    }
+    if (first == "--version") {
+        cli::printOut(QString("skaldwick-cli %1\n").arg(SKALDWICK_VERSION));
+        return cli::ExitSuccess;
+    }
+    const auto command = commands.find(first);
+    if (command == commands.end())
+        throw cli::usageError("unknown command '" + first + "'\nTry 'skaldwick-cli --help'.");
+    return command->second(arguments);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("skaldwick-cli");
+    QCoreApplication::setApplicationVersion(SKALDWICK_VERSION);
+    cli::LogCapture::instance().install();
+    cli::QtMainQueue queue;
+    playback::setMainQueue(&queue);
+
+    int status = cli::ExitSuccess;
+    try {
+        status = run(QCoreApplication::arguments());
+    } catch (const cli::Failure &failure) {
+        cli::printError(failure.message);
+        status = failure.status;
+    }
+    playback::setMainQueue(nullptr);
+    return status;
+}

@@ -1,0 +1,60 @@
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/log_capture.h"
+#include "cli/play_session.h"
+#include "cli/playback_input.h"
+
+namespace cli {
+
+int runPlay(const QStringList &arguments) {
+    CommandParser parser(
+        {"play"},
+        "Play a sound, a MUS playlist or an archive entry through the audio output, showing "
+        "position, total time and the epilogue state. On a terminal: space pauses and resumes, "
+        "e asks for the ending, q (or Ctrl-C) stops. Play ends with the end of the music.");
+    EntryOptions entry;
+    entry.addTo(parser);
+    const QCommandLineOption loop("loop", "Loop: after the last entry, resume at the loop entry.");
+    const QCommandLineOption volume("volume", "Linear gain from 0 to 1 (default 0.5).", "V");
+    const QCommandLineOption endAfter(
+        "end-after",
+        "After SECONDS of play, ask for the ending: the current entry's epilogue plays, then play "
+        "ends (without endings, play ends there).",
+        "SECONDS");
+    parser.addOption(loop);
+    parser.addOption(volume);
+    parser.addOption(endAfter);
+    parser.addPositional(
+        "input", "A sound file, a MUS playlist, or an archive with --entry/--name.", "INPUT");
+    if (!parser.parse(arguments)) return ExitSuccess;
+    const QStringList rest = parser.arguments();
+    if (rest.size() != 1) throw parser.usage("play takes one INPUT");
+    entry.read(parser);
+
+    PlayOptions options;
+    options.loop = parser.isSet(loop);
+    if (parser.isSet(volume)) {
+        bool ok = false;
+        options.volume = parser.value(volume).toDouble(&ok);
+        if (!ok || !(options.volume >= 0.0 && options.volume <= 1.0))
+            throw parser.usage("--volume takes a number from 0 to 1, not '" + parser.value(volume) +
+                               "'");
+    }
+    if (parser.isSet(endAfter)) {
+        bool ok = false;
+        const double seconds = parser.value(endAfter).toDouble(&ok);
+        if (!ok || !(seconds >= 0.0 && seconds < 1e6))
+            throw parser.usage("--end-after takes a number of seconds, not '" +
+                               parser.value(endAfter) + "'");
+        options.endAfter = seconds;
+    }
+
+    PlaybackInput input = openPlaybackInput(rest.front(), entry);
+    // The playback layer says so only in its log.
+    if (LogCapture::instance().seen("no audio device could be opened"))
+        printWarning("no audio device could be opened; playing silently");
+    PlaySession session(std::move(input), options);
+    return session.run();
+}
+
+} // namespace cli

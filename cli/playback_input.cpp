@@ -1,0 +1,163 @@
+#include "cli/playback_input.h"
+
+#include "cli/archive_table.h"
+#include "cli/mus_playlist.h"
+#include "cli/sound_probe.h"
+#include "sources/acm_data.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace cli {
+
+namespace {
+
+// As the renderer reads epilogue paths: a leading "~" is the home directory.
+std::string expandTilde(const std::string &path) {
+    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
+    return QDir::homePath().toStdString() + path.substr(1);
+}
+
+PlaybackInput openSoundFile(const QString &path) {
+    if (!ACMData::initWithPath(path.toStdString()))
+        throw inputError(path + ": " + openFailure(path));
+    PlaybackInput input;
+    input.label = path;
+    input.sounds.push_back({path, path.toStdString(), {}});
+    input.entries = 1;
+    input.renderer = ACMRenderer::initWithPlaylist({path.toStdString()});
+    return input;
+}
+
+PlaybackInput openPlaylist(const QString &path) {
+    requireReadableFile(path);
+    MusPlaylist playlist = resolveMusPlaylist(path);
+    PlaybackInput input;
+    input.label = path;
+
+    // The renderer leaves out what does not open and pairs endings with files by position;
+    // say so here, where the reason is known.
+    std::optional<std::string> finalEpilogue;
+    for (size_t i = 0; i < playlist.files.size(); ++i) {
+        const QString file = QString::fromStdString(playlist.files[i]);
+        if (!ACMData::initWithPath(playlist.files[i])) {
+            printWarning(file + ": " + openFailure(file) + "; left out of the playlist");
+            continue;
+        }
+        input.sounds.push_back({file, playlist.files[i], {}});
+        finalEpilogue.reset();
+        if (i < playlist.epilogues.size() && !playlist.epilogues[i].empty()) {
+            const std::string ending = expandTilde(playlist.epilogues[i]);
+            const QString endingText = QString::fromStdString(ending);
+            if (ACMData::initWithPath(ending))
+                finalEpilogue = ending;
+            else
+                printWarning(endingText + ": " + openFailure(endingText) + "; " + file +
+                             " has no ending");
+        }
+    }
+    if (input.sounds.empty())
+        throw inputError(path + ": none of the playlist's sounds can be opened");
+    input.entries = input.sounds.size();
+    if (finalEpilogue)
+        input.sounds.push_back({QString::fromStdString(*finalEpilogue), *finalEpilogue, {}});
+
+    for (const std::string &ending : playlist.epilogues)
+        if (!ending.empty()) input.hasEpilogues = true;
+    std::optional<std::vector<std::string>> epilogues;
+    if (!playlist.epilogues.empty()) epilogues = std::move(playlist.epilogues);
+    input.renderer = ACMRenderer::initWithPlaylist(std::move(playlist.files), std::move(epilogues));
+    if (input.renderer && playlist.loop > 0)
+        input.renderer->setLoopIndex(static_cast<uint64_t>(playlist.loop));
+    return input;
+}
+
+PlaybackInput openArchiveEntry(const QString &path, const EntryOptions &entry) {
+    const ArchiveTable table(path);
+    size_t position = 0;
+    if (entry.position()) {
+        position = *entry.position();
+        if (position > table.size())
+            throw inputError(QString("%1: no entry %2; the archive lists %3 sounds")
+                                 .arg(path)
+                                 .arg(position)
+                                 .arg(table.size()));
+    } else {
+        const std::optional<size_t> found = table.findName(*entry.name());
+        if (!found) throw inputError(path + ": no sound named " + *entry.name());
+        position = *found;
+    }
+    const ArchiveRow row = table.row(position);
+    PlaybackInput input;
+    input.label = QString("%1 entry %2 (%3)")
+                      .arg(path)
+                      .arg(position)
+                      .arg(row.name ? QString::fromStdString(*row.name)
+                                    : QString("file index %1").arg(row.index));
+    base::Bytes bytes = table.bytes(position);
+    if (!ACMData::initWithData(bytes)) throw inputError(input.label + ": " + dataFailure(bytes));
+    input.sounds.push_back({input.label, {}, bytes});
+    input.entries = 1;
+    input.renderer = ACMRenderer::initWithData(bytes);
+    return input;
+}
+
+} // namespace
+
+void EntryOptions::addTo(CommandParser &parser) const {
+    parser.addOption(_entryOption);
+    parser.addOption(_nameOption);
+}
+
+void EntryOptions::read(const CommandParser &parser) {
+    if (parser.isSet(_entryOption) && parser.isSet(_nameOption))
+        throw parser.usage("--entry and --name each choose an entry; give one of them");
+    if (parser.isSet(_entryOption)) {
+        bool ok = false;
+        const qulonglong n = parser.value(_entryOption).toULongLong(&ok);
+        if (!ok || n == 0)
+            throw parser.usage("--entry takes a position from 1, not '" +
+                               parser.value(_entryOption) + "'");
+        _position = static_cast<size_t>(n);
+    }
+    if (parser.isSet(_nameOption)) {
+        if (parser.value(_nameOption).isEmpty()) throw parser.usage("--name takes a name");
+        _name = parser.value(_nameOption);
+    }
+}
+
+bool looksLikeArchive(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(4);
+    return head == "BIFF" || head == "BIF " || head == "BIFC";
+}
+
+PlaybackInput openPlaybackInput(const QString &input, const EntryOptions &entry) {
+    PlaybackInput opened;
+    if (entry.given())
+        opened = openArchiveEntry(input, entry);
+    else if (QFileInfo(input).suffix().compare("mus", Qt::CaseInsensitive) == 0)
+        opened = openPlaylist(input);
+    else if (looksLikeArchive(input))
+        throw usageError(input +
+                         " is a game archive; choose a sound with --entry N or --name NAME");
+    else
+        opened = openSoundFile(input);
+    if (!opened.renderer) throw inputError(opened.label + ": the audio output cannot be set up");
+    return opened;
+}
+
+std::optional<QString> diagnoseDecoding(const PlaybackInput &input) {
+    for (const InputSound &sound : input.sounds) {
+        std::unique_ptr<ACMData> source =
+            sound.bytes ? ACMData::initWithData(sound.bytes) : ACMData::initWithPath(sound.path);
+        if (!source) return sound.label + ": it can no longer be opened";
+        if (std::optional<QString> failure = decodeFailure(*source))
+            return sound.label + ": " + *failure;
+    }
+    return std::nullopt;
+}
+
+} // namespace cli

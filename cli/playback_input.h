@@ -1,0 +1,66 @@
+#pragma once
+
+// What `export` and `play` take as INPUT: a sound file, a MUS playlist, or one sound entry of a
+// game archive, turned into a renderer the way the documents build theirs.
+
+#include "base/bytes.h"
+#include "cli/command_line.h"
+#include "playback/renderer.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// --entry N (position from 1, as the browser's first column) or --name NAME.
+class EntryOptions {
+public:
+    void addTo(CommandParser &parser) const;
+    // Throws a usage Failure for a malformed or doubled selection.
+    void read(const CommandParser &parser);
+    bool given() const { return _position || _name; }
+
+    std::optional<size_t> position() const { return _position; }
+    std::optional<QString> name() const { return _name; }
+
+private:
+    QCommandLineOption _entryOption{
+        "entry", "With an archive as INPUT: the sound entry at position N (from 1).", "N"};
+    QCommandLineOption _nameOption{
+        "name", "With an archive as INPUT: the sound entry the game names NAME.", "NAME"};
+    std::optional<size_t> _position;
+    std::optional<QString> _name;
+};
+
+// One sound that went into the renderer, kept so a failure can be traced to it.
+struct InputSound {
+    QString label;     // the file's path, or "ARCHIVE entry N"
+    std::string path;  // empty for an archive entry
+    base::Bytes bytes; // an archive entry's bytes
+};
+
+struct PlaybackInput {
+    QString label; // names the input in messages
+    std::unique_ptr<ACMRenderer> renderer;
+    size_t entries = 0;        // playlist entries that opened
+    bool hasEpilogues = false; // a playlist with at least one ending listed
+    // The playlist's sounds that opened, then its final ending, for diagnosis.
+    std::vector<InputSound> sounds;
+};
+
+// Builds the renderer (loop index set, nothing else changed). Files of a playlist that do not
+// open are reported as warnings and left out, as the documents do. Throws an input Failure when
+// nothing playable remains, a usage Failure when INPUT is an archive but no entry was chosen.
+PlaybackInput openPlaybackInput(const QString &input, const EntryOptions &entry);
+
+// The first sound of the input that does not decode to its end, with the reason, as one line.
+std::optional<QString> diagnoseDecoding(const PlaybackInput &input);
+
+// Whether the file begins with a game archive's signature.
+bool looksLikeArchive(const QString &path);
+
+} // namespace cli
