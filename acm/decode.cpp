@@ -23,40 +23,58 @@ void fill_amp_table(ACMStream *acm, unsigned p, uint32_t s) {
     }
 }
 
-// One pass of the inverse filter over R rows of L columns (row stride L), column by column in
-// effect; the rows are walked in the outer loop so that the inner loop runs along memory. Each
-// column's two carried values live in w[2i], w[2i + 1].
-void juggle(int32_t *__restrict w, int32_t *__restrict q, unsigned L, unsigned R) {
-    for (unsigned t = 0; t < R; t += 2) {
-        int32_t *__restrict ra = q + t * L;
-        int32_t *__restrict rb = ra + L;
-        for (unsigned i = 0; i < L; ++i) {
-            const uint32_t a = static_cast<uint32_t>(ra[i]);
-            const uint32_t b = static_cast<uint32_t>(rb[i]);
-            const uint32_t r0 = static_cast<uint32_t>(w[2 * i]);
-            const uint32_t r1 = static_cast<uint32_t>(w[2 * i + 1]);
-            ra[i] = wrap(r0 + 2 * r1 + a);
-            rb[i] = wrap(2 * a - r1 - b);
-            w[2 * i] = wrap(a);
-            w[2 * i + 1] = wrap(b);
-        }
-    }
-}
-
-// The last pass has one column: keep its two carried values in registers.
-void juggle_single(int32_t *w, int32_t *q, unsigned R) {
+// One pass of the inverse filter over R rows of L columns (row stride L); each column runs on its
+// own, its two carried values in w[2i], w[2i + 1]. Narrow views go column by column with the
+// carry in registers; wide ones go row by row over bands of columns, so that the inner loop runs
+// along memory, with the band's carry unpacked into two plain arrays.
+void juggle_column(int32_t *w, int32_t *q, unsigned L, unsigned R) {
     uint32_t r0 = static_cast<uint32_t>(w[0]);
     uint32_t r1 = static_cast<uint32_t>(w[1]);
     for (unsigned t = 0; t < R; t += 2) {
-        const uint32_t a = static_cast<uint32_t>(q[t]);
-        const uint32_t b = static_cast<uint32_t>(q[t + 1]);
-        q[t] = wrap(r0 + 2 * r1 + a);
-        q[t + 1] = wrap(2 * a - r1 - b);
+        const uint32_t a = static_cast<uint32_t>(q[t * L]);
+        const uint32_t b = static_cast<uint32_t>(q[(t + 1) * L]);
+        q[t * L] = wrap(r0 + 2 * r1 + a);
+        q[(t + 1) * L] = wrap(2 * a - r1 - b);
         r0 = a;
         r1 = b;
     }
     w[0] = wrap(r0);
     w[1] = wrap(r1);
+}
+
+constexpr unsigned kBand = 16;
+
+void juggle_band(int32_t *w, int32_t *q, unsigned L, unsigned R) {
+    uint32_t r0[kBand], r1[kBand];
+    for (unsigned i = 0; i < kBand; ++i) {
+        r0[i] = static_cast<uint32_t>(w[2 * i]);
+        r1[i] = static_cast<uint32_t>(w[2 * i + 1]);
+    }
+    for (unsigned t = 0; t < R; t += 2) {
+        int32_t *__restrict ra = q + t * L;
+        int32_t *__restrict rb = ra + L;
+        for (unsigned i = 0; i < kBand; ++i) {
+            const uint32_t a = static_cast<uint32_t>(ra[i]);
+            const uint32_t b = static_cast<uint32_t>(rb[i]);
+            ra[i] = wrap(r0[i] + 2 * r1[i] + a);
+            rb[i] = wrap(2 * a - r1[i] - b);
+            r0[i] = a;
+            r1[i] = b;
+        }
+    }
+    for (unsigned i = 0; i < kBand; ++i) {
+        w[2 * i] = wrap(r0[i]);
+        w[2 * i + 1] = wrap(r1[i]);
+    }
+}
+
+void juggle(int32_t *w, int32_t *q, unsigned L, unsigned R) {
+    if (L < kBand) {
+        for (unsigned i = 0; i < L; ++i) juggle_column(w + 2 * i, q + i, L, R);
+        return;
+    }
+    // L is a power of two, so the bands cover it exactly.
+    for (unsigned i = 0; i < L; i += kBand) juggle_band(w + 2 * i, q + i, L, R);
 }
 
 void transform_block(ACMStream *acm) {
@@ -71,19 +89,13 @@ void transform_block(ACMStream *acm) {
         unsigned L = cols / 2;
         unsigned R = 2 * n;
         int32_t *w = acm->carry;
-        if (L == 1)
-            juggle_single(w, q, R);
-        else
-            juggle(w, q, L, R);
+        juggle(w, q, L, R);
         for (unsigned i = 0; i < R; ++i) q[i * L] = wrap(static_cast<uint32_t>(q[i * L]) + 1);
         w += 2 * L;
         while (L > 1) {
             L /= 2;
             R *= 2;
-            if (L == 1)
-                juggle_single(w, q, R);
-            else
-                juggle(w, q, L, R);
+            juggle(w, q, L, R);
             w += 2 * L;
         }
         if (remaining <= step_rows) break;

@@ -31,30 +31,31 @@ std::vector<int16_t> decodeFile(const ACMFile &f, int *last = nullptr, uint32_t 
 
 // Worked by hand: col_shift 1, one row per block, so each block is one two-row pass of the
 // filter over a single column, plus the +1 step, with the carry running into the next block.
-//   block 0: [10, 4]  -> [10 + 1, 2*10 - 4 + 1] = [11, 17]       -> >> 1: [5, 8]
-//   block 1: [6, -2]  -> [10 + 2*4 + 6 + 1, 2*6 - 4 + 2 + 1]    -> [25, 11] -> [12, 5]
+// The values are chosen so that the +1 survives the final shift.
+//   block 0: [5, 3]   -> [5 + 1, 2*5 - 3 + 1] = [6, 8]               -> >> 1: [3, 4]
+//   block 1: [6, -2]  -> [5 + 2*3 + 6 + 1, 2*6 - 3 + 2 + 1] = [18, 12] -> [9, 6]
 TEST(AcmTransform, TwoColumnsByHand) {
     ACMFile f;
     f.header.colShift = 1;
     f.header.rowCount = 1;
     f.header.valueTotal = 4;
-    f.blocks = {rowBlock(2, {{5}, {2}}), rowBlock(2, {{3}, {-1}})};
+    f.blocks = {rowBlock(1, {{5}, {3}}), rowBlock(1, {{6}, {-2}})};
     int last;
-    EXPECT_EQ(decodeFile(f, &last), (std::vector<int16_t>{5, 8, 12, 5}));
+    EXPECT_EQ(decodeFile(f, &last), (std::vector<int16_t>{3, 4, 9, 6}));
     EXPECT_EQ(last, 0);
 }
 
-// Worked by hand: col_shift 2, block [16, 32, 48, 64] as two rows of two columns:
-//   pass 1 (L 2): [16, 32, 2*16 - 48, 2*32 - 64] = [16, 32, -16, 0], +1 on column 0: [17, 32, -15,
-//   0] pass 2 (L 1): [17, 2*17 - 32, 17 + 2*32 - 15, 2*(-15) - 32 - 0] = [17, 2, 66, -62]
-//   >> 2: [4, 0, 16, -16]
+// Worked by hand: col_shift 2, block [3, 2, 1, 0] as two rows of two columns:
+//   pass 1 (L 2): [3, 2, 2*3 - 1, 2*2 - 0] = [3, 2, 5, 4], +1 on column 0: [4, 2, 6, 4]
+//   pass 2 (L 1): [4, 2*4 - 2, 4 + 2*2 + 6, 2*6 - 2 - 4] = [4, 6, 14, 6]
+//   >> 2: [1, 1, 3, 1]
 TEST(AcmTransform, FourColumnsByHand) {
     ACMFile f;
     f.header.colShift = 2;
     f.header.rowCount = 1;
     f.header.valueTotal = 4;
-    f.blocks = {rowBlock(16, {{1}, {2}, {3}, {4}})};
-    EXPECT_EQ(decodeFile(f), (std::vector<int16_t>{4, 0, 16, -16}));
+    f.blocks = {rowBlock(1, {{3}, {2}, {1}, {0}})};
+    EXPECT_EQ(decodeFile(f), (std::vector<int16_t>{1, 1, 3, 1}));
 }
 
 // Against the plain model: every col_shift's step_rows, row counts that leave a short last
@@ -74,8 +75,8 @@ TEST(AcmTransform, MatchesTheModel) {
 }
 
 TEST(AcmOutput, SampleConversion) {
-    // Block 0, [74564, 74564], decodes to [0x12345, 0x12345] and leaves the carry at 74564 twice;
-    // block 1, zeros, then gives [3 * 74564 + 1, -74564 + 1].
+    // Block 0, [74564, 74564], decodes to [v + 1, 2v - v + 1] = [0x12345, 0x12345] and leaves the
+    // carry at 74564 twice; block 1, zeros, then gives [3 * 74564 + 1, -74564 + 1].
     //   0x12345 >> 1 = 0x91a2;  223693 >> 1 = 0x1b4e6;  -74563 >> 1 = -37282 = 0x...6e5e
     ACMFile f;
     f.header.colShift = 1;

@@ -32,7 +32,7 @@ struct MemoryInput {
         if (m.pos >= m.failReadAt) return -1;
         const size_t want =
             std::min({static_cast<size_t>(size) * n, m.chunk, m.data.size() - m.pos});
-        std::memcpy(dst, m.data.data() + m.pos, want);
+        if (want) std::memcpy(dst, m.data.data() + m.pos, want);
         m.pos += want;
         return static_cast<int>(want);
     }
