@@ -23,4 +23,39 @@ inline int get_bits(ACMStream *acm, unsigned n) {
     return get_bits_reload(acm, n);
 }
 
+// The same reader with the held bits copied into locals for the length of a tight loop, so that
+// writes through other pointers (the block) do not force them back to memory between requests.
+// They are written back for the slow path and when the cursor goes.
+class BitCursor {
+public:
+    explicit BitCursor(ACMStream *acm) : acm_(acm), word_(acm->bit_word), count_(acm->bit_count) {}
+    ~BitCursor() { store(); }
+    BitCursor(const BitCursor &) = delete;
+    BitCursor &operator=(const BitCursor &) = delete;
+
+    int get(unsigned n) {
+        if (count_ >= n) {
+            const uint32_t v = word_ & ((1u << n) - 1);
+            word_ >>= n;
+            count_ -= n;
+            return static_cast<int>(v);
+        }
+        store();
+        const int r = get_bits_reload(acm_, n);
+        word_ = acm_->bit_word;
+        count_ = acm_->bit_count;
+        return r;
+    }
+
+private:
+    void store() {
+        acm_->bit_word = word_;
+        acm_->bit_count = count_;
+    }
+
+    ACMStream *acm_;
+    uint32_t word_;
+    uint32_t count_;
+};
+
 } // namespace acm_detail

@@ -3,6 +3,7 @@
 #include "acm/unpackers.h"
 
 #include <algorithm>
+#include <cstring>
 
 using acm_detail::get_bits;
 
@@ -25,8 +26,8 @@ void fill_amp_table(ACMStream *acm, unsigned p, uint32_t s) {
 
 // One pass of the inverse filter over R rows of L columns (row stride L); each column runs on its
 // own, its two carried values in w[2i], w[2i + 1]. Narrow views go column by column with the
-// carry in registers; wide ones go row by row over bands of columns, so that the inner loop runs
-// along memory, with the band's carry unpacked into two plain arrays.
+// carry in registers; wide ones go row by row over bands of columns, four at a time, with the
+// band's carry unpacked into lanes.
 void juggle_column(int32_t *w, int32_t *q, unsigned L, unsigned R) {
     uint32_t r0 = static_cast<uint32_t>(w[0]);
     uint32_t r1 = static_cast<uint32_t>(w[1]);
@@ -42,39 +43,63 @@ void juggle_column(int32_t *w, int32_t *q, unsigned L, unsigned R) {
     w[1] = wrap(r1);
 }
 
-constexpr unsigned kBand = 16;
+// Four lanes of wrap-around 32-bit arithmetic; GCC and Clang both provide vector extensions.
+using Lanes = uint32_t __attribute__((vector_size(16)));
 
-void juggle_band(int32_t *w, int32_t *q, unsigned L, unsigned R) {
-    uint32_t r0[kBand], r1[kBand];
-    for (unsigned i = 0; i < kBand; ++i) {
-        r0[i] = static_cast<uint32_t>(w[2 * i]);
-        r1[i] = static_cast<uint32_t>(w[2 * i + 1]);
-    }
+inline Lanes load(const int32_t *p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store(int32_t *p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// N * 4 adjacent columns, row by row.
+template <unsigned N> void juggle_band(int32_t *w, int32_t *q, unsigned L, unsigned R) {
+    Lanes r0[N], r1[N];
+    for (unsigned k = 0; k < N; ++k)
+        for (unsigned i = 0; i < 4; ++i) {
+            r0[k][i] = static_cast<uint32_t>(w[8 * k + 2 * i]);
+            r1[k][i] = static_cast<uint32_t>(w[8 * k + 2 * i + 1]);
+        }
     for (unsigned t = 0; t < R; t += 2) {
-        int32_t *__restrict ra = q + t * L;
-        int32_t *__restrict rb = ra + L;
-        for (unsigned i = 0; i < kBand; ++i) {
-            const uint32_t a = static_cast<uint32_t>(ra[i]);
-            const uint32_t b = static_cast<uint32_t>(rb[i]);
-            ra[i] = wrap(r0[i] + 2 * r1[i] + a);
-            rb[i] = wrap(2 * a - r1[i] - b);
-            r0[i] = a;
-            r1[i] = b;
+        int32_t *ra = q + t * L;
+        int32_t *rb = ra + L;
+        for (unsigned k = 0; k < N; ++k) {
+            const Lanes a = load(ra + 4 * k);
+            const Lanes b = load(rb + 4 * k);
+            store(ra + 4 * k, r0[k] + r1[k] + r1[k] + a);
+            store(rb + 4 * k, a + a - r1[k] - b);
+            r0[k] = a;
+            r1[k] = b;
         }
     }
-    for (unsigned i = 0; i < kBand; ++i) {
-        w[2 * i] = wrap(r0[i]);
-        w[2 * i + 1] = wrap(r1[i]);
-    }
+    for (unsigned k = 0; k < N; ++k)
+        for (unsigned i = 0; i < 4; ++i) {
+            w[8 * k + 2 * i] = wrap(r0[k][i]);
+            w[8 * k + 2 * i + 1] = wrap(r1[k][i]);
+        }
 }
 
 void juggle(int32_t *w, int32_t *q, unsigned L, unsigned R) {
-    if (L < kBand) {
+    // L is a power of two: the bands cover it exactly.
+    switch (L) {
+    case 1:
+    case 2:
         for (unsigned i = 0; i < L; ++i) juggle_column(w + 2 * i, q + i, L, R);
-        return;
+        break;
+    case 4:
+        juggle_band<1>(w, q, L, R);
+        break;
+    case 8:
+        juggle_band<2>(w, q, L, R);
+        break;
+    default:
+        for (unsigned i = 0; i < L; i += 16) juggle_band<4>(w + 2 * i, q + i, L, R);
+        break;
     }
-    // L is a power of two, so the bands cover it exactly.
-    for (unsigned i = 0; i < L; i += kBand) juggle_band(w + 2 * i, q + i, L, R);
 }
 
 void transform_block(ACMStream *acm) {

@@ -53,10 +53,11 @@ int f_bad(ACMStream *, int, unsigned) {
 
 int f_linear(ACMStream *acm, int code, unsigned col) {
     const Column c(acm, col);
-    const unsigned bits = static_cast<unsigned>(code);
-    const int32_t middle = 1 << (bits - 1);
+    BitCursor bits(acm);
+    const unsigned width = static_cast<unsigned>(code);
+    const int32_t middle = 1 << (width - 1);
     for (unsigned r = 0; r < c.rows; ++r) {
-        const int u = get_bits(acm, bits);
+        const int u = bits.get(width);
         if (u < 0) return u;
         c.set(r, u - middle);
     }
@@ -64,27 +65,28 @@ int f_linear(ACMStream *acm, int code, unsigned col) {
 }
 
 // What follows the prefix of a nonzero row: stores the index, returns 0 or a negative code.
-using Tail = int (*)(ACMStream *acm, int32_t &index);
+using Tail = int (*)(BitCursor &bits, int32_t &index);
 
-template <unsigned Bits, const int32_t *Map> int mapped(ACMStream *acm, int32_t &index) {
-    const int x = get_bits(acm, Bits);
+template <unsigned Bits, const int32_t *Map> int mapped(BitCursor &bits, int32_t &index) {
+    const int x = bits.get(Bits);
     if (x < 0) return x;
     index = Map[x];
     return 0;
 }
 
-int near_far(ACMStream *acm, int32_t &index) {
-    const int far = get_bits(acm, 1);
+int near_far(BitCursor &bits, int32_t &index) {
+    const int far = bits.get(1);
     if (far < 0) return far;
-    return far ? mapped<2, map_2bit_far>(acm, index) : mapped<1, map_1bit>(acm, index);
+    return far ? mapped<2, map_2bit_far>(bits, index) : mapped<1, map_1bit>(bits, index);
 }
 
 // Prefix-coded columns. Each row starts with a 0 bit for a zero row, or 1 followed by the tail.
 // With PairZero the 0 bit stands for two zero rows, and a single zero row is "1, 0".
 template <bool PairZero, Tail tail> int f_prefixed(ACMStream *acm, int, unsigned col) {
     const Column c(acm, col);
+    BitCursor bits(acm);
     for (unsigned r = 0; r < c.rows; ++r) {
-        int b = get_bits(acm, 1);
+        int b = bits.get(1);
         if (b < 0) return b;
         if (b == 0) {
             c.set(r, 0);
@@ -92,7 +94,7 @@ template <bool PairZero, Tail tail> int f_prefixed(ACMStream *acm, int, unsigned
             continue;
         }
         if (PairZero) {
-            b = get_bits(acm, 1);
+            b = bits.get(1);
             if (b < 0) return b;
             if (b == 0) {
                 c.set(r, 0);
@@ -100,7 +102,7 @@ template <bool PairZero, Tail tail> int f_prefixed(ACMStream *acm, int, unsigned
             }
         }
         int32_t index;
-        const int e = tail(acm, index);
+        const int e = tail(bits, index);
         if (e < 0) return e;
         c.set(r, index);
     }
@@ -112,8 +114,9 @@ template <bool PairZero, Tail tail> int f_prefixed(ACMStream *acm, int, unsigned
 template <unsigned FieldBits, unsigned Group, int32_t Offset, const auto &Table>
 int f_grouped(ACMStream *acm, int, unsigned col) {
     const Column c(acm, col);
+    BitCursor bits(acm);
     for (unsigned r = 0; r < c.rows;) {
-        const int u = get_bits(acm, FieldBits);
+        const int u = bits.get(FieldBits);
         if (u < 0) return u;
         if (static_cast<unsigned>(u) >= Table.size()) return ACM_ERR_CORRUPT;
         uint32_t digits = Table[static_cast<unsigned>(u)];
