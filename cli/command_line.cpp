@@ -2,8 +2,6 @@
 
 #include "cli/log_capture.h"
 
-#include <QRegularExpression>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,11 +57,13 @@ bool CommandParser::parse(const QStringList &arguments) {
     if (!_parser.parse(arguments)) throw usage(_parser.errorText());
     if (_parser.isSet(_verbose)) LogCapture::instance().setVerbose(true);
     if (_parser.isSet(_help)) {
-        // The command words head the positional list; their empty descriptions are noise.
-        QString help = _parser.helpText();
-        for (const QString &word : _words)
-            help.remove(QRegularExpression("\n  " + word + "\\s*\n"));
-        printOut(help);
+        // Qt's usage line names the executable's full path and lists the command words among
+        // the arguments; say it as the user types it.
+        QStringList lines = _parser.helpText().split(u'\n');
+        lines.front() =
+            "Usage: skaldwick-cli " + _words.join(u' ') + " [options] " + _syntax.join(u' ');
+        lines.removeIf([this](const QString &line) { return _words.contains(line.trimmed()); });
+        printOut(lines.join(u'\n'));
         return false;
     }
     return true;

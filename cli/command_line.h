@@ -49,6 +49,7 @@ public:
     void addOption(const QCommandLineOption &option) { _parser.addOption(option); }
     void addPositional(const QString &name, const QString &description, const QString &syntax) {
         _parser.addPositionalArgument(name, description, syntax);
+        _syntax.append(syntax);
     }
 
     // Parses the whole command line; false when --help was given (the help was printed).
@@ -64,6 +65,7 @@ public:
 private:
     QCommandLineParser _parser;
     QStringList _words;
+    QStringList _syntax;
     QCommandLineOption _help{{"h", "help"}, "Show this help."};
     QCommandLineOption _verbose{{"v", "verbose"}, "Show the playback and archive layers' log."};
 };

@@ -88,6 +88,8 @@ void PlaySession::armEndTimer() {
 }
 
 void PlaySession::refresh() {
+    // An ending that has played resets its counters; the last position reported stays.
+    if (_state == EpiloguePlaying && _renderer.epilogueState() != EpiloguePlaying) return;
     _position = _renderer.totalPCMPlayed() + _renderer.totalEpiloguePCMPlayed();
     _whole = _renderer.totalPCM() + _renderer.totalEpiloguePCM();
     if (_renderer.epilogueState() == EpiloguePlaying) _epilogueOf = _renderer.currentACM();

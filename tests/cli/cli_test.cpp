@@ -1,0 +1,371 @@
+#include "cli/browse_table.h"
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/acm_writer.h"
+#include "tests/support/archive_builder.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <sndfile.h>
+
+namespace {
+
+using namespace clitest;
+using support::Pcm;
+
+// T.mus plays A, B, C; its export is those three and then the final ending CE, never AE.
+struct PlaylistFixture {
+    support::TempDir dir;
+    Pcm a = sound(2, 4410, 1), b = sound(2, 3000, 2), c = sound(2, 5000, 3);
+    Pcm ae = sound(2, 2000, 4), ce = sound(2, 2500, 5);
+    std::string mus;
+
+    PlaylistFixture() {
+        dir.write("T/TA.acm", acm(a));
+        dir.write("T/TB.acm", acm(b));
+        dir.write("T/TC.acm", acm(c));
+        dir.write("T/TAE.acm", acm(ae));
+        dir.write("T/TCE.acm", acm(ce));
+        mus = dir.write("T.mus", std::string("T\n3\nA @TAG AE\nB\nC B @TAG CE\n"));
+    }
+    std::string path(const std::string &relative) const { return (dir.path() / relative).string(); }
+};
+
+// A game folder: one archive of six file entries, four of them listed sounds (positions 1-4:
+// HELLO, CAFE, an unnamed one, and one whose name tries to climb out of a folder).
+struct GameFixture {
+    support::TempDir dir;
+    Pcm hello = sound(2, 3000, 11), cafe = sound(1, 2000, 12), unnamed = sound(2, 1000, 13),
+        evil = sound(2, 1200, 14);
+    std::vector<std::vector<uint8_t>> bytes = {acm(hello),   acm(cafe, true),
+                                               acm(unnamed), support::bytesOf("not a sound"),
+                                               acm(evil),    support::bytesOf("RIFF\0\0\0\0WAVE")};
+    std::string archive;
+
+    GameFixture() {
+        using support::makeLocator;
+        std::vector<support::BiffEntry> entries;
+        for (uint32_t i = 0; i < bytes.size(); ++i)
+            entries.push_back({makeLocator(0, i), static_cast<uint16_t>(i == 3 ? 1 : 4), bytes[i]});
+        archive = dir.write("data/SOUNDS.BIF", support::buildBiff(entries));
+        dir.write("chitin.key",
+                  support::buildKey({{"data:SOUNDS.BIF", 1}}, {{"HELLO", 4, makeLocator(0, 0)},
+                                                               {"CAFE", 4, makeLocator(0, 1)},
+                                                               {"../EVIL", 4, makeLocator(0, 4)}}));
+        dir.write("dialog.tlk", support::buildTlk({{"HELLO", "Hello there.", std::nullopt},
+                                                   {"CAFE", "Élan at the café", std::nullopt}}));
+        dir.write("lang/de_DE/dialog.tlk", support::buildTlk({{"HELLO", "Hallo.", std::nullopt}}));
+    }
+    // Where entry i's bytes lie: after the header and the file table, in order.
+    uint32_t offset(size_t i) const {
+        uint32_t at = 20 + 16 * static_cast<uint32_t>(bytes.size());
+        for (size_t j = 0; j < i; ++j) at += static_cast<uint32_t>(bytes[j].size());
+        return at;
+    }
+};
+
+QJsonDocument json(const CliRun &run) {
+    QJsonParseError error{};
+    QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
+    return document;
+}
+
+std::vector<int> positions(const QJsonDocument &document) {
+    std::vector<int> out;
+    for (const QJsonValue &entry : document.object()["entries"].toArray())
+        out.push_back(entry.toObject()["position"].toInt());
+    return out;
+}
+
+TEST(CliExport, PlaylistInEachFormatIsItsEntriesThenTheFinalEnding) {
+    PlaylistFixture f;
+    const std::vector<int16_t> expected = concatenated({&f.a, &f.b, &f.c, &f.ce});
+    const std::pair<const char *, int> formats[] = {
+        {"out.aiff", SF_FORMAT_AIFF}, {"out.wav", SF_FORMAT_WAV}, {"out.flac", SF_FORMAT_FLAC}};
+    for (const auto &[name, container] : formats) {
+        const std::string output = f.path(name);
+        const CliRun run = runCli({"export", q(f.mus), q(output)});
+        ASSERT_EQ(run.status, 0) << name << ": " << run.err.toStdString();
+        int format = 0;
+        const Pcm written = readAudioFile(output, &format);
+        EXPECT_EQ(format, container) << name;
+        EXPECT_EQ(written.rate, 22050u) << name;
+        EXPECT_EQ(written.channels, 2u) << name;
+        EXPECT_EQ(written.samples, expected) << name;
+    }
+}
+
+TEST(CliExport, ArchiveEntryByPositionOrName) {
+    GameFixture g;
+    const std::string mono = (g.dir.path() / "cafe.wav").string();
+    CliRun run = runCli({"export", q(g.archive), q(mono), "--entry", "2"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const Pcm cafe = readAudioFile(mono);
+    EXPECT_EQ(cafe.channels, 1u);
+    EXPECT_EQ(cafe.samples, g.cafe.samples);
+
+    const std::string named = (g.dir.path() / "hello.aiff").string();
+    run = runCli({"export", q(g.archive), q(named), "--name", "hello"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(readAudioFile(named).samples, g.hello.samples);
+}
+
+TEST(CliBiffList, JsonHasTheBrowsersColumns) {
+    GameFixture g;
+    const CliRun run = runCli({"biff", "list", "--json", q(g.archive)});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonObject document = json(run).object();
+    EXPECT_EQ(document["archive"].toString(), q(g.archive));
+    const QJsonArray entries = document["entries"].toArray();
+    ASSERT_EQ(entries.size(), 4);
+
+    struct Expected {
+        int position, index;
+        const char *name, *text;
+    };
+    const Expected rows[] = {{1, 0, "HELLO", "Hello there."},
+                             {2, 1, "CAFE", "Élan at the café"},
+                             {3, 2, nullptr, nullptr},
+                             {4, 4, "../EVIL", nullptr}};
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject e = entries[i].toObject();
+        const Expected &x = rows[i];
+        const size_t length = g.bytes[static_cast<size_t>(x.index)].size();
+        EXPECT_EQ(e["position"].toInt(), x.position);
+        EXPECT_EQ(e["index"].toInt(), x.index);
+        EXPECT_EQ(e["locator"].toInteger(), x.index);
+        EXPECT_EQ(e["offset"].toInteger(), g.offset(static_cast<size_t>(x.index)));
+        EXPECT_EQ(e["length"].toInteger(), static_cast<qint64>(length));
+        EXPECT_EQ(e["size"].toString(), q(browse::sizeText(static_cast<uint32_t>(length))));
+        EXPECT_EQ(e["name"], x.name ? QJsonValue(QString::fromUtf8(x.name)) : QJsonValue()) << i;
+        EXPECT_EQ(e["text"], x.text ? QJsonValue(QString::fromUtf8(x.text)) : QJsonValue()) << i;
+    }
+}
+
+TEST(CliBiffList, SearchAndLanguageAsTheBrowser) {
+    GameFixture g;
+    const std::pair<const char *, std::vector<int>> searches[] = {
+        {"cafe", {2}}, {"ELAN", {2}}, {"there", {1}}, {"", {1, 2, 3, 4}}, {"zzz", {}}};
+    for (const auto &[text, expected] : searches) {
+        const CliRun run = runCli({"biff", "list", "--json", q(g.archive), "--search", text});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(positions(json(run)), expected) << text;
+    }
+
+    // German first: the table in lang/de_DE serves, and it lacks CAFE's text.
+    const CliRun german = runCli({"biff", "list", "--json", q(g.archive)}, {{"LANGUAGE", "de:en"}});
+    ASSERT_EQ(german.status, 0) << german.err.toStdString();
+    const QJsonArray entries = json(german).object()["entries"].toArray();
+    EXPECT_EQ(entries[0].toObject()["text"].toString(), "Hallo.");
+    EXPECT_TRUE(entries[1].toObject()["text"].isNull());
+
+    const CliRun table = runCli({"biff", "list", q(g.archive), "--search", "hello"});
+    ASSERT_EQ(table.status, 0);
+    const QStringList lines = table.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << table.out.toStdString();
+    EXPECT_EQ(lines[1].simplified(), "1 0 " + q(browse::sizeText(g.bytes[0].size())) + " " +
+                                         QString::number(g.bytes[0].size()) +
+                                         " HELLO Hello there.");
+}
+
+TEST(CliBiffExport, EveryEntryNamedInsideTheFolder) {
+    GameFixture g;
+    const std::string out = (g.dir.path() / "out").string();
+    const CliRun run = runCli({"biff", "export", q(g.archive), "--all", q(out)});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+
+    std::set<std::string> written;
+    for (const auto &file : std::filesystem::directory_iterator(out))
+        written.insert(file.path().filename().string());
+    EXPECT_EQ(written,
+              (std::set<std::string>{"HELLO.aiff", "CAFE.aiff", "2.aiff", "_._EVIL.aiff"}));
+    std::set<std::string> top;
+    for (const auto &file : std::filesystem::directory_iterator(g.dir.path()))
+        top.insert(file.path().filename().string());
+    EXPECT_EQ(top, (std::set<std::string>{"chitin.key", "data", "dialog.tlk", "lang", "out"}));
+    EXPECT_EQ(readAudioFile(out + "/CAFE.aiff").samples, g.cafe.samples);
+    EXPECT_EQ(readAudioFile(out + "/_._EVIL.aiff").samples, g.evil.samples);
+}
+
+TEST(CliInfo, JsonDescribesEachKindAndNamesUnreadableFiles) {
+    support::TempDir dir;
+    const Pcm stereo = sound(2, 3000, 21), mono = sound(1, 2205, 22);
+    const std::string plain = dir.write("plain.acm", acm(stereo));
+    const std::string wavc = dir.write("voice.wav", acm(mono, true));
+    const std::string ogg = support::writeVorbisFile(dir, "music.ogg", sound(2, 22050, 23));
+    const std::string missing = (dir.path() / "missing.acm").string();
+
+    const CliRun run = runCli({"info", "--json", q(plain), q(wavc), q(ogg), q(missing)});
+    EXPECT_EQ(run.status, 1);
+    const QJsonArray files = json(run).array();
+    ASSERT_EQ(files.size(), 4);
+    const QJsonObject p = files[0].toObject(), w = files[1].toObject(), v = files[2].toObject(),
+                      m = files[3].toObject();
+    EXPECT_EQ(p["kind"].toString(), "acm");
+    EXPECT_EQ(p["rate"].toInt(), 22050);
+    EXPECT_EQ(p["channels"].toInt(), 2);
+    EXPECT_EQ(p["frames"].toInt(), 3000);
+    EXPECT_DOUBLE_EQ(p["seconds"].toDouble(), 0.136);
+    const QJsonObject header = p["acm"].toObject();
+    EXPECT_EQ(header["header_channels"].toInt(), 2);
+    EXPECT_EQ(header["col_shift"].toInt(), 0);
+    EXPECT_EQ(header["col_count"].toInt(), 1);
+    EXPECT_EQ(header["row_count"].toInt(), 1024);
+    EXPECT_EQ(header["value_total"].toInt(), 6000);
+    EXPECT_GT(header["bitrate"].toInt(), 0);
+    EXPECT_EQ(w["kind"].toString(), "wavc");
+    EXPECT_EQ(w["channels"].toInt(), 1);
+    EXPECT_EQ(w["frames"].toInt(), 2205);
+    EXPECT_EQ(v["kind"].toString(), "vorbis");
+    EXPECT_EQ(v["frames"].toInt(), 22050);
+    EXPECT_FALSE(v.contains("acm"));
+    EXPECT_EQ(m["path"].toString(), q(missing));
+    EXPECT_EQ(m["error"].toString(), "No such file or directory");
+    EXPECT_EQ(run.err.trimmed(), "skaldwick-cli: " + q(missing) + ": No such file or directory");
+}
+
+TEST(CliMus, JsonIsTheScriptsPlaylist) {
+    PlaylistFixture f;
+    const CliRun run = runCli({"mus", "--json", q(f.mus)});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonObject playlist = json(run).object();
+    EXPECT_EQ(playlist["files"].toArray(),
+              QJsonArray({q(f.path("T/TA.acm")), q(f.path("T/TB.acm")), q(f.path("T/TC.acm"))}));
+    EXPECT_EQ(playlist["epilogues"].toArray(),
+              QJsonArray({q(f.path("T/TAE.acm")), "", q(f.path("T/TCE.acm"))}));
+    EXPECT_EQ(playlist["loop"].toInt(), 1);
+}
+
+// A stream whose header is sound and whose first block names a column packing that does not
+// exist.
+std::vector<uint8_t> corruptACM() {
+    support::ACMFile file;
+    file.header.colShift = 0;
+    file.header.rowCount = 32;
+    file.header.valueTotal = 64;
+    file.blocks.push_back({0, 1, {support::ACMColumn{1, {}}}});
+    return support::writeACM(file);
+}
+
+TEST(CliFailures, StatusAndOneLineMessage) {
+    support::TempDir dir;
+    GameFixture g;
+    const QString missing = q((dir.path() / "missing.acm").string());
+    const QString corrupt = q(dir.write("corrupt.acm", corruptACM()));
+    const QString good = q(dir.write("good.acm", acm(sound(2, 1000, 31))));
+    const QString out = q((dir.path() / "out.aiff").string());
+    const QString archive = q(g.archive);
+
+    struct Case {
+        QStringList arguments;
+        int status;
+        QString message; // contained in the one line on standard error
+    };
+    const Case cases[] = {
+        {{"info", missing}, 1, missing + ": No such file or directory"},
+        {{"play", missing}, 1, missing + ": No such file or directory"},
+        {{"info", "--check", corrupt}, 1, corrupt + ": Corrupt file"},
+        {{"export", corrupt, out}, 1, corrupt + ": Corrupt file"},
+        {{"biff", "list", good}, 1, good + ": not a BIFF archive"},
+        {{"biff", "list", missing}, 1, missing + ": No such file or directory"},
+        {{"mus", q((dir.path() / "none.mus").string())}, 1, "No such file or directory"},
+        {{"export", archive, out, "--entry", "9"}, 1, "no entry 9; the archive lists 4 sounds"},
+        {{"export", archive, out, "--name", "NOPE"}, 1, "no sound named NOPE"},
+        {{}, 2, "a command is missing"},
+        {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+        {{"info"}, 2, "info needs at least one FILE"},
+        {{"info", "--bogus", good}, 2, "Unknown option 'bogus'"},
+        {{"export", good, q((dir.path() / "out.mp3").string())}, 2, ".aiff, .aif, .wav or .flac"},
+        {{"export", archive, out}, 2, "choose a sound with --entry N or --name NAME"},
+        {{"export", archive, out, "--entry", "0"}, 2, "--entry takes a position from 1"},
+        {{"play", good, "--volume", "3"}, 2, "--volume takes a number from 0 to 1"},
+        {{"biff", "export", archive}, 2, "needs --all DIR"},
+    };
+    for (const Case &c : cases) {
+        const CliRun run = runCli(c.arguments);
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.status, c.status) << what << "\n" << run.err.toStdString();
+        const QString first = run.err.section('\n', 0, 0);
+        EXPECT_TRUE(first.startsWith("skaldwick-cli: ")) << what << ": " << first.toStdString();
+        EXPECT_TRUE(first.contains(c.message)) << what << ": " << first.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << what << ": " << run.out.toStdString();
+        if (c.status == 1) {
+            EXPECT_EQ(run.err.count('\n'), 1) << what << ": " << run.err.toStdString();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(out.toStdString()));
+}
+
+TEST(CliHelp, HelpAndVersion) {
+    const CliRun help = runCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: skaldwick-cli COMMAND"));
+    const CliRun commandHelp = runCli({"biff", "list", "--help"});
+    EXPECT_EQ(commandHelp.status, 0);
+    EXPECT_TRUE(commandHelp.out.contains("Usage: skaldwick-cli biff list [options] ARCHIVE\n"))
+        << commandHelp.out.toStdString();
+    EXPECT_TRUE(commandHelp.out.contains("--search <TEXT>"));
+    const CliRun version = runCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(
+        QRegularExpression("^skaldwick-cli \\d+\\.\\d+\\.\\d+\n$").match(version.out).hasMatch())
+        << version.out.toStdString();
+}
+
+// P.mus: A (ending AE) and B (ending BE), looping back to A. Short, so real-time play stays short.
+struct PlayFixture {
+    support::TempDir dir;
+    std::string mus;
+    PlayFixture() {
+        dir.write("P/PA.acm", acm(sound(2, 13230, 41)));
+        dir.write("P/PB.acm", acm(sound(2, 13230, 42)));
+        dir.write("P/PAE.acm", acm(sound(2, 6615, 43)));
+        dir.write("P/PBE.acm", acm(sound(2, 6615, 44)));
+        mus = dir.write("P.mus", std::string("P\n2\nA @TAG AE\nB A @TAG BE\n"));
+    }
+};
+
+TEST(CliPlay, EndsWithAnEpilogueOnTheDummyDriver) {
+    PlayFixture f;
+    struct Case {
+        QStringList arguments;
+        QStringList events; // in this order on standard output
+    };
+    const Case cases[] = {
+        // Asked for the ending while A plays, looping: A's ending, then the end.
+        {{"--loop", "--end-after", "0.2"},
+         {"ending requested", "epilogue: will play", "epilogue: playing",
+          "finished after the epilogue of entry 1 of 2"}},
+        // Not looping: A, B, then the final ending.
+        {{}, {"epilogue: playing", "finished after the epilogue of entry 2 of 2"}},
+    };
+    for (const Case &c : cases) {
+        const CliRun run = runCli(QStringList{"play"} + c.arguments + QStringList{q(f.mus)});
+        const std::string what = c.arguments.join(' ').toStdString();
+        ASSERT_EQ(run.status, 0) << what << "\n" << run.err.toStdString();
+        qsizetype at = 0;
+        for (const QString &event : c.events) {
+            const qsizetype found = run.out.indexOf(event, at);
+            EXPECT_GE(found, 0) << what << ": no '" << event.toStdString() << "' in\n"
+                                << run.out.toStdString();
+            at = std::max(found, at);
+        }
+        EXPECT_TRUE(run.out.trimmed().endsWith(c.events.back())) << run.out.toStdString();
+    }
+}
+
+TEST(CliPlay, EndAfterWithoutEndingsStopsThere) {
+    support::TempDir dir;
+    const std::string file = dir.write("long.acm", acm(sound(2, 220500, 51)));
+    const CliRun run = runCli({"play", "--end-after", "0.3", q(file)});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.trimmed().endsWith("ended on request")) << run.out.toStdString();
+}
+
+} // namespace
