@@ -102,6 +102,9 @@ void juggle(int32_t *w, int32_t *q, unsigned L, unsigned R) {
     }
 }
 
+// The block goes through in chunks of step_rows rows, each through every pass before the next
+// chunk starts. Each pass keeps its own carry segment, so the chunking bounds the working set
+// without changing the result.
 void transform_block(ACMStream *acm) {
     const unsigned shift = acm->hdr.col_shift;
     if (shift == 0) return;
