@@ -156,7 +156,9 @@ void ACMDocumentCommon::_updateTimeDisplay() {
 }
 
 void ACMDocumentCommon::acmProgress(ACMRenderer *) {
-    if (!_renderer || !_progress || _closing) return;
+    // A report that arrives once the renderer has stopped is stale: after the end of play it
+    // would move the slider to the rewound start instead of leaving the last position shown.
+    if (!_renderer || !_progress || _closing || !_renderer->playing()) return;
     _progress->setDoubleValue(_renderer->pct());
     _updateTimeDisplay();
 }

@@ -6,8 +6,9 @@
 
 namespace {
 
+// NaN counts as 0.0.
 double clamped(double v) {
-    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+    return !(v > 0.0) ? 0.0 : (v > 1.0 ? 1.0 : v);
 }
 
 QColor black(double alpha) {
@@ -37,15 +38,18 @@ void ACMProgressSliderCell::redisplay() {
     if (_controlView) _controlView->setNeedsDisplay();
 }
 
+// Compared after clamping, so that a value out of range set twice redraws only once.
 void ACMProgressSliderCell::setDoubleValue(double v) {
+    v = clamped(v);
     if (v == _value) return;
-    _value = clamped(v);
+    _value = v;
     if (!_tracking) redisplay();
 }
 
 void ACMProgressSliderCell::setTrackingValue(double v) {
+    v = clamped(v);
     if (v == _trackingValue) return;
-    _trackingValue = clamped(v);
+    _trackingValue = v;
     if (_tracking) redisplay();
 }
 

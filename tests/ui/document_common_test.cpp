@@ -1,0 +1,378 @@
+#include "tests/ui/gui_fixture.h"
+
+#include "ui/acm_progress_slider.h"
+#include "ui/double_slider.h"
+#include "ui/image_button.h"
+#include "ui/user_defaults.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+#include <filesystem>
+
+namespace uitest {
+namespace {
+
+bool showsImages(const TestPlayer &doc, const QIcon &image, const QIcon &alternate) {
+    return doc._startStopButton->image().cacheKey() == image.cacheKey() &&
+           doc._startStopButton->alternateImage().cacheKey() == alternate.cacheKey();
+}
+
+bool showsPlay(const TestPlayer &doc) {
+    const auto &images = ACMDocumentCommon::buttonImages();
+    return showsImages(doc, images.play, images.playBlue);
+}
+
+bool showsPause(const TestPlayer &doc) {
+    const auto &images = ACMDocumentCommon::buttonImages();
+    return showsImages(doc, images.pause, images.pauseBlue);
+}
+
+class DocumentCommonTest : public UiTest {
+protected:
+    TestDocument *openTone(const std::string &name, uint32_t frames = 8192) {
+        return open<TestDocument>(writeACM(dir, name, frames));
+    }
+};
+
+TEST_F(DocumentCommonTest, TimeTextWithoutRenderer) {
+    TestDocument *doc = openTone("a.acm");
+    ASSERT_TRUE(doc);
+    doc->_renderer.reset();
+    doc->toggleTimeDisplay(nullptr);
+    EXPECT_EQ(doc->_timeButton->text(), QStringLiteral("-0:00:00"));
+    doc->toggleTimeDisplay(nullptr);
+    EXPECT_EQ(doc->_timeButton->text(), QStringLiteral("0:00:00"));
+}
+
+TEST_F(DocumentCommonTest, TimeTextFormats) {
+    // A minute at the lowest rate the decoder takes; the long case repeats it 63 times.
+    const std::string minute = writeACM(dir, "minute.acm", 60 * 4096, 4096, 1);
+    TestDocument *doc = open<TestDocument>(minute);
+    ASSERT_TRUE(doc);
+    struct Case {
+        size_t entries;
+        double elapsed; // seconds
+        bool left;
+        const char *text;
+    };
+    const Case cases[] = {{63, 3725.9, false, "1:02:05"}, {63, 3725.9, true, "-0:00:54"},
+                          {1, 0.5, true, "-0:00:59"},     {1, 0.5, false, "0:00:00"},
+                          {1, 59.99, false, "0:00:59"},   {1, 60.0, false, "0:01:00"}};
+    for (const Case &c : cases) {
+        doc->_renderer = ACMRenderer::initWithPlaylist(std::vector<std::string>(c.entries, minute));
+        ASSERT_TRUE(doc->_renderer);
+        doc->_renderer->gotoPct(c.elapsed / (60.0 * static_cast<double>(c.entries)));
+        doc->_showTimeLeft = c.left;
+        doc->_updateTimeDisplay();
+        EXPECT_EQ(doc->_timeButton->text(), QString::fromLatin1(c.text)) << c.elapsed;
+    }
+}
+
+TEST_F(DocumentCommonTest, PlayPausesTheOthersAndStopResumesOne) {
+    TestDocument *a = openTone("a.acm");
+    TestDocument *b = openTone("b.acm");
+    ASSERT_TRUE(a && b);
+    a->_startStopButton->click();
+    EXPECT_TRUE(a->playing());
+    EXPECT_TRUE(showsPause(*a));
+
+    b->_startStopButton->click();
+    EXPECT_TRUE(b->playing());
+    EXPECT_FALSE(a->playing());
+    EXPECT_TRUE(a->isSuspended());
+    EXPECT_TRUE(showsPause(*a)); // still playing for its user
+
+    b->_startStopButton->click();
+    EXPECT_FALSE(b->playing());
+    EXPECT_TRUE(showsPlay(*b));
+    EXPECT_TRUE(a->playing());
+    EXPECT_FALSE(a->isSuspended());
+}
+
+TEST_F(DocumentCommonTest, ActivatingASuspendedWindowMovesPlaybackBack) {
+    TestDocument *a = openTone("a.acm");
+    TestDocument *b = openTone("b.acm");
+    ASSERT_TRUE(a && b);
+    a->startStop(nullptr);
+    b->startStop(nullptr);
+    ASSERT_TRUE(a->isSuspended());
+
+    activate(a->window());
+    EXPECT_TRUE(a->playing());
+    EXPECT_FALSE(a->isSuspended());
+    EXPECT_FALSE(b->playing());
+    EXPECT_TRUE(b->isSuspended());
+    EXPECT_TRUE(showsPause(*b));
+
+    // Activating a window whose document neither plays nor is suspended changes nothing.
+    TestDocument *c = openTone("c.acm");
+    ASSERT_TRUE(c);
+    activate(c->window());
+    EXPECT_TRUE(a->playing());
+    EXPECT_FALSE(c->playing());
+}
+
+TEST_F(DocumentCommonTest, DocumentsOfAnotherClassAreLeftAlone) {
+    TestDocument *a = openTone("a.acm");
+    TestDocument *b = openTone("b.acm");
+    // Archive-typed by name, read from its bytes.
+    auto *archive = open<ArchiveLikeDocument>(writeACM(dir, "sounds.bif", 8192));
+    ASSERT_TRUE(a && b && archive);
+
+    archive->startStop(nullptr);
+    a->startStop(nullptr);
+    EXPECT_TRUE(archive->playing());
+    EXPECT_TRUE(a->playing());
+    b->startStop(nullptr);
+    EXPECT_TRUE(archive->playing());
+    EXPECT_FALSE(a->playing());
+    archive->startStop(nullptr);
+    EXPECT_FALSE(archive->playing());
+    EXPECT_TRUE(a->isSuspended()); // the archive's stop resumes none of the other class
+    activate(archive->window());
+    EXPECT_TRUE(b->playing());
+}
+
+TEST_F(DocumentCommonTest, SeekingWhileStoppedPlaysAndKeepsThePlayImages) {
+    TestDocument *other = openTone("other.acm");
+    TestDocument *doc = openTone("a.acm");
+    ASSERT_TRUE(doc && other);
+    other->startStop(nullptr);
+    activate(doc->window());
+
+    ACMProgressSlider *progress = doc->_progress;
+    const int x = progress->width() / 2;
+    QTest::mouseClick(progress, Qt::LeftButton, {}, QPoint(x, 4));
+    EXPECT_TRUE(doc->playing());
+    EXPECT_TRUE(showsPlay(*doc));
+    EXPECT_NEAR(doc->renderer()->pct(), static_cast<double>(x) / progress->width(), 1e-3);
+    EXPECT_TRUE(other->playing()); // seeking pauses nobody
+}
+
+TEST_F(DocumentCommonTest, RewindWhilePlayingKeepsPlaying) {
+    TestDocument *doc = openTone("a.acm");
+    ASSERT_TRUE(doc);
+    doc->startStop(nullptr);
+    doc->pump(4096);
+    ASSERT_GT(doc->_progress->doubleValue(), 0.4);
+    doc->rewind(nullptr);
+    EXPECT_TRUE(doc->playing());
+    EXPECT_EQ(doc->renderer()->pct(), 0.0);
+    EXPECT_EQ(doc->_progress->doubleValue(), 0.0);
+    EXPECT_EQ(doc->_timeButton->text(), QStringLiteral("0:00:00"));
+}
+
+TEST_F(DocumentCommonTest, EndOfPlayRewindsTheRendererButNotTheDisplay) {
+    TestDocument *waiting = openTone("waiting.acm");
+    TestDocument *doc = openTone("a.acm", 8192);
+    ASSERT_TRUE(doc && waiting);
+    waiting->startStop(nullptr);
+    doc->startStop(nullptr);
+    ASSERT_TRUE(waiting->isSuspended());
+
+    doc->pump(4096);
+    doc->pump(4096);
+    EXPECT_EQ(doc->_progress->doubleValue(), 1.0);
+    const QString lastTime = doc->_timeButton->text();
+    doc->pump(4096); // the sources are exhausted: end of play, and a stale report after it
+    EXPECT_FALSE(doc->playing());
+    EXPECT_EQ(doc->renderer()->pct(), 0.0);
+    EXPECT_TRUE(showsPlay(*doc));
+    EXPECT_EQ(doc->_progress->doubleValue(), 1.0);
+    EXPECT_EQ(doc->_timeButton->text(), lastTime);
+    EXPECT_FALSE(waiting->playing()); // the end resumes nobody
+}
+
+TEST_F(DocumentCommonTest, ReportsAfterClosingChangeNothing) {
+    TestDocument *doc = openTone("a.acm", 22050);
+    ASSERT_TRUE(doc);
+    doc->startStop(nullptr);
+    doc->pump(2048);
+    const double shown = doc->_progress->doubleValue();
+    ASSERT_GT(shown, 0.0);
+
+    // A report waiting while the window closes.
+    doc->output->pull(2048);
+    QPointer<TestDocument> alive(doc);
+    ACMProgressSlider *progress = doc->_progress;
+    doc->close();
+    EXPECT_TRUE(doc->_closing);
+    EXPECT_FALSE(doc->playing());
+    doc->acmProgress(doc->renderer());
+    EXPECT_EQ(progress->doubleValue(), shown);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // the waiting report
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(progress->doubleValue(), shown);
+    flushDeletions();
+    EXPECT_FALSE(alive);
+}
+
+TEST_F(DocumentCommonTest, ClosingFlagAloneIgnoresReports) {
+    TestDocument *doc = openTone("a.acm", 22050);
+    ASSERT_TRUE(doc);
+    doc->startStop(nullptr);
+    doc->_closing = true;
+    EXPECT_FALSE(doc->playing());
+    doc->pump(2048);
+    EXPECT_EQ(doc->_progress->doubleValue(), 0.0);
+    doc->_closing = false;
+    doc->pump(2048);
+    EXPECT_GT(doc->_progress->doubleValue(), 0.0);
+}
+
+TEST_F(DocumentCommonTest, VolumeFromDefaultsAndButtons) {
+    ui::UserDefaults::standardUserDefaults().registerDefaults({{"defaultVol", 0.25}});
+    TestDocument *doc = openTone("a.acm");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->_ampSlider->doubleValue(), 0.25);
+    EXPECT_EQ(doc->renderer()->amp(), 0.25);
+    doc->setAmpHi(nullptr);
+    EXPECT_EQ(doc->_ampSlider->doubleValue(), 1.0);
+    EXPECT_EQ(doc->renderer()->amp(), 1.0);
+    doc->setAmpLo(nullptr);
+    EXPECT_EQ(doc->_ampSlider->doubleValue(), 0.0);
+    EXPECT_EQ(doc->renderer()->amp(), 0.0);
+    doc->_ampSlider->triggerAction(QAbstractSlider::SliderPageStepAdd); // as the user would
+    EXPECT_EQ(doc->renderer()->amp(), static_cast<double>(0.1f));       // read as a float
+}
+
+TEST_F(DocumentCommonTest, LoopButtonSwitchesLoopingAndShowsTheLoopPoint) {
+    const std::string tone = writeACM(dir, "a.acm", 8192);
+    TestDocument *doc = open<TestDocument>(tone);
+    ASSERT_TRUE(doc);
+    doc->_renderer = ACMRenderer::initWithPlaylist({tone, tone});
+    doc->_renderer->setLoopIndex(1);
+    doc->_loopButton->click();
+    EXPECT_TRUE(doc->renderer()->loops());
+    EXPECT_EQ(doc->_progress->cell().loopPct(), 0.5);
+    doc->_loopButton->click();
+    EXPECT_FALSE(doc->renderer()->loops());
+}
+
+TEST_F(DocumentCommonTest, StartButtonShowsTheAlternateImageWhilePressed) {
+    TestDocument *doc = openTone("a.acm");
+    ASSERT_TRUE(doc);
+    const auto &images = ACMDocumentCommon::buttonImages();
+    ASSERT_FALSE(images.play.isNull());
+    ASSERT_FALSE(images.pauseBlue.isNull());
+    QTest::mousePress(doc->_startStopButton, Qt::LeftButton);
+    EXPECT_EQ(doc->_startStopButton->icon().cacheKey(), images.playBlue.cacheKey());
+    QTest::mouseRelease(doc->_startStopButton, Qt::LeftButton);
+    EXPECT_TRUE(doc->playing());
+    EXPECT_EQ(doc->_startStopButton->icon().cacheKey(), images.pause.cacheKey());
+}
+
+TEST(AIFFFilenameTest, ReplacesTheExtension) {
+    const std::pair<const char *, const char *> cases[] = {{"/music/song.acm", "song.aiff"},
+                                                           {"/x/a.b.wav", "a.b.aiff"},
+                                                           {"/x/name", "name.aiff"},
+                                                           {"/x/.hidden", ".hidden.aiff"}};
+    for (const auto &[path, name] : cases) {
+        TestDocument doc;
+        doc.setFileURL(path);
+        EXPECT_EQ(doc.AIFFFilename(), QString::fromLatin1(name)) << path;
+    }
+}
+
+class SaveSheetTest : public DocumentCommonTest {
+protected:
+    void SetUp() override {
+        DocumentCommonTest::SetUp();
+        doc = openTone("tone.acm");
+        ASSERT_TRUE(doc);
+        doc->exportAIFF(nullptr);
+        panel = doc->window()->findChild<QFileDialog *>();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(panel->isVisible());
+        std::filesystem::create_directory(dir.path() / "out");
+    }
+
+    QString target(const char *name) const {
+        return QString::fromStdString((dir.path() / "out" / name).string());
+    }
+
+    // As the user does: pick the folder, type the name.
+    void choose(const char *name) {
+        panel->setDirectory(QString::fromStdString((dir.path() / "out").string()));
+        auto *edit = panel->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_TRUE(edit);
+        edit->setText(QString::fromLatin1(name));
+    }
+
+    TestDocument *doc = nullptr;
+    QFileDialog *panel = nullptr;
+};
+
+TEST_F(SaveSheetTest, IsASheetWithTheSuggestedName) {
+    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(panel->parentWidget(), doc->window());
+    EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(QFileInfo(panel->selectedFiles().value(0)).fileName(), QStringLiteral("tone.aiff"));
+}
+
+TEST_F(SaveSheetTest, CancelExportsNothing) {
+    choose("tone.aiff");
+    panel->reject();
+    flushDeletions();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
+    EXPECT_FALSE(doc->window()->findChild<QFileDialog *>());
+    EXPECT_TRUE(messageBoxes().isEmpty());
+}
+
+// Notes whether the file exists when the sheet goes away.
+class HideWatcher : public QObject {
+public:
+    explicit HideWatcher(QString path) : _path(std::move(path)) {}
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Hide && existedAtHide < 0)
+            existedAtHide = QFile::exists(_path) ? 1 : 0;
+        return false;
+    }
+    int existedAtHide = -1;
+
+private:
+    QString _path;
+};
+
+TEST_F(SaveSheetTest, ConfirmWritesTheFileBeforeTheSheetGoes) {
+    doc->startStop(nullptr);
+    doc->pump(2048);
+    const double position = doc->renderer()->pct();
+
+    const QString path = target("chosen"); // the extension is added
+    HideWatcher watcher(path + ".aiff");
+    panel->installEventFilter(&watcher);
+    choose("chosen");
+    static_cast<QDialog *>(panel)->accept(); // as the Save button does
+    EXPECT_EQ(watcher.existedAtHide, 1);
+    QFile written(path + ".aiff");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray head = written.read(12);
+    EXPECT_EQ(head.left(4), QByteArray("FORM"));
+    EXPECT_EQ(head.mid(8, 4), QByteArray("AIFF"));
+    // The document's own renderer is untouched.
+    EXPECT_TRUE(doc->playing());
+    EXPECT_EQ(doc->renderer()->pct(), position);
+    EXPECT_TRUE(messageBoxes().isEmpty());
+}
+
+TEST_F(SaveSheetTest, AFailedExportIsShownOnTheWindow) {
+    choose("missing/dir/tone.aiff");
+    static_cast<QDialog *>(panel)->accept(); // as the Save button does
+    flushEvents();
+    const QList<QMessageBox *> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->parentWidget(), doc->window());
+    EXPECT_EQ(boxes[0]->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("The AIFF file “tone.aiff” could not be written."));
+    EXPECT_FALSE(boxes[0]->informativeText().isEmpty());
+}
+
+} // namespace
+} // namespace uitest

@@ -1,0 +1,302 @@
+#include "tests/ui/gui_fixture.h"
+
+#include "base/languages.h"
+#include "playback/main_queue.h"
+#include "ui/acm_progress_slider.h"
+#include "ui/document_menus.h"
+#include "ui/document_types.h"
+#include "ui/property_list.h"
+#include "ui/string_format.h"
+#include "ui/user_defaults.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTest>
+
+#include <thread>
+
+namespace uitest {
+namespace {
+
+using ui::DocumentController;
+using ui::MenuCommand;
+
+DocumentController &controller() {
+    return DocumentController::sharedDocumentController();
+}
+
+QAction *menuItem(QMainWindow *window, MenuCommand command) {
+    for (QAction *top : window->menuBar()->actions())
+        if (QMenu *menu = top->menu())
+            for (QAction *item : menu->actions())
+                if (ui::commandOf(item) == command) return item;
+    return nullptr;
+}
+
+class FrameworkTest : public UiTest {};
+
+TEST_F(FrameworkTest, TypesFilesByNameThenByContent) {
+    const std::vector<uint8_t> acm = {0x97, 0x28, 0x03, 0x01, 0, 0};
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        QString type;
+    };
+    const Case cases[] = {
+        {"a.acm", {}, "__ACM__"},
+        {"B.OGG", {}, "__ACM__"},
+        {"c.Wav", {}, "__WAV__"},
+        {"d.mus", {}, "__MUS__"},
+        {"e.bif", {}, "__BIFF__"},
+        {"f.BIFF", {}, "__BIFF__"},
+        {"g.cbf", {}, "__BIFF__"},
+        {"h", {'B', 'I', 'F', 'F', 'V'}, "__BIFF__"},
+        {"i.dat", {'B', 'I', 'F', ' '}, "__BIFF__"},
+        {"j", {'B', 'I', 'F', 'C'}, "__BIFF__"},
+        {"k", acm, "__ACM__"},
+        {"l.snd", {'W', 'A', 'V', 'C'}, "__WAV__"},
+        {"m", {'O', 'g', 'g', 'S', 0}, "__ACM__"},
+        {"n", {'R', 'I', 'F', 'F'}, QString()},
+        {"o", {0x97, 0x28}, QString()},
+        {"p", {}, QString()},
+    };
+    for (const Case &c : cases) {
+        const std::string path = dir.write(c.name, c.bytes);
+        EXPECT_EQ(controller().typeForContentsOfURL(QString::fromStdString(path)), c.type)
+            << c.name;
+    }
+    EXPECT_TRUE(controller().typeForContentsOfURL("/nonexistent/file").isNull());
+}
+
+TEST_F(FrameworkTest, OpensOneWindowPerDocumentAndForgetsClosedOnes) {
+    auto *a = open<TestDocument>(writeACM(dir, "first.acm", 4096));
+    auto *b = open<ArchiveLikeDocument>(writeACM(dir, "second.bif", 4096));
+    auto *c = open<PlainDocument>(dir.write("third.mus", std::string("x")));
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(controller().documents(), (std::vector<ui::Document *>{a, b, c}));
+    EXPECT_EQ(a->fileType(), QStringLiteral("__ACM__"));
+    EXPECT_EQ(a->window()->windowTitle(), QStringLiteral("first.acm"));
+    EXPECT_TRUE(a->window()->isVisible());
+    EXPECT_EQ(a->window()->delegate(), a);
+    EXPECT_EQ(a->_docWindow, a->window());
+    // Controls connected, the window localized when it loaded.
+    ASSERT_TRUE(a->_progress && a->_ampSlider && a->_loopButton && a->_timeButton);
+    EXPECT_EQ(a->_loopButton->text(), QStringLiteral("Loop"));
+    EXPECT_EQ(a->noteField()->placeholderText(), QStringLiteral("Search names and text"));
+    EXPECT_EQ(a->window()->menuBar()->actions().value(0)->text(), QStringLiteral("File"));
+
+    // The same file again brings its window back instead of a second document.
+    EXPECT_EQ(controller().openDocumentWithContentsOfURL(a->fileURL()), a);
+    EXPECT_EQ(controller().documents().size(), 3u);
+
+    QPointer<ui::Document> gone(b);
+    QPointer<ACMWindow> goneWindow(b->window());
+    b->window()->close();
+    EXPECT_EQ(controller().documents(), (std::vector<ui::Document *>{a, c}));
+    flushDeletions();
+    EXPECT_FALSE(gone);
+    EXPECT_FALSE(goneWindow);
+}
+
+TEST_F(FrameworkTest, WindowNoticesReachTheDelegate) {
+    auto *plain = open<PlainDocument>(dir.write("notes.mus", std::string("x")));
+    auto *other = open<TestDocument>(writeACM(dir, "tone.acm", 4096));
+    ASSERT_TRUE(plain && other);
+    const int before = plain->becameMain;
+    activate(plain->window());
+    EXPECT_EQ(plain->becameMain, before + 1);
+    EXPECT_EQ(plain->willClose, 0);
+    plain->window()->close();
+    EXPECT_EQ(plain->willClose, 1);
+}
+
+TEST_F(FrameworkTest, AReadErrorIsShownAndOpensNoWindow) {
+    const std::string path = dir.write("refused.wav", std::string("E"));
+    EXPECT_FALSE(controller().openDocumentWithContentsOfURL(QString::fromStdString(path)));
+    flushEvents();
+    QList<QMessageBox *> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("Refused on purpose"));
+    EXPECT_TRUE(controller().documents().empty());
+    flushDeletions();
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<ACMWindow *>(widget) && widget->isVisible());
+}
+
+TEST_F(FrameworkTest, AFailureWithoutErrorNamesTheFile) {
+    const struct {
+        const char *name;
+        std::string bytes;
+    } cases[] = {{"quiet.wav", "no error"},    // refused without an error
+                 {"broken.acm", "not an ACM"}, // the document's renderer cannot be made
+                 {"unknown.xyz", "RIFF...."}}; // no class for its type
+    for (const auto &c : cases) {
+        const std::string path = dir.write(c.name, c.bytes);
+        EXPECT_FALSE(controller().openDocumentWithContentsOfURL(QString::fromStdString(path)));
+        flushEvents();
+        const QList<QMessageBox *> boxes = messageBoxes();
+        ASSERT_EQ(boxes.size(), 1) << c.name;
+        EXPECT_EQ(boxes[0]->text(),
+                  QStringLiteral("The file “%1” could not be opened.").arg(c.name));
+        closeEverything();
+    }
+    EXPECT_TRUE(controller().documents().empty());
+}
+
+TEST_F(FrameworkTest, MenuCommandsGoToTheDocument) {
+    auto *doc = open<TestDocument>(writeACM(dir, "tone.acm", 8192));
+    ASSERT_TRUE(doc);
+    menuItem(doc->window(), MenuCommand::StartStop)->trigger();
+    EXPECT_TRUE(doc->playing());
+    doc->pump(2048);
+    menuItem(doc->window(), MenuCommand::Rewind)->trigger();
+    EXPECT_EQ(doc->renderer()->pct(), 0.0);
+    menuItem(doc->window(), MenuCommand::Loop)->trigger();
+    EXPECT_TRUE(doc->_loopButton->isChecked());
+    EXPECT_TRUE(doc->renderer()->loops());
+    menuItem(doc->window(), MenuCommand::StartStop)->trigger();
+    EXPECT_FALSE(doc->playing());
+
+    // Ctrl+E opens the save sheet; Ctrl+W closes the window.
+    activate(doc->window());
+    QTest::keyClick(doc->window(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(doc->window()->findChild<QFileDialog *>());
+    closeEverything();
+    doc = open<TestDocument>(writeACM(dir, "other.acm", 8192));
+    ASSERT_TRUE(doc);
+    activate(doc->window());
+    QTest::keyClick(doc->noteField(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(controller().documents().empty());
+}
+
+TEST_F(FrameworkTest, MenuItemsAreValidatedByTheDocument) {
+    auto *doc = open<TestDocument>(writeACM(dir, "tone.acm", 4096));
+    auto *plain = open<PlainDocument>(dir.write("notes.mus", std::string("x")));
+    ASSERT_TRUE(doc && plain);
+    QAction *exportItem = menuItem(doc->window(), MenuCommand::ExportAIFF);
+    ASSERT_TRUE(exportItem);
+    EXPECT_TRUE(exportItem->isEnabled());
+
+    doc->allowExport = false;
+    doc->noteStateChanged();
+    EXPECT_FALSE(exportItem->isEnabled());
+    doc->allowExport = true;
+    QMenu *fileMenu = doc->window()->menuBar()->actions().value(0)->menu();
+    ASSERT_TRUE(fileMenu && fileMenu->actions().contains(exportItem));
+    emit fileMenu->aboutToShow();
+    EXPECT_TRUE(exportItem->isEnabled()); // validated again before the menu shows
+
+    // A document without transport: only its own and the controller's commands are enabled.
+    for (MenuCommand command :
+         {MenuCommand::ExportAIFF, MenuCommand::StartStop, MenuCommand::Rewind, MenuCommand::Loop})
+        EXPECT_FALSE(menuItem(plain->window(), command)->isEnabled());
+    for (MenuCommand command : {MenuCommand::Open, MenuCommand::Close, MenuCommand::Quit})
+        EXPECT_TRUE(menuItem(plain->window(), command)->isEnabled());
+}
+
+TEST_F(FrameworkTest, UserDefaultsOverRegisteredDefaults) {
+    ui::UserDefaults &defaults = ui::UserDefaults::standardUserDefaults();
+    EXPECT_EQ(defaults.floatForKey("defaultVol"), 0.5f);
+    EXPECT_EQ(defaults.floatForKey("defaultLoop"), 1.0f);
+    EXPECT_EQ(defaults.floatForKey("defaultLoopBIFF"), 0.0f);
+    EXPECT_EQ(defaults.floatForKey("noSuchKey"), 0.0f);
+
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Skaldwick", "Skaldwick");
+    settings.setValue("defaultVol", "0.75");
+    settings.setValue("defaultLoop", true);
+    settings.sync();
+    EXPECT_EQ(defaults.floatForKey("defaultVol"), 0.75f);
+    EXPECT_EQ(defaults.floatForKey("defaultLoop"), 1.0f);
+    settings.clear();
+    settings.sync();
+    EXPECT_EQ(defaults.floatForKey("defaultVol"), 0.5f);
+}
+
+TEST_F(FrameworkTest, PreferredLanguagesFromTheSettingElseTheEnvironment) {
+    ui::installPreferredLanguagesProvider();
+    const QByteArray savedLanguage = qgetenv("LANGUAGE");
+    qputenv("LANGUAGE", "fr_CA:it");
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Skaldwick", "Skaldwick");
+    EXPECT_EQ(base::preferredLanguages(), (std::vector<std::string>{"fr-CA", "it"}));
+    settings.setValue("AppleLanguages", QStringList{"de", "en"});
+    settings.sync();
+    EXPECT_EQ(base::preferredLanguages(), (std::vector<std::string>{"de", "en"}));
+    // The provider serves other threads too.
+    std::vector<std::string> fromThread;
+    std::thread([&] { fromThread = base::preferredLanguages(); }).join();
+    EXPECT_EQ(fromThread, (std::vector<std::string>{"de", "en"}));
+    settings.clear();
+    settings.sync();
+    qputenv("LANGUAGE", savedLanguage);
+    base::setPreferredLanguagesProvider([] { return std::vector<std::string>{"en"}; });
+}
+
+TEST(PropertyListTest, ReadsNestedValues) {
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+  <key>files</key><array><string>/a/ä.acm</string><string>b</string></array>
+  <key>loop</key><integer>-2</integer>
+  <key>vol</key><real>0.25</real>
+  <key>on</key><true/>
+  <key>sub</key><dict><key>k</key><string>v</string></dict>
+</dict></plist>)";
+    std::optional<QVariant> root = ui::propertyListFromData(xml);
+    ASSERT_TRUE(root);
+    const QVariantMap map = root->toMap();
+    EXPECT_EQ(map.value("files").toStringList(), (QStringList{"/a/ä.acm", "b"}));
+    EXPECT_EQ(map.value("loop").toLongLong(), -2);
+    EXPECT_EQ(map.value("vol").toDouble(), 0.25);
+    EXPECT_EQ(map.value("on").toBool(), true);
+    EXPECT_EQ(map.value("sub").toMap().value("k").toString(), QStringLiteral("v"));
+
+    EXPECT_FALSE(ui::propertyListFromData("not a plist"));
+    EXPECT_FALSE(ui::propertyListFromData({}));
+    support::TempDir dir;
+    const std::string array =
+        dir.write("array.plist", std::string("<plist><array><string>x</string></array></plist>"));
+    EXPECT_FALSE(ui::dictionaryWithContentsOfFile(QString::fromStdString(array)));
+    EXPECT_FALSE(ui::dictionaryWithContentsOfFile("/nonexistent.plist"));
+}
+
+TEST(StringFormatTest, FillsArgumentsInOrder) {
+    const struct {
+        const char *format;
+        QStringList arguments;
+        const char *result;
+    } cases[] = {
+        {"The file “%@” could not be opened.", {"a.acm"}, "The file “a.acm” could not be opened."},
+        {"%@ and %@", {"x", "y"}, "x and y"},
+        {"100%% of %@", {"it"}, "100% of it"},
+        {"%@ %@", {"only"}, "only %@"},
+        {"trailing %", {}, "trailing %"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ui::stringWithFormat(QString::fromUtf8(c.format), c.arguments),
+                  QString::fromUtf8(c.result))
+            << c.format;
+}
+
+TEST(QtMainQueueTest, RunsPostedWorkOnTheMainThreadInOrder) {
+    std::vector<int> ran;
+    std::vector<std::thread::id> threads;
+    std::thread poster([&] {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(playback::postToMain([&, i] {
+                ran.push_back(i);
+                threads.push_back(std::this_thread::get_id());
+            }));
+    });
+    poster.join();
+    EXPECT_TRUE(ran.empty());
+    flushEvents();
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+    for (std::thread::id id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+} // namespace
+} // namespace uitest

@@ -1,0 +1,147 @@
+#include "tests/ui/gui_fixture.h"
+
+#include "localization/resources.h"
+#include "tests/support/acm_writer.h"
+#include "ui/layout_registry.h"
+#include "ui/user_defaults.h"
+
+#include "ui_TestDocument.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+
+#include <algorithm>
+
+namespace uitest {
+namespace {
+
+const ui::LayoutRegistration kTestLayout("TestDocument", ui::uicLayout<Ui::TestDocument>());
+
+std::vector<playback::ManualAudioOutput *> &liveOutputs() {
+    static std::vector<playback::ManualAudioOutput *> outputs;
+    return outputs;
+}
+
+class TrackedOutput : public playback::ManualAudioOutput {
+public:
+    TrackedOutput() { liveOutputs().push_back(this); }
+    ~TrackedOutput() override { std::erase(liveOutputs(), this); }
+};
+
+} // namespace
+
+std::unique_ptr<playback::AudioOutput> makeTrackedOutput() {
+    return std::make_unique<TrackedOutput>();
+}
+
+playback::ManualAudioOutput *latestOutput() {
+    return liveOutputs().empty() ? nullptr : liveOutputs().back();
+}
+
+void flushEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+void flushDeletions() {
+    flushEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void closeEverything() {
+    QList<QPointer<QDialog>> dialogs;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(widget)) dialogs.append(dialog);
+    for (const QPointer<QDialog> &dialog : dialogs) delete dialog.data();
+    ui::DocumentController::sharedDocumentController().closeAllDocuments();
+    flushDeletions();
+}
+
+void activate(QWidget *window) {
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) ADD_FAILURE() << "window did not become active";
+    flushEvents();
+}
+
+QList<QMessageBox *> messageBoxes() {
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            boxes.append(box);
+    return boxes;
+}
+
+std::string writeACM(const support::TempDir &dir, const std::string &name, uint32_t frames,
+                     uint32_t rate, uint32_t channels) {
+    std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(static_cast<int>(i % 2000) * 16 - 16000);
+    // A mono stream keeps one channel only behind a WAVC header.
+    return dir.write(name, support::encodeLosslessACM(samples, channels, rate, channels == 1));
+}
+
+bool TestPlayer::validateMenuItem(QAction *item) {
+    if (ui::commandOf(item) == ui::MenuCommand::ExportAIFF) return allowExport;
+    return true;
+}
+
+void TestPlayer::pump(uint32_t frames) {
+    if (output && output->started()) output->pull(frames);
+    flushEvents();
+}
+
+QLineEdit *TestPlayer::noteField() const {
+    return window()->findChild<QLineEdit *>("noteField");
+}
+
+QLineEdit *PlainDocument::noteField() const {
+    return window()->findChild<QLineEdit *>("noteField");
+}
+
+bool TestPlayer::adopt(std::unique_ptr<ACMRenderer> renderer) {
+    if (!renderer) return false;
+    _renderer = std::move(renderer);
+    output = latestOutput();
+    _renderer->setDelegate(this);
+    return true;
+}
+
+bool TestDocument::readFromURL(const QString &path, const QString &, std::optional<ui::Error> *) {
+    return adopt(ACMRenderer::initWithPlaylist({path.toStdString()}));
+}
+
+bool ArchiveLikeDocument::readFromData(const base::Bytes &data, const QString &,
+                                       std::optional<ui::Error> *) {
+    return adopt(ACMRenderer::initWithData(data));
+}
+
+bool RefusingDocument::readFromURL(const QString &path, const QString &,
+                                   std::optional<ui::Error> *error) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.read(1) == "E" && error)
+        *error = ui::Error{"Skaldwick", -1, "Refused on purpose", path};
+    return false;
+}
+
+void UiTest::SetUp() {
+    ASSERT_TRUE(ui::UserDefaults::standardUserDefaults().registerDefaultsFromFile(
+        localization::resourcePath("defaults", "plist")));
+    ui::DocumentController &controller = ui::DocumentController::sharedDocumentController();
+    controller.registerDocumentClass("__ACM__", [] { return std::make_unique<TestDocument>(); });
+    controller.registerDocumentClass("__BIFF__",
+                                     [] { return std::make_unique<ArchiveLikeDocument>(); });
+    controller.registerDocumentClass("__MUS__", [] { return std::make_unique<PlainDocument>(); });
+    controller.registerDocumentClass("__WAV__",
+                                     [] { return std::make_unique<RefusingDocument>(); });
+}
+
+void UiTest::TearDown() {
+    closeEverything();
+}
+
+} // namespace uitest
