@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,8 +26,10 @@ std::string privateDirectory(const char *pattern) {
 class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        setenv("XDG_RUNTIME_DIR", privateDirectory("skald-ui-runtime").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", privateDirectory("skald-ui-config").c_str(), 1);
+        runtimeDir_ = privateDirectory("skald-ui-runtime");
+        configDir_ = privateDirectory("skald-ui-config");
+        setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", configDir_.c_str(), 1);
         QCoreApplication::setApplicationName("Skaldwick");
         app_ = std::make_unique<QApplication>(argc_, argv_);
         base::setPreferredLanguagesProvider([] { return std::vector<std::string>{"en"}; });
@@ -37,6 +40,8 @@ public:
         uitest::closeEverything();
         playback::setAudioOutputFactory({});
         app_.reset();
+        std::filesystem::remove_all(runtimeDir_);
+        std::filesystem::remove_all(configDir_);
     }
 
 private:
@@ -44,6 +49,7 @@ private:
     char name_[16] = "ui_tests";
     char *argv_[2] = {name_, nullptr};
     std::unique_ptr<QApplication> app_;
+    std::string runtimeDir_, configDir_;
 };
 
 [[maybe_unused]] ::testing::Environment *const environment =
