@@ -173,6 +173,16 @@ TEST_F(FrameworkTest, MenuCommandsGoToTheDocument) {
     activate(doc->window());
     QTest::keyClick(doc->noteField(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(controller().documents().empty());
+
+    // Quit closes every document, each through its window's close.
+    auto *first = open<TestDocument>(writeACM(dir, "first.acm", 8192));
+    auto *second = open<PlainDocument>(dir.write("notes.mus", std::string("x")));
+    ASSERT_TRUE(first && second);
+    first->startStop(nullptr);
+    menuItem(second->window(), MenuCommand::Quit)->trigger();
+    EXPECT_TRUE(controller().documents().empty());
+    EXPECT_EQ(second->willClose, 1);
+    EXPECT_FALSE(first->renderer()->playing());
 }
 
 TEST_F(FrameworkTest, MenuItemsAreValidatedByTheDocument) {
