@@ -47,7 +47,8 @@ std::optional<std::string> archiveName(std::span<const uint8_t> d, uint32_t off)
     if (len > kMaxArchiveNameLength) return std::nullopt;
     std::string name(start, len);
     if (!isValidUTF8(name)) return std::nullopt;
-    std::replace(name.begin(), name.end(), ':', '/');
+    // The Mac releases separate directories with ':', the PC releases with '\\'.
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == ':' || c == '\\'; }, '/');
     return name;
 }
 

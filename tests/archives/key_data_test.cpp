@@ -54,6 +54,12 @@ TEST(KeyData, ColonsSeparateDirectoriesAndLookupIgnoresCase) {
     EXPECT_EQ(key->resourceNameForPath(game.path("data/Sounds.bif"), 3), std::nullopt);
 }
 
+TEST(KeyData, BackslashesSeparateDirectoriesToo) {
+    support::GameDir game;
+    auto key = parsedKey(game, {{"data\\Music.bif", 1}}, {{"MUS1", 4, makeLocator(0, 5)}});
+    EXPECT_EQ(key->resourceNameForPath(game.path("data/Music.bif"), 5), "MUS1");
+}
+
 TEST(KeyData, NamesKeepEightCharactersAndTheirCaseAndOnlySoundsAreNamed) {
     support::GameDir game;
     auto key = parsedKey(game, {{"a.bif", 1}},
