@@ -26,8 +26,11 @@ StopSignals::StopSignals(std::function<void(int)> onStop) : _onStop(std::move(on
     action.sa_handler = &StopSignals::handle;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &_previousInt);
-    sigaction(SIGTERM, &action, &_previousTerm);
+    // A signal the starting shell chose to ignore (a background job) stays ignored.
+    sigaction(SIGINT, nullptr, &_previousInt);
+    sigaction(SIGTERM, nullptr, &_previousTerm);
+    if (_previousInt.sa_handler != SIG_IGN) sigaction(SIGINT, &action, nullptr);
+    if (_previousTerm.sa_handler != SIG_IGN) sigaction(SIGTERM, &action, nullptr);
 }
 
 StopSignals::~StopSignals() {
