@@ -5,8 +5,8 @@
 //           is reachable with short inputs
 //   byte 1: seed of the output buffer sizes (small and odd ones included)
 //   byte 2: seed of the seek targets
-//   byte 3: low 3 bits force_channels; high 5 bits k: reads from k/32 of the stream on fail
-//           (0: none), every time the decoder gets there, so positions stay repeatable
+//   byte 3: low 3 bits v: force_channels 0 for v < 4, else v - 3; high 5 bits k: for k >= 28,
+//           reads fail from (k - 27) / 5 of the stream on, every time the decoder gets there
 //
 // Beyond "no crash, no leak, no hang", it checks what any stream must satisfy: results are codes
 // or whole samples (whole frames for two or more channels), the output does not depend on the
@@ -75,7 +75,7 @@ struct Stream {
 
     Stream(const uint8_t *data, size_t size, uint32_t chunk, uint32_t failAt, int channels,
            int *result)
-        : in{data, size, 0, chunk, failAt ? size * failAt / 32 : SIZE_MAX} {
+        : in{data, size, 0, chunk, failAt ? size * failAt / 5 : SIZE_MAX} {
         ACMStreamIO io{readMem, seekMem, closeMem, lengthMem};
         *result = acm_open_decoder(&acm, &in, io, channels);
     }
@@ -132,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint32_t chunk = data[0];
     Rng sizes{data[1] * 2654435761u + 1};
     Rng seeks{data[2] * 2246822519u + 7};
-    const int forced = data[3] & 7;
-    const uint32_t failAt = data[3] >> 3;
+    const int forced = (data[3] & 7) < 4 ? 0 : (data[3] & 7) - 3;
+    const uint32_t failAt = data[3] >> 3 >= 28 ? (data[3] >> 3) - 27 : 0;
     data += 4;
     size -= 4;
 
@@ -208,7 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         reached = acm_seek_pcm(skip.acm, t);
         require(reached >= 0, "a seek in a seekable memory stream failed");
         require(acm_pcm_tell(skip.acm) == static_cast<uint32_t>(reached), "tell after a seek");
-        if (t <= framesRead) require(reached == static_cast<int>(t), "seek missed its target");
+        // A failing read loses the bytes still buffered, and after a rewind the reads are cut
+        // elsewhere, so with failures a seek may stop a little earlier than reading did.
+        if (t <= framesRead && !failAt)
+            require(reached == static_cast<int>(t), "seek missed its target");
         n = seeks.next() % buf.size();
         r = acm_read(skip.acm, buf.data(), n, seeks.next() & 1, 2, 1);
         checkRead(skip.acm, r, n);

@@ -5,8 +5,11 @@
 #include "tests/support/archive_builder.h"
 #include "tests/support/vorbis_writer.h"
 
+#include <plist/plist.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -106,8 +109,8 @@ std::vector<Bytes> vorbisStreams() {
 }
 
 void acmDecoderSeeds() {
-    // Control prefix: bytes per read, buffer-size seed, seek seed, force_channels | fail << 3.
-    const Bytes controls[] = {{0, 1, 2, 0}, {1, 7, 3, 0}, {3, 9, 5, 2}, {13, 4, 8, 24 << 3}};
+    // Control prefix: bytes per read, buffer-size seed, seek seed, channels and failing reads.
+    const Bytes controls[] = {{0, 1, 2, 0}, {1, 7, 3, 0}, {3, 9, 5, 5}, {13, 4, 8, 30 << 3}};
     int i = 0;
     for (const Bytes &stream : acmStreams()) {
         const Bytes &control = controls[i % std::size(controls)];
@@ -176,6 +179,64 @@ void archiveSeeds() {
     seed("fuzz_tlk", "tlk-area", support::buildTlk({{"A", "one"}, {"B", "two"}}, 400));
 }
 
+plist_t stringArray(std::initializer_list<const char *> items) {
+    plist_t array = plist_new_array();
+    for (const char *item : items) plist_array_append_item(array, plist_new_string(item));
+    return array;
+}
+
+// Each list in XML and in binary form.
+void plistSeed(const std::string &name, plist_t root) {
+    for (const char *form : {".xml", ".bin"}) {
+        char *out = nullptr;
+        uint32_t length = 0;
+        if (form[1] == 'x')
+            plist_to_xml(root, &out, &length);
+        else
+            plist_to_bin(root, &out, &length);
+        if (!out) throw std::runtime_error("libplist cannot write " + name + form);
+        seed("fuzz_plist", name + form, Bytes(out, out + length));
+        std::free(out);
+    }
+    plist_free(root);
+}
+
+void plistSeeds() {
+    plist_t table = plist_new_dict();
+    plist_dict_set_item(table, "__NO_SOUNDS__", plist_new_string("No sounds in <%@> & more"));
+    plist_dict_set_item(table, "__EPILOGUE_PLAYING__", plist_new_string("Ending \u2026 \xc3\xa9"));
+    plist_dict_set_item(table, "__NESTED__", plist_new_string("__APPNAME__ __VERSION__"));
+    plist_dict_set_item(table, "__NUMBER__", plist_new_uint(7));
+    plistSeed("strings", table);
+
+    plist_t defaults = plist_new_dict();
+    plist_dict_set_item(defaults, "defaultVol", plist_new_real(0.5));
+    plist_dict_set_item(defaults, "defaultLoop", plist_new_uint(1));
+    plist_dict_set_item(defaults, "defaultLoopBIFF", plist_new_bool(0));
+    plist_dict_set_item(defaults, "AppleLanguages", stringArray({"de-DE", "en"}));
+    plistSeed("defaults", defaults);
+
+    plist_t mus = plist_new_dict();
+    plist_dict_set_item(mus, "files", stringArray({"/g/music/BD/BDa.acm", "/g/music/SPC1.acm"}));
+    plist_dict_set_item(mus, "epilogues", stringArray({"/g/music/BD/BDend.acm", ""}));
+    plist_dict_set_item(mus, "loop", plist_new_uint(1));
+    plistSeed("mus", mus);
+    plist_t musText = plist_new_dict();
+    plist_dict_set_item(musText, "files", stringArray({"a.acm", "b.acm", "c.acm"}));
+    plist_dict_set_item(musText, "loop", plist_new_string("2"));
+    plistSeed("mus-loop-text", musText);
+
+    plist_t every = plist_new_array();
+    plist_array_append_item(every, plist_new_uint(uint64_t(-5)));
+    plist_array_append_item(every, plist_new_real(-1.5e300));
+    plist_array_append_item(every, plist_new_data("\x00\x01binary", 8));
+    plist_array_append_item(every, plist_new_date(86400, 500000));
+    plist_t inner = plist_new_dict();
+    plist_dict_set_item(inner, "deeper", stringArray({"x"}));
+    plist_array_append_item(every, inner);
+    plistSeed("every-type", every);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -188,6 +249,7 @@ int main(int argc, char **argv) {
         acmDecoderSeeds();
         sourcesSeeds();
         archiveSeeds();
+        plistSeeds();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;

@@ -1,0 +1,95 @@
+// The property-list readers on arbitrary bytes: the settings defaults and generic reader
+// (ui::propertyListFromData, XML or binary), the string tables (localization::readStringsTable,
+// XML, read from a file) and the MUS script's output as the command-line tool reads it
+// (cli::parseMusOutput). All three stand on libplist, so they must agree about the same bytes.
+
+#include "cli/command_line.h"
+#include "cli/mus_playlist.h"
+#include "fuzz/check.h"
+#include "localization/strings_table.h"
+#include "ui/property_list.h"
+
+#include <unistd.h>
+
+#include <QFile>
+#include <QVariant>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using fuzz::require;
+
+std::string gDir;
+QString gTable;
+
+// Visits every value, as the settings and the documents do when they read one.
+size_t walk(const QVariant &value, int depth = 0) {
+    size_t n = 1;
+    if (value.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it) n += walk(*it, depth + 1);
+    } else if (value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant &item : value.toList()) n += walk(item, depth + 1);
+    } else {
+        (void)value.toString();
+        (void)value.toFloat();
+    }
+    return n;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    char tmpl[] = "/tmp/fuzz_plist.XXXXXX";
+    require(mkdtemp(tmpl) != nullptr, "cannot make a private folder");
+    gDir = tmpl;
+    gTable = QString::fromStdString(gDir + "/Localizable.strings");
+    std::atexit([] { std::filesystem::remove_all(gDir); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const std::optional<QVariant> any = ui::propertyListFromData(bytes);
+    if (any) walk(*any);
+
+    {
+        QFile file(gTable);
+        require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                    file.write(bytes) == bytes.size(),
+                "cannot write the table file");
+    }
+    const std::optional<localization::StringsTable> table = localization::readStringsTable(gTable);
+
+    // Binary lists are for the generic reader only; on XML the readers see the same tree.
+    const bool binary = size >= 8 && std::memcmp(data, "bplist00", 8) == 0;
+    if (!binary) {
+        const bool dict = any && any->typeId() == QMetaType::QVariantMap;
+        require(table.has_value() == dict, "the two readers disagree about a dictionary");
+        if (table) {
+            const QVariantMap map = any->toMap();
+            for (auto it = table->begin(); it != table->end(); ++it)
+                require(map.value(it.key()).toString() == it.value(), "a table text differs");
+        }
+    }
+
+    try {
+        const cli::MusPlaylist playlist = cli::parseMusOutput(bytes, "fuzz.mus");
+        require(!binary, "the MUS reader took a binary list");
+        require(any && any->typeId() == QMetaType::QVariantMap, "a playlist from no dictionary");
+        const QVariantMap root = any->toMap();
+        require(root.value("files").toList().size() == qsizetype(playlist.files.size()),
+                "the playlist's file count");
+        require(playlist.epilogues.empty() ||
+                    root.value("epilogues").toList().size() == qsizetype(playlist.epilogues.size()),
+                "the playlist's epilogue count");
+    } catch (const cli::Failure &failure) {
+        require(failure.message.startsWith("fuzz.mus: "), "a refusal that does not name the file");
+    }
+    return 0;
+}
