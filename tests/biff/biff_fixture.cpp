@@ -1,0 +1,157 @@
+#include "tests/biff/biff_fixture.h"
+
+#include "tests/support/acm_writer.h"
+#include "ui/document_controller.h"
+#include "ui/document_menus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+namespace bifftest {
+namespace {
+
+std::vector<playback::ManualAudioOutput *> &liveOutputs() {
+    static std::vector<playback::ManualAudioOutput *> outputs;
+    return outputs;
+}
+
+class TrackedOutput : public playback::ManualAudioOutput {
+public:
+    TrackedOutput() { liveOutputs().push_back(this); }
+    ~TrackedOutput() override { std::erase(liveOutputs(), this); }
+};
+
+} // namespace
+
+std::unique_ptr<playback::AudioOutput> makeTrackedOutput() {
+    return std::make_unique<TrackedOutput>();
+}
+
+playback::ManualAudioOutput *latestOutput() {
+    return liveOutputs().empty() ? nullptr : liveOutputs().back();
+}
+
+playback::ManualMainQueue &mainQueue() {
+    static auto *queue = new playback::ManualMainQueue; // outlives every renderer
+    return *queue;
+}
+
+void flushEvents() {
+    mainQueue().drain();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+void flushDeletions() {
+    flushEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::vector<uint8_t> acmBytes(uint32_t frames) {
+    std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(static_cast<int>(i % 2000) * 16 - 16000);
+    return support::encodeLosslessACM(samples, 2, 22050);
+}
+
+std::string TestGame::addArchive(const std::string &name, const std::vector<Sound> &sounds) {
+    const auto archive = static_cast<uint32_t>(_archives.size());
+    std::vector<support::BiffEntry> entries;
+    for (const Sound &sound : sounds) {
+        const uint32_t locator = support::makeLocator(archive, sound.file);
+        entries.push_back({locator, 4, sound.bytes});
+        if (sound.name) _resources.push_back({*sound.name, 4, locator});
+        if (sound.name && sound.text) _texts.push_back({*sound.name, *sound.text, std::nullopt});
+    }
+    _archives.push_back({name, 1});
+    return _dir.write(name, support::buildBiff(entries));
+}
+
+void TestGame::writeIndex(bool key, bool tlk) {
+    if (key) _dir.write("chitin.key", support::buildKey(_archives, _resources));
+    if (tlk) _dir.write("dialog.tlk", support::buildTlk(_texts));
+}
+
+QString TestBIFFDocument::cell(int row, const char *identifier) {
+    return tableViewObjectValueForTableColumn(_table, QString::fromLatin1(identifier), row)
+        .value_or(QString());
+}
+
+QStringList TestBIFFDocument::column(const char *identifier) {
+    QStringList cells;
+    for (int row = 0; row < rows(); ++row) cells << cell(row, identifier);
+    return cells;
+}
+
+int TestBIFFDocument::rows() {
+    return _table->tableModel()->rowCount();
+}
+
+QAction *TestBIFFDocument::exportItem() const {
+    for (QAction *menu : window()->menuBar()->actions())
+        if (menu->menu())
+            for (QAction *item : menu->menu()->actions())
+                if (ui::commandOf(item) == ui::MenuCommand::ExportAIFF) return item;
+    return nullptr;
+}
+
+void BIFFTest::SetUp() {
+    ui::DocumentController::sharedDocumentController().registerDocumentClass(
+        "__BIFF__", [] { return std::make_unique<TestBIFFDocument>(); });
+}
+
+void BIFFTest::TearDown() {
+    ui::DocumentController::sharedDocumentController().closeAllDocuments();
+    flushDeletions();
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isWindow() && !qobject_cast<QMainWindow *>(widget)) delete widget;
+}
+
+TestBIFFDocument *BIFFTest::open(const std::string &path) {
+    ui::Document *document =
+        ui::DocumentController::sharedDocumentController().openDocumentWithContentsOfURL(
+            QString::fromStdString(path));
+    flushEvents();
+    auto *doc = dynamic_cast<TestBIFFDocument *>(document);
+    EXPECT_TRUE(doc) << "no archive document for " << path;
+    if (doc && doc->_timer) doc->_timer->stop();
+    return doc;
+}
+
+TestBIFFDocument *BIFFTest::openLoaded(const std::string &path) {
+    TestBIFFDocument *doc = open(path);
+    if (doc) waitForLoader(doc);
+    return doc;
+}
+
+void BIFFTest::tick(TestBIFFDocument *doc) {
+    doc->_timerAction(doc->_timer.data());
+}
+
+void BIFFTest::waitForLoader(TestBIFFDocument *doc) {
+    ASSERT_EQ(doc->loaderEnded().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+void BIFFTest::pressSpace(TestBIFFDocument *doc) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(doc->_table, &event);
+    }
+    flushEvents();
+}
+
+void BIFFTest::pressKey(TestBIFFDocument *doc, Qt::Key key, const QString &text, bool autoRepeat) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text, autoRepeat);
+    QApplication::sendEvent(doc->_table, &press);
+    flushEvents();
+}
+
+} // namespace bifftest

@@ -1,0 +1,107 @@
+#pragma once
+
+// The archive browser's tests: generated game folders, the document with its fields open, and a
+// fixture that opens archives through the document controller with outputs pulled by hand.
+
+#include "playback/audio_output.h"
+#include "playback/main_queue.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/temp_dir.h"
+#include "ui/biff_document.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+
+namespace bifftest {
+
+// The main queue the renderers post to; flushEvents drains it.
+playback::ManualMainQueue &mainQueue();
+
+// Outputs of the renderers the tests made; latestOutput() is the newest still alive.
+std::unique_ptr<playback::AudioOutput> makeTrackedOutput();
+playback::ManualAudioOutput *latestOutput();
+// Runs what the renderers posted and the pending events; then deletes what was closed.
+void flushEvents();
+void flushDeletions();
+
+// An ACM stream of frames stereo frames.
+std::vector<uint8_t> acmBytes(uint32_t frames = 8192);
+
+struct Sound {
+    uint32_t file = 0;                  // the file index in the archive's locators
+    std::optional<std::string> name;    // none: the KEY index does not name the entry
+    std::optional<std::string> text;    // none: no string-table entry for the name
+    std::vector<uint8_t> bytes = {'S'}; // not a sound unless made one
+};
+
+// A game folder: "chitin.key" naming the archives' entries, the archives, "dialog.tlk".
+class TestGame {
+public:
+    // The archive at root/name, listed for the KEY beside it; returns its path.
+    std::string addArchive(const std::string &name, const std::vector<Sound> &sounds);
+    // The KEY index and the string table, each only when asked for.
+    void writeIndex(bool key = true, bool tlk = true);
+    const support::TempDir &dir() const { return _dir; }
+
+private:
+    support::TempDir _dir;
+    std::vector<support::KeyArchive> _archives;
+    std::vector<support::KeyResource> _resources;
+    std::vector<support::TlkEntry> _texts;
+};
+
+class TestBIFFDocument : public BIFFDocument {
+public:
+    using ACMDocumentCommon::_loopButton;
+    using ACMDocumentCommon::_renderer;
+    using ACMDocumentCommon::_startStopButton;
+    using BIFFDocument::_data;
+    using BIFFDocument::_didSelect;
+    using BIFFDocument::_indices;
+    using BIFFDocument::_key;
+    using BIFFDocument::_lastSelectedRow;
+    using BIFFDocument::_loadProgress;
+    using BIFFDocument::_search;
+    using BIFFDocument::_table;
+    using BIFFDocument::_text;
+    using BIFFDocument::_timer;
+    using BIFFDocument::_tlk;
+
+    // The cell of a row by column identifier; empty for no value.
+    QString cell(int row, const char *identifier);
+    // Column identifier's cells of every row.
+    QStringList column(const char *identifier);
+    int rows();
+    QAction *exportItem() const;
+};
+
+class BIFFTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens the archive; its timer is stopped so that only the test's calls of _timerAction
+    // tick it.
+    TestBIFFDocument *open(const std::string &path);
+    // Opens the archive and lets its loader finish.
+    TestBIFFDocument *openLoaded(const std::string &path);
+    static void tick(TestBIFFDocument *doc);
+    static void waitForLoader(TestBIFFDocument *doc);
+    // Presses and releases the space bar in the document's window.
+    static void pressSpace(TestBIFFDocument *doc);
+    // Sends a key press with that text to the table.
+    static void pressKey(TestBIFFDocument *doc, Qt::Key key, const QString &text,
+                         bool autoRepeat = false);
+
+    TestGame game;
+};
+
+} // namespace bifftest

@@ -1,0 +1,203 @@
+// Playing and exporting the selected entry: Return and Enter, double-click, the start/stop
+// button, the space bar, the export command and its file names.
+#include "tests/biff/biff_fixture.h"
+
+#include "ui/image_button.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QTest>
+
+using namespace bifftest;
+
+class BIFFPlayback : public BIFFTest {
+protected:
+    void SetUp() override {
+        BIFFTest::SetUp();
+        path = game.addArchive("Sounds.bif", {{0, "ABC01", "First.", acmBytes()},
+                                              {1, "ABC02", "Second.", acmBytes()},
+                                              {17, std::nullopt, std::nullopt, acmBytes()}});
+        game.writeIndex();
+    }
+
+    // The document, loaded, with row 0 selected by its first tick.
+    TestBIFFDocument *openSelected() {
+        TestBIFFDocument *doc = openLoaded(path);
+        if (doc) tick(doc);
+        return doc;
+    }
+
+    // Pulls a buffer from the renderer's output when it runs; true when one was pulled.
+    static bool pump(playback::ManualAudioOutput *output) {
+        if (!output || !output->started()) return false;
+        output->pull(1024);
+        flushEvents();
+        return true;
+    }
+
+    std::string path;
+};
+
+TEST_F(BIFFPlayback, ReturnAndEnterPlayFromTheStartButAnAutoRepeatDoesNothing) {
+    TestBIFFDocument *doc = openSelected();
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->_renderer);
+
+    pressKey(doc, Qt::Key_Return, "\r");
+    ASSERT_TRUE(doc->_renderer);
+    EXPECT_TRUE(doc->_renderer->playing());
+    EXPECT_EQ(doc->_lastSelectedRow, 0);
+    playback::ManualAudioOutput *output = latestOutput();
+    ASSERT_TRUE(pump(output));
+    const ACMRenderer *first = doc->_renderer.get();
+    const double played = first->pct();
+    EXPECT_GT(played, 0.0);
+
+    pressKey(doc, Qt::Key_Return, "\r", /*autoRepeat=*/true);
+    EXPECT_EQ(doc->_renderer.get(), first) << "a held Return does not restart the entry";
+    EXPECT_EQ(doc->_renderer->pct(), played);
+    EXPECT_TRUE(doc->_renderer->playing());
+
+    // Each of the three characters starts the entry again from its beginning.
+    for (const char *character : {"\r", "\n", "\x03"}) {
+        SCOPED_TRACE(int(character[0]));
+        ASSERT_TRUE(pump(latestOutput()));
+        pressKey(doc, Qt::Key_Enter, QString::fromLatin1(character));
+        ASSERT_TRUE(doc->_renderer);
+        EXPECT_EQ(doc->_renderer->pct(), 0.0);
+        EXPECT_TRUE(doc->_renderer->playing());
+    }
+    EXPECT_EQ(doc->_table->selectedRow(), 0) << "Return does not move the selection";
+
+    // Without a selection nothing happens.
+    doc->_table->clearSelection();
+    const ACMRenderer *kept = doc->_renderer.get();
+    pressKey(doc, Qt::Key_Return, "\r");
+    EXPECT_EQ(doc->_renderer.get(), kept);
+}
+
+TEST_F(BIFFPlayback, DoubleClickPlaysTheEntryUnderTheMouse) {
+    TestBIFFDocument *doc = openSelected();
+    ASSERT_TRUE(doc);
+    const QRect row1 = doc->_table->visualRect(doc->_table->tableModel()->index(1, 3));
+    ASSERT_TRUE(row1.isValid());
+    QTest::mouseClick(doc->_table->viewport(), Qt::LeftButton, {}, row1.center());
+    QTest::mouseDClick(doc->_table->viewport(), Qt::LeftButton, {}, row1.center());
+    flushEvents();
+    ASSERT_TRUE(doc->_renderer);
+    EXPECT_TRUE(doc->_renderer->playing());
+    EXPECT_EQ(doc->_lastSelectedRow, 1);
+}
+
+TEST_F(BIFFPlayback, StartButtonWithoutRendererThenSpaceOnTheSameRowRestartsIt) {
+    TestBIFFDocument *doc = openSelected();
+    ASSERT_TRUE(doc);
+    doc->_table->clearSelection();
+    doc->_startStopButton->click();
+    EXPECT_FALSE(doc->_renderer) << "nothing to play without a selection";
+
+    doc->_table->selectRowExclusively(0);
+    doc->_startStopButton->click();
+    ASSERT_TRUE(doc->_renderer);
+    EXPECT_TRUE(doc->_renderer->playing());
+    EXPECT_EQ(doc->_lastSelectedRow, -1) << "the button does not record the entry";
+    ASSERT_TRUE(pump(latestOutput()));
+    const ACMRenderer *first = doc->_renderer.get();
+    EXPECT_GT(first->pct(), 0.0);
+
+    // While a renderer exists the button pauses and plays it, whatever row is selected.
+    doc->_table->selectRowExclusively(1);
+    doc->_startStopButton->click();
+    EXPECT_EQ(doc->_renderer.get(), first);
+    EXPECT_FALSE(first->playing());
+    doc->_startStopButton->click();
+    EXPECT_TRUE(first->playing());
+
+    ASSERT_TRUE(pump(latestOutput()));
+    doc->_table->selectRowExclusively(0);
+    pressSpace(doc);
+    ASSERT_TRUE(doc->_renderer);
+    EXPECT_EQ(doc->_renderer->pct(), 0.0) << "a new renderer, from the beginning";
+    EXPECT_TRUE(doc->_renderer->playing());
+    EXPECT_EQ(doc->_lastSelectedRow, 0);
+}
+
+TEST_F(BIFFPlayback, SpacePausesAndResumesTheEntryLastStartedByReturn) {
+    TestBIFFDocument *doc = openSelected();
+    ASSERT_TRUE(doc);
+    pressKey(doc, Qt::Key_Return, "\r");
+    ASSERT_TRUE(doc->_renderer);
+    const ACMRenderer *started = doc->_renderer.get();
+    ASSERT_TRUE(pump(latestOutput()));
+    const double played = started->pct();
+
+    pressSpace(doc);
+    EXPECT_EQ(doc->_renderer.get(), started);
+    EXPECT_FALSE(started->playing());
+    EXPECT_FALSE(latestOutput()->started());
+    pressSpace(doc);
+    EXPECT_EQ(doc->_renderer.get(), started);
+    EXPECT_TRUE(started->playing());
+    EXPECT_EQ(started->pct(), played) << "resumed where it paused";
+
+    // A newly selected row starts anew from its beginning.
+    ASSERT_TRUE(pump(latestOutput()));
+    doc->_table->selectRowExclusively(1);
+    pressSpace(doc);
+    ASSERT_TRUE(doc->_renderer);
+    EXPECT_EQ(doc->_renderer->pct(), 0.0);
+    EXPECT_TRUE(doc->_renderer->playing());
+    EXPECT_EQ(doc->_lastSelectedRow, 1);
+}
+
+TEST_F(BIFFPlayback, ExportNeedsExactlyOneSelectedRow) {
+    TestBIFFDocument *doc = openLoaded(path);
+    ASSERT_TRUE(doc);
+    QAction *item = doc->exportItem();
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(doc->validateMenuItem(item));
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_FALSE(doc->copyRendererForAIFFExport());
+
+    tick(doc);
+    EXPECT_TRUE(doc->validateMenuItem(item));
+    EXPECT_TRUE(item->isEnabled()) << "the item follows the selection";
+    std::unique_ptr<ACMRenderer> exported = doc->copyRendererForAIFFExport();
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(exported->amp(), 0.5) << "the renderer's default settings";
+    EXPECT_FALSE(exported->loops());
+
+    doc->_table->selectionModel()->select(doc->_table->tableModel()->index(1, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(doc->_table->numberOfSelectedRows(), 2);
+    EXPECT_FALSE(doc->validateMenuItem(item));
+    EXPECT_FALSE(item->isEnabled());
+
+    for (QAction *other : doc->window()->findChildren<QAction *>())
+        if (other != item && !other->menu()) {
+            EXPECT_TRUE(doc->validateMenuItem(other)) << other->text().toStdString();
+        }
+}
+
+TEST_F(BIFFPlayback, ExportFileNamesCarryTheEntrysNameOrFileIndex) {
+    TestBIFFDocument *doc = openLoaded(path);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->AIFFFilename(), "Sounds.aiff");
+    doc->_table->selectRowExclusively(0);
+    EXPECT_EQ(doc->AIFFFilename(), "Sounds-ABC01.aiff");
+    doc->_table->selectRowExclusively(2);
+    EXPECT_EQ(doc->AIFFFilename(), "Sounds-17.aiff");
+}
+
+TEST_F(BIFFPlayback, ClosingTheWindowReleasesTheRenderer) {
+    TestBIFFDocument *doc = openSelected();
+    ASSERT_TRUE(doc);
+    pressKey(doc, Qt::Key_Return, "\r");
+    ASSERT_TRUE(doc->_renderer);
+    ASSERT_TRUE(latestOutput());
+    doc->close();
+    EXPECT_FALSE(doc->_renderer);
+    EXPECT_FALSE(latestOutput()) << "its output went with it";
+}

@@ -1,0 +1,129 @@
+// The search field, the table's cells and the size texts.
+#include "tests/biff/biff_fixture.h"
+
+#include "archives/key_data.h"
+#include "localization/size_text.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <mutex>
+
+using namespace bifftest;
+
+namespace {
+
+QStringList texts(std::initializer_list<const char *> items) {
+    QStringList list;
+    for (const char *item : items) list << QString::fromUtf8(item);
+    return list;
+}
+
+} // namespace
+
+class BIFFSearch : public BIFFTest {
+protected:
+    void SetUp() override {
+        BIFFTest::SetUp();
+        path = game.addArchive("Sounds.bif", {
+                                                 {0, "ABC01", "Nothing to see"},
+                                                 {1, "XYZ02", "An Abc is here"},
+                                                 {2, "Élan1", "Spirit"},
+                                                 {3, "NAME4", "Crème brûlée"},
+                                                 {17, std::nullopt, std::nullopt},
+                                                 {5, "QUIET", std::nullopt},
+                                             });
+        game.writeIndex();
+    }
+
+    std::string path;
+};
+
+TEST_F(BIFFSearch, MatchesNamesAndTextsIgnoringCaseAndDiacritics) {
+    TestBIFFDocument *doc = openLoaded(path);
+    ASSERT_TRUE(doc);
+    struct Case {
+        const char *query;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"abc", texts({"ABC01", "XYZ02"})},
+        {"ABC", texts({"ABC01", "XYZ02"})},
+        {"aBc01", texts({"ABC01"})},
+        {"elan", texts({"Élan1"})},
+        {"ÉLAN", texts({"Élan1"})},
+        {"e\xcc\x81lan", texts({"Élan1"})}, // e and a combining acute accent
+        {"BRÛLÉE", texts({"NAME4"})},
+        {"creme brulee", texts({"NAME4"})},
+        {"quiet", texts({"QUIET"})},
+        {"17", {}}, // only names and texts are searched; the unnamed entry never matches
+        {"zzz", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query);
+        doc->_search->setText(QString::fromUtf8(c.query));
+        EXPECT_EQ(doc->column("4"), c.names);
+    }
+}
+
+TEST_F(BIFFSearch, NoMatchEmptiesTheTableAtOnceAndClearingShowsEveryEntryAgain) {
+    TestBIFFDocument *doc = openLoaded(path);
+    ASSERT_TRUE(doc);
+    tick(doc);
+    QTest::keyClicks(doc->_search, "zz");
+    EXPECT_EQ(doc->rows(), 0) << "as the user types, without waiting for a tick";
+
+    doc->_search->setText("xyz");
+    EXPECT_EQ(doc->column("1"), texts({"2"}));
+    EXPECT_EQ(doc->column("2"), texts({"1"}));
+    EXPECT_EQ(doc->_text->toPlainText(), "An Abc is here") << "the selected row shows its entry";
+
+    doc->_search->clear();
+    EXPECT_FALSE(doc->_indices);
+    EXPECT_EQ(doc->column("1"), texts({"1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(doc->column("2"), texts({"0", "1", "2", "3", "17", "5"}));
+    EXPECT_EQ(doc->column("4"), texts({"ABC01", "XYZ02", "Élan1", "NAME4", "", "QUIET"}));
+    EXPECT_EQ(doc->column("5"),
+              texts({"Nothing to see", "An Abc is here", "Spirit", "Crème brûlée", "", ""}));
+    EXPECT_EQ(doc->column("9"), texts({"", "", "", "", "", ""})) << "unknown column";
+}
+
+TEST_F(BIFFSearch, ASearchTypedWhileLoadingCatchesNamesThatArriveLater) {
+    KEYData *key = KEYData::KEYDataForFile(path, false);
+    std::unique_lock<std::recursive_mutex> keyHeld(key->lock());
+    TestBIFFDocument *doc = open(path);
+    ASSERT_TRUE(doc);
+    QTest::keyClicks(doc->_search, "abc");
+    EXPECT_EQ(doc->rows(), 0);
+    tick(doc);
+    EXPECT_EQ(doc->rows(), 0);
+
+    keyHeld.unlock();
+    waitForLoader(doc);
+    EXPECT_EQ(doc->rows(), 0) << "the filter waits for the next tick";
+    tick(doc);
+    EXPECT_EQ(doc->column("4"), texts({"ABC01", "XYZ02"}));
+    EXPECT_EQ(doc->column("1"), texts({"1", "2"}));
+}
+
+TEST_F(BIFFSearch, SizesInDecimalUnitsWithThreeDigitsAtMost) {
+    const std::pair<uint32_t, const char *> sizes[] = {
+        {0, "0 B"},         {999, "999 B"},         {1000, "1.0 kB"},    {1250, "1.2 kB"},
+        {1350, "1.4 kB"},   {1950, "2.0 kB"},       {9950, "10 kB"},     {12500, "12 kB"},
+        {13500, "14 kB"},   {999500, "1.0 MB"},     {1250001, "1.3 MB"}, {1000000, "1.0 MB"},
+        {999499, "999 kB"}, {10500, "10 kB"},       {11500, "12 kB"},    {1050, "1.0 kB"},
+        {1051, "1.1 kB"},   {4294967295, "4.3 GB"},
+    };
+    TestGame g;
+    std::vector<Sound> sounds;
+    for (uint32_t i = 0; i < std::size(sizes) - 1; ++i)
+        sounds.push_back(
+            {i, std::nullopt, std::nullopt, std::vector<uint8_t>(sizes[i].first, 'x')});
+    TestBIFFDocument *doc = openLoaded(g.addArchive("Sizes.bif", sounds));
+    ASSERT_TRUE(doc);
+    for (uint32_t i = 0; i < std::size(sizes) - 1; ++i)
+        EXPECT_EQ(doc->cell(static_cast<int>(i), "3"), sizes[i].second) << sizes[i].first;
+    // Too large for an archive written here; the text itself carries on to G.
+    EXPECT_EQ(browse::sizeText(sizes[std::size(sizes) - 1].first), "4.3 GB");
+}
