@@ -108,6 +108,44 @@ std::vector<Bytes> vorbisStreams() {
     return out;
 }
 
+// Headers that promise far more than their bytes hold: what the readers' limits must refuse or
+// bound, kept in every corpus so that each run tries them.
+Bytes le32(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+std::vector<Bytes> hostileAcmStreams() {
+    std::vector<Bytes> out;
+    // The largest block a header can declare, 4095 rows of 32768 columns, for a few bytes.
+    for (uint32_t colShift : {15u, 10u, 0u}) {
+        support::BitWriter w;
+        support::ACMHeader header;
+        header.valueTotal = 0xffffffffu;
+        header.colShift = colShift;
+        header.rowCount = 4095;
+        support::writeACMHeader(w, header);
+        // Blocks of zero columns: 20 bits of amplitude, then 5 bits per column.
+        for (int i = 0; i < 64; ++i) w.put(0, 25);
+        out.push_back(w.bytes());
+    }
+    return out;
+}
+
+void hostileArchiveSeeds() {
+    const Bytes huge = le32(0xffffffffu);
+    Bytes bif = concat(support::bytesOf("BIF V1.0"), le32(1));
+    bif = concat(concat(concat(bif, support::bytesOf("x")), huge), le32(10));
+    seed("fuzz_biff", "hostile-bif", concat(bif, Bytes(10, 0x78)));
+    Bytes bifc = concat(concat(support::bytesOf("BIFCV1.0"), huge), huge);
+    seed("fuzz_biff", "hostile-bifc", concat(concat(bifc, le32(10)), Bytes(10, 0x78)));
+    Bytes biff = concat(concat(support::bytesOf("BIFFV1  "), huge), le32(0));
+    seed("fuzz_biff", "hostile-biff", concat(biff, le32(20)));
+    Bytes key = concat(support::bytesOf("KEY V1  "), concat(huge, huge));
+    seed("fuzz_key", "hostile-key", concat(key, concat(le32(24), le32(24))));
+    Bytes tlk = concat(support::bytesOf("TLK V1  "), {0, 0});
+    seed("fuzz_tlk", "hostile-tlk", concat(concat(tlk, huge), huge));
+}
+
 void acmDecoderSeeds() {
     // Control prefix: bytes per read, buffer-size seed, seek seed, channels and failing reads.
     const Bytes controls[] = {{0, 1, 2, 0}, {1, 7, 3, 0}, {3, 9, 5, 5}, {13, 4, 8, 30 << 3}};
@@ -115,6 +153,10 @@ void acmDecoderSeeds() {
     for (const Bytes &stream : acmStreams()) {
         const Bytes &control = controls[i % std::size(controls)];
         seed("fuzz_acm_decoder", "acm" + std::to_string(i++), concat(control, stream));
+    }
+    for (const Bytes &stream : hostileAcmStreams()) {
+        seed("fuzz_acm_decoder", "hostile" + std::to_string(i), concat(controls[0], stream));
+        seed("fuzz_sources", "hostile" + std::to_string(i++), concat({0, 0}, stream));
     }
 }
 
@@ -249,6 +291,7 @@ int main(int argc, char **argv) {
         acmDecoderSeeds();
         sourcesSeeds();
         archiveSeeds();
+        hostileArchiveSeeds();
         plistSeeds();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());

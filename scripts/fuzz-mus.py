@@ -345,7 +345,7 @@ def main():
         small = shrink(script, case, problem, time.time() + 60)
         where = save(args.artifacts, index, case, problem, details, small)
         print("fuzz-mus: case %d (seed %d): %s; written to %s" % (index, seed, problem, where))
-    print("mus: %d runs, %d playlists, %d refused, %d findings (seed %d)"
+    print("%d runs, %d playlists, %d refused, %d findings (seed %d)"
           % (stats["runs"], stats["ok"], stats["refused"], len(findings), seed))
     return 1 if findings else 0
 
