@@ -1,0 +1,140 @@
+#include "tests/app/app_fixture.h"
+
+#include "localization/parlandi.h"
+#include "tests/support/acm_writer.h"
+#include "ui/document.h"
+#include "ui/document_controller.h"
+#include "ui/user_defaults.h"
+#include "ui/user_settings.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+namespace apptest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TrackedOutput;
+std::vector<TrackedOutput *> &outputs() {
+    static std::vector<TrackedOutput *> live;
+    return live;
+}
+
+class TrackedOutput : public playback::ManualAudioOutput {
+public:
+    TrackedOutput() { outputs().push_back(this); }
+    ~TrackedOutput() override { std::erase(outputs(), this); }
+};
+
+std::vector<int16_t> ramp(uint32_t frames, uint32_t channels) {
+    std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(static_cast<int>(i * 7 % 20000) - 10000);
+    return samples;
+}
+
+} // namespace
+
+playback::ManualAudioOutput *latestOutput() {
+    return outputs().empty() ? nullptr : outputs().back();
+}
+
+std::unique_ptr<playback::AudioOutput> makeTrackedOutput() {
+    return std::make_unique<TrackedOutput>();
+}
+
+void flushEvents() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+std::vector<QMessageBox *> messageBoxes() {
+    std::vector<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            boxes.push_back(box);
+    return boxes;
+}
+
+std::string writeACM(const support::TempDir &dir, const std::string &name, uint32_t frames,
+                     bool wavc) {
+    const uint32_t channels = wavc ? 1 : 2;
+    return dir.write(name,
+                     support::encodeLosslessACM(ramp(frames, channels), channels, 22050, wavc));
+}
+
+std::string writeMUS(const support::TempDir &dir, const std::string &name,
+                     const std::vector<Part> &parts) {
+    std::ostringstream mus;
+    mus << name << "\n" << parts.size() << "\n";
+    for (const Part &part : parts) {
+        writeACM(dir, name + "/" + name + part.name + ".acm", part.frames);
+        mus << part.name;
+        if (part.endingFrames) {
+            writeACM(dir, name + "/" + name + part.name + "E.acm", part.endingFrames);
+            mus << " @TAG " << part.name << "E";
+        }
+        mus << "\n";
+    }
+    return dir.write(name + ".mus", mus.str());
+}
+
+ScriptResources::ScriptResources(const std::string &script, int mode)
+    : _previous(qgetenv("SKALD_RESOURCE_DIR")) {
+    for (const fs::directory_entry &entry : fs::directory_iterator(_previous.toStdString()))
+        if (entry.path().filename() != "mus.py")
+            fs::create_symlink(entry.path(), _dir.path() / entry.path().filename());
+    const fs::path path = _dir.write("mus.py", script);
+    fs::permissions(path, static_cast<fs::perms>(mode));
+    qputenv("SKALD_RESOURCE_DIR", _dir.path().string().c_str());
+    Parlandi::sharedParlandi().clearCache();
+}
+
+ScriptResources::~ScriptResources() {
+    qputenv("SKALD_RESOURCE_DIR", _previous);
+    Parlandi::sharedParlandi().clearCache();
+}
+
+void AppTest::SetUp() {
+    app = std::make_unique<AppController>();
+    app->awakeFromNib();
+}
+
+void AppTest::TearDown() {
+    ui::DocumentController::sharedDocumentController().closeAllDocuments();
+    for (QMessageBox *box : messageBoxes()) box->close();
+    flushEvents();
+    app.reset();
+    flushEvents();
+    auto settings = ui::userSettings();
+    settings->clear();
+}
+
+ACMDocument *AppTest::open(const std::string &path) {
+    ui::Document *document =
+        ui::DocumentController::sharedDocumentController().openDocumentWithContentsOfURL(
+            QString::fromStdString(path));
+    flushEvents();
+    return dynamic_cast<ACMDocument *>(document);
+}
+
+void AppTest::setDefaults(const QVariantMap &values) {
+    ui::UserDefaults::standardUserDefaults().registerDefaults(values);
+}
+
+void AppTest::pull(uint32_t frames) {
+    const std::vector<TrackedOutput *> live = outputs();
+    for (TrackedOutput *output : live)
+        if (output->started()) output->pull(frames);
+    flushEvents();
+}
+
+} // namespace apptest

@@ -1,0 +1,274 @@
+#include "tests/app/app_fixture.h"
+
+#include "ui/acm_progress_slider.h"
+#include "ui/acm_window.h"
+#include "ui/document_controller.h"
+#include "ui/document_types.h"
+#include "ui/double_slider.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+#include <filesystem>
+#include <sstream>
+
+namespace apptest {
+namespace {
+
+ACMProgressSlider *progressOf(ACMDocument *doc) {
+    return doc->window()->findChild<ACMProgressSlider *>(QStringLiteral("progress"));
+}
+
+QAbstractButton *loopButtonOf(ACMDocument *doc) {
+    return doc->window()->findChild<QAbstractButton *>(QStringLiteral("loopButton"));
+}
+
+// A stand-in for mus.py that prints a fixed playlist: the files, then the raw plist of the rest.
+std::string printingScript(const std::vector<std::string> &files, const std::string &rest) {
+    std::ostringstream script;
+    script << "#!/bin/sh\ncat >/dev/null\ncat <<'PLIST'\n"
+           << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           << "<key>files</key><array>";
+    for (const std::string &file : files) script << "<string>" << file << "</string>";
+    script << "</array>" << rest << "</dict></plist>\nPLIST\n";
+    return script.str();
+}
+
+using DocumentTest = AppTest;
+
+TEST_F(DocumentTest, SoundFileOpensAsAOneEntryPlaylistWithoutEpilogueControls) {
+    struct Case {
+        const char *name;
+        bool wavc;
+        QString type;
+    };
+    const Case cases[] = {{"tone.acm", false, ui::kACMType},
+                          {"voice.wav", true, ui::kWAVType},
+                          {"unnamed", true, ui::kWAVType}}; // typed by its WAVC header
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ACMDocument *doc = open(writeACM(dir, c.name, 3000, c.wavc));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->fileType(), c.type);
+        ASSERT_TRUE(doc->renderer());
+        EXPECT_EQ(doc->renderer()->totalPCM(), 3000u);
+        EXPECT_EQ(doc->renderer()->channels(), c.wavc ? 1u : 2u);
+        EXPECT_FALSE(doc->haveEpilogue());
+        EXPECT_EQ(doc->epilogueButton(), nullptr);
+        EXPECT_EQ(doc->window()->findChild<QAbstractButton *>("epilogueButton"), nullptr);
+        ASSERT_TRUE(doc->epilogueStateButton());
+        EXPECT_EQ(doc->epilogueStateButton()->text(), QString());
+        EXPECT_EQ(doc->renderer()->epilogueState(), EpilogueNone);
+
+        // The registered defaults: looping on, half volume.
+        EXPECT_TRUE(loopButtonOf(doc)->isChecked());
+        EXPECT_TRUE(doc->renderer()->loops());
+        EXPECT_DOUBLE_EQ(doc->renderer()->amp(), 0.5);
+        EXPECT_DOUBLE_EQ(doc->window()->findChild<DoubleSlider *>("ampSlider")->doubleValue(), 0.5);
+        EXPECT_EQ(progressOf(doc)->doubleValue(), 0.0);
+        EXPECT_EQ(progressOf(doc)->cell().loopPct(), 0.0);
+
+        // Grows sideways only.
+        ACMWindow *window = doc->window();
+        EXPECT_EQ(window->minimumHeight(), window->maximumHeight());
+        EXPECT_GT(window->maximumWidth(), window->minimumWidth());
+        doc->close();
+        flushEvents();
+    }
+}
+
+TEST_F(DocumentTest, LoopEntryFromTheScriptAsNumberOrDigitString) {
+    const std::vector<std::string> files = {
+        writeACM(dir, "a.acm", 1000), writeACM(dir, "b.acm", 2000), writeACM(dir, "c.acm", 3000),
+        writeACM(dir, "d.acm", 4000)};
+    struct Case {
+        const char *loop; // the plist entry, empty for none
+        uint64_t index;
+        double loopPct;
+    };
+    const Case cases[] = {
+        {"", 0, 0.0},
+        {"<key>loop</key><integer>0</integer>", 0, 0.0},
+        {"<key>loop</key><string>2</string>", 2, 3000.0 / 10000.0},
+        {"<key>loop</key><integer>3</integer>", 3, 6000.0 / 10000.0},
+        {"<key>loop</key><string>7</string>", 0, 0.0}, // beyond the playlist: ignored
+        {"<key>loop</key><string>x</string>", 0, 0.0},
+    };
+    const std::string mus = dir.write("list.mus", std::string("list\n"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.loop);
+        ScriptResources resources(printingScript(files, c.loop));
+        ACMDocument *doc = open(mus);
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->renderer());
+        EXPECT_EQ(doc->renderer()->totalPCM(), 10000u);
+        EXPECT_EQ(doc->renderer()->loopIndex(), c.index);
+        EXPECT_EQ(doc->renderer()->loopPct(), c.loopPct);
+        EXPECT_EQ(progressOf(doc)->cell().loopPct(), c.loopPct);
+        EXPECT_FALSE(doc->haveEpilogue());
+        doc->close();
+        flushEvents();
+    }
+}
+
+TEST_F(DocumentTest, EmptyEpilogueListRemovesTheButtonAndGivesTheRendererNone) {
+    const std::vector<std::string> files = {writeACM(dir, "a.acm", 1000),
+                                            writeACM(dir, "b.acm", 1000)};
+    ScriptResources resources(printingScript(files, "<key>epilogues</key><array/>"));
+    ACMDocument *doc = open(dir.write("list.mus", std::string("list\n")));
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->haveEpilogue());
+    EXPECT_EQ(doc->epilogueButton(), nullptr);
+    EXPECT_EQ(doc->epilogueStateButton()->text(), QString());
+
+    // Without an epilogue list the renderer ignores every request for an ending.
+    doc->renderer()->setDoesLoop(false);
+    doc->renderer()->doEpilogue(true);
+    EXPECT_EQ(doc->renderer()->epilogueState(), EpilogueNone);
+}
+
+TEST_F(DocumentTest, PlaylistWithoutLoopingShowsTheFinalEpilogueAtTheEnd) {
+    setDefaults({{"defaultLoop", 0}});
+    const std::string mus = writeMUS(dir, "SONG", {{"A", 1000}, {"B", 2000}, {"C", 3000, 500}});
+    ACMDocument *doc = open(mus);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->haveEpilogue());
+    EXPECT_FALSE(loopButtonOf(doc)->isChecked());
+    EXPECT_EQ(doc->renderer()->epilogueState(), EpilogueAtEnd);
+    EXPECT_EQ(progressOf(doc)->cell().epilogueStartPct(), 6000.0 / 6500.0);
+    EXPECT_EQ(progressOf(doc)->cell().epilogueEndPct(), 1.0);
+    ASSERT_TRUE(doc->epilogueButton());
+    EXPECT_TRUE(doc->epilogueButton()->isEnabled());
+    EXPECT_TRUE(doc->epilogueButton()->isVisible());
+    EXPECT_EQ(doc->epilogueStateButton()->text(), QString());
+}
+
+TEST_F(DocumentTest, EpilogueButtonFollowsTheRequestedEndingThroughToTheEnd) {
+    const std::string mus = writeMUS(dir, "SONG", {{"A", 6000, 3000}, {"B", 6000, 2000}});
+    ACMDocument *doc = open(mus);
+    ASSERT_TRUE(doc);
+    QAbstractButton *button = doc->epilogueButton();
+    QAbstractButton *title = doc->epilogueStateButton();
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(loopButtonOf(doc)->isChecked());
+    EXPECT_EQ(doc->renderer()->epilogueState(), EpilogueNone);
+
+    doc->startStop(nullptr);
+    pull();
+    button->click();
+    flushEvents();
+    EXPECT_EQ(doc->renderer()->epilogueState(), EpilogueWillPlay);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(loopButtonOf(doc)->isChecked());
+    EXPECT_FALSE(doc->renderer()->loops());
+    EXPECT_EQ(title->text(), QStringLiteral("The ending plays next"));
+    EXPECT_EQ(progressOf(doc)->cell().epilogueStartPct(), 6000.0 / 15000.0);
+    EXPECT_EQ(progressOf(doc)->cell().epilogueEndPct(), 9000.0 / 15000.0);
+
+    ASSERT_TRUE(pumpUntil([&] { return doc->renderer()->epilogueState() == EpiloguePlaying; }));
+    flushEvents();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(title->text(), QStringLiteral("Playing the ending"));
+    EXPECT_EQ(progressOf(doc)->cell().epilogueStartPct(), 6000.0 / 15000.0);
+
+    // B is never played: the ending closes the piece, and the final epilogue is pending again.
+    ASSERT_TRUE(pumpUntil([&] { return !doc->playing(); }));
+    flushEvents();
+    EXPECT_EQ(doc->renderer()->epilogueState(), EpilogueAtEnd);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(title->text(), QString());
+    EXPECT_EQ(doc->renderer()->pct(), 0.0);
+}
+
+TEST_F(DocumentTest, StateReportsAfterTheWindowStartedClosingChangeNothing) {
+    ACMDocument *doc = open(writeMUS(dir, "SONG", {{"A", 2000, 1000}}));
+    ASSERT_TRUE(doc);
+    QAbstractButton *button = doc->epilogueButton();
+    QAbstractButton *title = doc->epilogueStateButton();
+    doc->close(); // the window and the document go once the event loop runs
+    doc->renderer()->doEpilogue(true);
+    doc->acmEpilogueStateChanged(doc->renderer());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(title->text(), QString());
+    flushEvents();
+}
+
+TEST_F(DocumentTest, TypeItDoesNotHandleIsRefusedWithTheTypeName) {
+    const std::string path = writeACM(dir, "archive.bif", 100);
+    ACMDocument doc;
+    std::optional<ui::Error> error;
+    EXPECT_FALSE(doc.readFromURL(QString::fromStdString(path), ui::kBIFFType, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, QStringLiteral("Skaldwick"));
+    EXPECT_EQ(error->code, -1);
+    EXPECT_EQ(error->localizedDescription,
+              QStringLiteral("Skaldwick cannot open files of type “__BIFF__”."));
+    EXPECT_EQ(error->filePath, QString::fromStdString(path));
+    EXPECT_FALSE(doc.renderer());
+}
+
+TEST_F(DocumentTest, ScriptThatFailsIsReportedWithWhatItWroteToStandardError) {
+    const std::string empty = dir.write("empty.mus", std::string());
+    {
+        // The real script on a file that is no playlist.
+        ACMDocument doc;
+        std::optional<ui::Error> error;
+        EXPECT_FALSE(doc.readFromURL(QString::fromStdString(empty), ui::kMUSType, &error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain, QStringLiteral("Skaldwick"));
+        EXPECT_EQ(error->localizedDescription,
+                  QStringLiteral("The playlist “empty.mus” could not be read.\n\nmus.py: ") +
+                      QString::fromStdString(empty) + QStringLiteral(" has no playlist name"));
+        EXPECT_EQ(error->filePath, QString::fromStdString(empty));
+    }
+    struct Case {
+        const char *script;
+        int mode;
+        const char *detail;
+    };
+    const Case cases[] = {
+        {"#!/bin/sh\ncat >/dev/null\necho 'no plist here'\necho 'mus.py: broken' >&2\n", 0755,
+         "mus.py: broken"},
+        {"#!/bin/sh\necho 'mus.py: exit before reading' >&2\nexit 1\n", 0755,
+         "mus.py: exit before reading"},
+        {"#!/bin/sh\necho never runs\n", 0644, "ermission denied"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        ScriptResources resources(c.script, c.mode);
+        ACMDocument doc;
+        std::optional<ui::Error> error;
+        EXPECT_FALSE(doc.readFromURL(QString::fromStdString(empty), ui::kMUSType, &error));
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->localizedDescription.startsWith(
+            QStringLiteral("The playlist “empty.mus” could not be read.\n\n")))
+            << error->localizedDescription.toStdString();
+        EXPECT_TRUE(error->localizedDescription.contains(QString::fromLatin1(c.detail)))
+            << error->localizedDescription.toStdString();
+    }
+}
+
+TEST_F(DocumentTest, FailedPlaylistOpensNoWindowAndTellsTheUser) {
+    const std::string empty = dir.write("empty.mus", std::string());
+    EXPECT_EQ(open(empty), nullptr);
+    EXPECT_TRUE(ui::DocumentController::sharedDocumentController().documents().empty());
+    const std::vector<QMessageBox *> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0]->text().contains(QStringLiteral("has no playlist name")))
+        << boxes[0]->text().toStdString();
+}
+
+TEST_F(DocumentTest, ScriptOutputWithoutFilesOpensNothingAndSetsNoError) {
+    ScriptResources resources(
+        "#!/bin/sh\ncat >/dev/null\ncat <<'PLIST'\n<plist version=\"1.0\"><dict><key>loop</key>"
+        "<integer>1</integer></dict></plist>\nPLIST\n");
+    ACMDocument doc;
+    std::optional<ui::Error> error;
+    EXPECT_FALSE(doc.readFromURL(QString::fromStdString(dir.write("x.mus", std::string("x"))),
+                                 ui::kMUSType, &error));
+    EXPECT_FALSE(error);
+    EXPECT_FALSE(doc.renderer());
+}
+
+} // namespace
+} // namespace apptest

@@ -1,0 +1,254 @@
+#include "tests/app/app_fixture.h"
+
+#include "playback/main_queue.h"
+#include "ui/acm_document_controller.h"
+#include "ui/acm_window.h"
+#include "ui/document_controller.h"
+#include "ui/document_menus.h"
+#include "ui/double_slider.h"
+#include "ui/preferences_window.h"
+#include "ui/user_defaults.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+namespace apptest {
+namespace {
+
+ui::DocumentController &controller() {
+    return ui::DocumentController::sharedDocumentController();
+}
+
+// Runs `step` on the Open panel once it is up, from within its own modal loop.
+void whenOpenPanelShows(std::function<void(QFileDialog *)> step) {
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
+        auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!panel) return;
+        poll->stop();
+        poll->deleteLater();
+        step(panel);
+    });
+    poll->start(10);
+}
+
+QStringList titles(const QList<QAction *> &items) {
+    QStringList out;
+    for (QAction *item : items)
+        out.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+    return out;
+}
+
+class ShellTest : public AppTest {};
+
+TEST_F(ShellTest, AwakeRegistersTheDefaultsAndInstallsTheMainQueue) {
+    ui::UserDefaults &defaults = ui::UserDefaults::standardUserDefaults();
+    defaults.registerDefaults({{"defaultVol", 0.9}, {"defaultLoop", 7}, {"defaultLoopBIFF", 7}});
+    AppController started;
+    started.awakeFromNib();
+    EXPECT_FLOAT_EQ(defaults.floatForKey("defaultVol"), 0.5f);
+    EXPECT_FLOAT_EQ(defaults.floatForKey("defaultLoop"), 1.0f);
+    EXPECT_FLOAT_EQ(defaults.floatForKey("defaultLoopBIFF"), 0.0f);
+
+    bool ran = false;
+    EXPECT_TRUE(playback::postToMain([&ran] { ran = true; }));
+    EXPECT_FALSE(ran);
+    flushEvents();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(ShellTest, MenusAndPreferencesWindowAreLocalized) {
+    EXPECT_EQ(app->editMenu()->title(), QStringLiteral("Edit"));
+    ASSERT_EQ(app->editMenu()->actions().size(), 1);
+    QAction *preferences = app->editMenu()->actions().first();
+    EXPECT_EQ(preferences->text(), QStringLiteral("Preferences…"));
+    EXPECT_EQ(preferences->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(app->recentDocumentsMenu()->title(), QStringLiteral("Open Recent"));
+    EXPECT_EQ(titles(app->helpMenu()->actions()), QStringList{QStringLiteral("About Skaldwick")});
+
+    PreferencesWindow *prefs = app->prefsWindow();
+    EXPECT_EQ(prefs->windowTitle(), QStringLiteral("Preferences"));
+    EXPECT_EQ(prefs->findChild<QCheckBox *>("loopPlaylistsBox")->text(),
+              QStringLiteral("Loop new playlists"));
+    EXPECT_EQ(prefs->findChild<QCheckBox *>("loopArchiveBox")->text(),
+              QStringLiteral("Loop new archive entries"));
+}
+
+TEST_F(ShellTest, LaunchWithoutFilesOpensNoDocumentAndEndsWhenTheOpenPanelIsCancelled) {
+    EXPECT_FALSE(app->applicationShouldOpenUntitledFile());
+    QStringList filters;
+    whenOpenPanelShows([&filters](QFileDialog *panel) {
+        filters = panel->nameFilters();
+        panel->reject();
+    });
+    QTimer::singleShot(0, app.get(), [this] { app->applicationDidFinishLaunching({}); });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    giveUp.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(controller().documents().empty());
+    ASSERT_EQ(filters.size(), 6);
+    EXPECT_EQ(filters.first(),
+              QStringLiteral("All playable files (*.acm *.wav *.ogg *.mus *.bif *.biff *.cbf)"));
+    EXPECT_EQ(filters.last(), QStringLiteral("All files (*)"));
+}
+
+TEST_F(ShellTest, FilesChosenInTheOpenPanelAtLaunchOpen) {
+    const QString path = QString::fromStdString(writeACM(dir, "chosen.acm", 1000));
+    whenOpenPanelShows([path](QFileDialog *panel) {
+        panel->selectFile(path);
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    app->applicationDidFinishLaunching({});
+    flushEvents();
+    ASSERT_EQ(controller().documents().size(), 1u);
+    EXPECT_EQ(controller().documents().front()->fileURL(), path);
+}
+
+TEST_F(ShellTest, FilesNamedAtLaunchOpenWithoutThePanel) {
+    const QString a = QString::fromStdString(writeACM(dir, "a.acm", 1000));
+    const QString b = QString::fromStdString(writeACM(dir, "b.wav", 1000, true));
+    app->applicationDidFinishLaunching({a, b});
+    flushEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(controller().documents().size(), 2u);
+    EXPECT_EQ(controller().documents()[0]->fileURL(), a);
+    EXPECT_EQ(controller().documents()[1]->fileURL(), b);
+}
+
+TEST_F(ShellTest, DocumentWindowsCarryTheApplicationMenus) {
+    ACMDocument *doc = open(writeACM(dir, "a.acm", 1000));
+    ASSERT_TRUE(doc);
+    const QList<QAction *> menus = doc->window()->menuBar()->actions();
+    ASSERT_GE(menus.size(), 4);
+    EXPECT_EQ(titles(menus), (QStringList{"File", "Edit", "Controls", "Help"}));
+    const QList<QAction *> file = menus[0]->menu()->actions();
+    ASSERT_GE(file.size(), 2);
+    EXPECT_EQ(ui::commandOf(file[0]), ui::MenuCommand::Open);
+    EXPECT_EQ(file[1]->menu(), app->recentDocumentsMenu());
+}
+
+TEST_F(ShellTest, OpenRecentKeepsTheLastTenNewestFirst) {
+    std::vector<QString> paths;
+    for (int i = 0; i < 12; ++i) {
+        paths.push_back(
+            QString::fromStdString(writeACM(dir, "f" + std::to_string(i) + ".acm", 500)));
+        ASSERT_TRUE(open(paths.back().toStdString()));
+    }
+    QStringList expected;
+    for (int i = 11; i >= 2; --i) expected.append(paths[i]);
+    EXPECT_EQ(ACMDocumentController::recentDocumentURLs(), expected);
+
+    // Opening one again moves it to the front; the list survives in the settings.
+    controller().closeAllDocuments();
+    flushEvents();
+    ASSERT_TRUE(open(paths[5].toStdString()));
+    expected.removeAll(paths[5]);
+    expected.prepend(paths[5]);
+    EXPECT_EQ(ACMDocumentController::recentDocumentURLs(), expected);
+
+    QMenu *menu = app->recentDocumentsMenu();
+    emit menu->aboutToShow();
+    const QList<QAction *> items = menu->actions();
+    ASSERT_EQ(items.size(), 12);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("f5.acm"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("f11.acm"));
+    EXPECT_EQ(items[0]->toolTip(), paths[5]);
+    EXPECT_TRUE(items[10]->isSeparator());
+    EXPECT_EQ(items[11]->text(), QStringLiteral("Clear Menu"));
+    EXPECT_TRUE(items[11]->isEnabled());
+
+    controller().closeAllDocuments();
+    flushEvents();
+    items[1]->trigger();
+    flushEvents();
+    ASSERT_EQ(controller().documents().size(), 1u);
+    EXPECT_EQ(controller().documents().front()->fileURL(), paths[11]);
+
+    items[11]->trigger();
+    EXPECT_TRUE(ACMDocumentController::recentDocumentURLs().isEmpty());
+    emit menu->aboutToShow();
+    EXPECT_EQ(titles(menu->actions()), (QStringList{"-", "Clear Menu"}));
+    EXPECT_FALSE(menu->actions().last()->isEnabled());
+}
+
+TEST_F(ShellTest, FilesDroppedOnAWindowOpen) {
+    ACMDocument *doc = open(writeACM(dir, "a.acm", 1000));
+    ASSERT_TRUE(doc);
+    const QString b = QString::fromStdString(writeACM(dir, "b.acm", 1000));
+    const QString c = QString::fromStdString(writeACM(dir, "c.acm", 1000));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(b), QUrl(QStringLiteral("https://example.invalid/x.acm")),
+                  QUrl::fromLocalFile(c)});
+    ACMWindow *window = doc->window();
+    EXPECT_TRUE(window->acceptDrops());
+    const QPoint at = window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    flushEvents();
+    ASSERT_EQ(controller().documents().size(), 3u);
+    EXPECT_EQ(controller().documents()[1]->fileURL(), b);
+    EXPECT_EQ(controller().documents()[2]->fileURL(), c);
+
+    QMimeData text;
+    text.setText(QStringLiteral("not a file"));
+    QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    refused.setAccepted(false);
+    QApplication::sendEvent(window, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(ShellTest, PreferencesWindowWritesTheSettingsNewWindowsStartWith) {
+    ACMDocument *before = open(writeACM(dir, "a.acm", 1000));
+    ASSERT_TRUE(before);
+    QTest::keyClick(before->window(), Qt::Key_Comma, Qt::ControlModifier);
+    PreferencesWindow *prefs = app->prefsWindow();
+    EXPECT_TRUE(prefs->isVisible());
+
+    auto *volume = prefs->findChild<DoubleSlider *>("volumeSlider");
+    auto *loop = prefs->findChild<QCheckBox *>("loopPlaylistsBox");
+    auto *loopBIFF = prefs->findChild<QCheckBox *>("loopArchiveBox");
+    EXPECT_DOUBLE_EQ(volume->doubleValue(), 0.5);
+    EXPECT_TRUE(loop->isChecked());
+    EXPECT_FALSE(loopBIFF->isChecked());
+
+    volume->setValue(250); // as the user moves it
+    loop->click();
+    loopBIFF->click();
+    ui::UserDefaults &defaults = ui::UserDefaults::standardUserDefaults();
+    EXPECT_FLOAT_EQ(defaults.floatForKey("defaultVol"), 0.25f);
+    EXPECT_FLOAT_EQ(defaults.floatForKey("defaultLoop"), 0.0f);
+    EXPECT_FLOAT_EQ(defaults.floatForKey("defaultLoopBIFF"), 1.0f);
+
+    ACMDocument *after = open(writeACM(dir, "b.acm", 1000));
+    ASSERT_TRUE(after);
+    EXPECT_DOUBLE_EQ(after->renderer()->amp(), 0.25);
+    EXPECT_FALSE(after->renderer()->loops());
+    EXPECT_TRUE(before->renderer()->loops());
+
+    // Shown again, it reads what is stored.
+    prefs->close();
+    volume->setDoubleValue(1.0);
+    app->orderFrontPrefsWindow(nullptr);
+    EXPECT_DOUBLE_EQ(volume->doubleValue(), 0.25);
+    EXPECT_FALSE(loop->isChecked());
+    EXPECT_TRUE(loopBIFF->isChecked());
+    prefs->close();
+}
+
+} // namespace
+} // namespace apptest

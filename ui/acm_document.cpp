@@ -1,0 +1,221 @@
+#include "ui/acm_document.h"
+
+#include "base/log.h"
+#include "localization/parlandi.h"
+#include "localization/resources.h"
+#include "ui/acm_progress_slider.h"
+#include "ui/document_types.h"
+#include "ui/layout_registry.h"
+#include "ui/property_list.h"
+#include "ui/string_format.h"
+#include "ui/user_defaults.h"
+
+#include "ui_ACMDocument.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const ui::LayoutRegistration kLayout(QStringLiteral("ACMDocument"),
+                                     ui::uicLayout<Ui::ACMDocument>());
+
+// The script reads a few hundred bytes; one that takes this long has hung.
+constexpr int kScriptTimeoutMs = 60000;
+
+ui::Error skaldwickError(int code, const QString &description, const QString &path) {
+    ui::Error error;
+    error.domain = QStringLiteral("Skaldwick");
+    error.code = code;
+    error.localizedDescription = description;
+    error.filePath = path;
+    return error;
+}
+
+ui::Error illegalFileType(const QString &type, const QString &path) {
+    const QString format = Parlandi::sharedParlandi().copyLocalizedTitle("__ILLEGAL_FILE_TYPE__");
+    return skaldwickError(-1, ui::stringWithFormat(format, {type}), path);
+}
+
+// The script's own words (or why it did not run) follow the sentence, for the user to act on.
+ui::Error scriptFailed(const QString &path, const QString &detail) {
+    QString description =
+        ui::stringWithFormat(Parlandi::sharedParlandi().copyLocalizedTitle("__MUS_SCRIPT_FAILED__"),
+                             {QFileInfo(path).fileName()});
+    if (!detail.isEmpty()) description += QStringLiteral("\n\n") + detail;
+    return skaldwickError(-2, description, path);
+}
+
+// The strings of a property-list array; none when the value is no array or holds anything else.
+std::optional<std::vector<std::string>> stringArray(const QVariant &value) {
+    if (value.typeId() != QMetaType::QVariantList) return std::nullopt;
+    std::vector<std::string> strings;
+    for (const QVariant &item : value.toList()) {
+        if (item.typeId() != QMetaType::QString) return std::nullopt;
+        strings.push_back(item.toString().toStdString());
+    }
+    return strings;
+}
+
+// An epilogue that is not a string names no sound: that entry has no ending.
+std::vector<std::string> epilogueArray(const QVariant &value) {
+    std::vector<std::string> strings;
+    for (const QVariant &item : value.toList())
+        strings.push_back(item.typeId() == QMetaType::QString ? item.toString().toStdString()
+                                                              : std::string());
+    return strings;
+}
+
+// "loop" is an integer or a string of decimal digits; anything else counts as absent.
+int64_t loopIndexOf(const QVariant &value) {
+    if (value.typeId() == QMetaType::LongLong) return value.toLongLong();
+    if (value.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const qlonglong index = value.toString().trimmed().toLongLong(&ok);
+        return ok ? index : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+ACMDocument::ACMDocument() = default;
+
+ACMDocument::~ACMDocument() = default;
+
+ACMDocument::ScriptOutput ACMDocument::_runScript(const QString &name, const QString &input) {
+    ScriptOutput result;
+    const QString path = localization::resourcePath(name);
+    if (path.isNull()) {
+        result.errorText = name + QStringLiteral(" is missing from ") + localization::resourceDir();
+        base::log("WARNING: %s", qPrintable(result.errorText));
+        return result;
+    }
+
+    QProcess process;
+    process.setProgram(path);
+    process.start(QIODevice::ReadWrite);
+    if (!process.waitForStarted()) {
+        result.errorText = process.errorString();
+        base::log("WARNING: %s: %s", qPrintable(path), qPrintable(result.errorText));
+        return result;
+    }
+    process.write(input.toUtf8());
+    process.closeWriteChannel();
+    if (!process.waitForFinished(kScriptTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        result.errorText = name + QStringLiteral(" did not finish");
+        base::log("WARNING: %s", qPrintable(result.errorText));
+        return result;
+    }
+    result.output = QString::fromUtf8(process.readAllStandardOutput());
+    result.errorText = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    // What the script says (it names itself) is kept in the log as well, whether or not its
+    // output is usable.
+    if (!result.errorText.isEmpty()) base::log("%s", qPrintable(result.errorText));
+    return result;
+}
+
+bool ACMDocument::readFromURL(const QString &path, const QString &type,
+                              std::optional<ui::Error> *error) {
+    std::optional<std::vector<std::string>> files;
+    std::optional<std::vector<std::string>> epilogues;
+    int64_t loopIndex = 0;
+
+    if (type == ui::kACMType || type == ui::kWAVType) {
+        files = std::vector<std::string>{path.toStdString()};
+    } else if (type == ui::kMUSType) {
+        const ScriptOutput run = _runScript(QStringLiteral("mus.py"), path);
+        std::optional<QVariant> root;
+        if (!run.output.isNull()) root = ui::propertyListFromData(run.output.toUtf8());
+        if (!root || root->typeId() != QMetaType::QVariantMap) {
+            if (error) *error = scriptFailed(path, run.errorText);
+            return false;
+        }
+        const QVariantMap playlist = root->toMap();
+        files = stringArray(playlist.value(QStringLiteral("files")));
+        const QVariant endings = playlist.value(QStringLiteral("epilogues"));
+        if (endings.typeId() == QMetaType::QVariantList) {
+            epilogues = epilogueArray(endings);
+            _haveEpilogue = !epilogues->empty();
+        }
+        loopIndex = loopIndexOf(playlist.value(QStringLiteral("loop")));
+    } else {
+        if (error) *error = illegalFileType(type, path);
+        return false;
+    }
+
+    if (!files) return false;
+    _renderer = ACMRenderer::initWithPlaylist(std::move(*files), std::move(epilogues));
+    if (!_renderer) return false;
+    _renderer->setDelegate(this);
+    if (loopIndex != 0) _renderer->setLoopIndex(static_cast<uint64_t>(loopIndex));
+    return true;
+}
+
+void ACMDocument::connectLayout(QWidget *content) {
+    ACMDocumentCommon::connectLayout(content);
+    _epilogueStateButton = outlet<QAbstractButton>(content, "epilogueStateButton");
+    _epilogueButton = outlet<QAbstractButton>(content, "epilogueButton");
+    // A caption, not a control: clicks go through it.
+    if (_epilogueStateButton) _epilogueStateButton->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (_epilogueButton)
+        connect(_epilogueButton, &QAbstractButton::clicked, this,
+                [this] { epilogueAction(_epilogueButton); });
+}
+
+void ACMDocument::windowControllerDidLoadNib(ACMWindow *windowController) {
+    ACMDocumentCommon::windowControllerDidLoadNib(windowController);
+    setAmp(nullptr);
+    if (_progress) {
+        _progress->setDoubleValue(0.0);
+        if (_renderer && _renderer->loopPct() > 0.0) _progress->setLoopPct(_renderer->loopPct());
+    }
+    if (!_haveEpilogue) {
+        delete _epilogueButton.data();
+        // Without epilogues the state never changes, so its empty row is not shown either.
+        if (_epilogueStateButton) _epilogueStateButton->hide();
+    }
+    if (_epilogueStateButton) _epilogueStateButton->setText(QString());
+
+    const bool loops =
+        static_cast<int>(ui::UserDefaults::standardUserDefaults().floatForKey("defaultLoop")) != 0;
+    if (_renderer) _renderer->setDoesLoop(loops);
+    if (_loopButton) _loopButton->setChecked(loops);
+
+    // As tall as its rows need: the window grows only sideways.
+    if (windowController) windowController->setFixedHeight(windowController->sizeHint().height());
+}
+
+void ACMDocument::epilogueAction(QObject *) {
+    if (_renderer) _renderer->doEpilogue(true);
+    if (_loopButton) _loopButton->setChecked(false);
+    if (_renderer) _renderer->setDoesLoop(false);
+}
+
+void ACMDocument::acmEpilogueStateChanged(ACMRenderer *) {
+    if (!_renderer || !_progress || _closing) return;
+    double start = 0.0;
+    double end = 0.0;
+    _renderer->getEpilogueStartPct(&start, &end, nullptr);
+    _progress->setDoubleValue(_renderer->pct());
+    _progress->setEpilogueStartPct(start, end);
+
+    const int32_t state = _renderer->epilogueState();
+    const bool pending = state == EpilogueWillPlay || state == EpiloguePlaying;
+    if (_epilogueButton) _epilogueButton->setEnabled(!pending);
+    if (!_epilogueStateButton) return;
+    if (state == EpilogueWillPlay)
+        Parlandi::sharedParlandi().localizeObject(_epilogueStateButton,
+                                                  QStringLiteral("__EPILOGUE_WILL_PLAY__"));
+    else if (state == EpiloguePlaying)
+        Parlandi::sharedParlandi().localizeObject(_epilogueStateButton,
+                                                  QStringLiteral("__EPILOGUE_PLAYING__"));
+    else
+        _epilogueStateButton->setText(QString());
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// The document of one sound file (ACM, WAVC-wrapped ACM or Ogg Vorbis) or of a MUS playlist. A
+// sound file plays as a one-entry playlist; a MUS file goes through the resource script "mus.py",
+// whose property list names the files, their endings ("epilogues") and the loop entry. On top of
+// the player base it shows the epilogue button, which asks for the ending, and a label-like button
+// with the epilogue state, and it sets the initial loop switch from "defaultLoop".
+
+#include "ui/acm_document_common.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QString>
+
+class ACMDocument : public ACMDocumentCommon {
+    Q_OBJECT
+
+public:
+    ACMDocument();
+    ~ACMDocument() override;
+
+    QString windowNibName() const override { return QStringLiteral("ACMDocument"); }
+
+    // "__ACM__" and "__WAV__": the file alone. "__MUS__": the script's playlist; when the script
+    // cannot run or prints no property list, *error tells the user why, with what the script
+    // wrote to its standard error. Any other type: the "__ILLEGAL_FILE_TYPE__" error.
+    bool readFromURL(const QString &path, const QString &type,
+                     std::optional<ui::Error> *error) override;
+
+    // Volume, position, loop mark, epilogue button and title, and the "defaultLoop" switch.
+    void windowControllerDidLoadNib(ACMWindow *windowController) override;
+
+    // The epilogue button: ask for the ending and stop looping.
+    void epilogueAction(QObject *sender);
+
+    void acmEpilogueStateChanged(ACMRenderer *renderer) override;
+    bool answersEpilogueStateChanged() const override { return true; }
+
+    // What running a resource script gave: its standard output decoded as UTF-8 (null when the
+    // script could not be run at all) and its standard error.
+    struct ScriptOutput {
+        QString output;
+        QString errorText;
+    };
+    // Runs the resource of exactly that name as a program without arguments, input on its
+    // standard input (UTF-8, then closed), and waits for it to end.
+    static ScriptOutput _runScript(const QString &name, const QString &input);
+
+    bool haveEpilogue() const { return _haveEpilogue; }
+    QAbstractButton *epilogueButton() const { return _epilogueButton; }
+    QAbstractButton *epilogueStateButton() const { return _epilogueStateButton; }
+
+protected:
+    void connectLayout(QWidget *content) override;
+
+private:
+    QPointer<QAbstractButton> _epilogueStateButton;
+    // Deleted from the window when the playlist has no epilogue.
+    QPointer<QAbstractButton> _epilogueButton;
+    bool _haveEpilogue = false;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+// The application's side of the document framework: which document class opens which type, the
+// Open panel, and the recently opened files (File > Open Recent). Main thread only.
+
+#include <QString>
+#include <QStringList>
+
+class QFileDialog;
+class QWidget;
+
+class ACMDocumentController {
+public:
+    // ACMDocument for "__ACM__", "__WAV__" and "__MUS__"; BIFFDocument for "__BIFF__".
+    static void registerDocumentClasses();
+
+    // The Open panel's name filters: every file the application plays first, then each kind on
+    // its own, then all files.
+    static QStringList openPanelFileTypes();
+    // Lets the panel choose several existing files through the given name filters (the first is
+    // the one shown) and runs it modally; its result code, QDialog::Accepted when files were
+    // chosen. Folders are always browsed into: nothing here is a package that opens as a file.
+    static int runModalOpenPanel(QFileDialog *panel, const QStringList &types);
+    // The Open command: the panel, then every chosen file opens. False when it was cancelled.
+    static bool openDocument(QWidget *parent);
+
+    // The files opened last, newest first, at most kMaximumRecentDocuments, kept in the user's
+    // settings under "RecentDocuments".
+    static constexpr int kMaximumRecentDocuments = 10;
+    static QStringList recentDocumentURLs();
+    // Moves the file (as an absolute path) to the front of the list.
+    static void noteNewRecentDocumentURL(const QString &path);
+    static void clearRecentDocuments();
+};

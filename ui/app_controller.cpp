@@ -1,0 +1,175 @@
+#include "ui/app_controller.h"
+
+#include "base/log.h"
+#include "localization/parlandi.h"
+#include "localization/resources.h"
+#include "ui/acm_document_controller.h"
+#include "ui/acm_window.h"
+#include "ui/document.h"
+#include "ui/document_controller.h"
+#include "ui/document_menus.h"
+#include "ui/preferences_window.h"
+#include "ui/qt_main_queue.h"
+#include "ui/user_defaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+constexpr const char *kAdoptedProperty = "skaldApplicationMenus";
+
+std::unique_ptr<QMenu> makeMenu(const char *title) {
+    auto menu = std::make_unique<QMenu>();
+    menu->setTitle(QString::fromLatin1(title));
+    return menu;
+}
+
+// The local files among what is dragged, in their order.
+QStringList localFiles(const QMimeData *data) {
+    QStringList files;
+    if (!data) return files;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile()) files.append(url.toLocalFile());
+    return files;
+}
+
+void openFiles(const QStringList &files) {
+    ui::DocumentController &controller = ui::DocumentController::sharedDocumentController();
+    for (const QString &file : files) controller.openDocumentWithContentsOfURL(file);
+}
+
+} // namespace
+
+AppController::AppController()
+    : _prefsWindow(std::make_unique<PreferencesWindow>()),
+      _recentMenu(makeMenu("__MENU_OPEN_RECENT__")), _editMenu(makeMenu("__MENU_EDIT__")),
+      _helpMenu(makeMenu("__MENU_HELP__")) {
+    QAction *preferences = _editMenu->addAction(QStringLiteral("__MENU_PREFERENCES__"));
+    preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    preferences->setMenuRole(QAction::PreferencesRole);
+    connect(preferences, &QAction::triggered, this,
+            [this, preferences] { orderFrontPrefsWindow(preferences); });
+
+    QAction *about = _helpMenu->addAction(QStringLiteral("__MENU_ABOUT__"));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, [this, about] { orderFrontAboutPanel(about); });
+
+    _recentMenu->setToolTipsVisible(true);
+    // Built as it opens, never from one of its own items: the item that fires must stay.
+    connect(_recentMenu.get(), &QMenu::aboutToShow, this,
+            &AppController::rebuildRecentDocumentsMenu);
+    rebuildRecentDocumentsMenu();
+
+    ACMDocumentController::registerDocumentClasses();
+    qApp->installEventFilter(this);
+}
+
+AppController::~AppController() = default;
+
+void AppController::awakeFromNib() {
+    const QString defaults = localization::resourcePath(QStringLiteral("defaults"), "plist");
+    if (defaults.isNull() ||
+        !ui::UserDefaults::standardUserDefaults().registerDefaultsFromFile(defaults))
+        base::log("WARNING: can't read the defaults resource in %s",
+                  qPrintable(localization::resourceDir()));
+    ui::installMainQueue();
+    ui::installPreferredLanguagesProvider();
+
+    Parlandi &parlandi = Parlandi::sharedParlandi();
+    for (QMenu *menu : {_recentMenu.get(), _editMenu.get(), _helpMenu.get()})
+        parlandi.localizeMenu(menu);
+    parlandi.localizeWindow(_prefsWindow.get());
+}
+
+void AppController::applicationDidFinishLaunching(const QStringList &files) {
+    openFiles(files);
+    if (!files.isEmpty() || applicationShouldOpenUntitledFile()) return;
+    if (!ACMDocumentController::openDocument(nullptr))
+        ui::DocumentController::sharedDocumentController().terminate(this);
+}
+
+void AppController::orderFrontPrefsWindow(QObject *) {
+    _prefsWindow->show();
+    _prefsWindow->raise();
+    _prefsWindow->activateWindow();
+}
+
+void AppController::orderFrontAboutPanel(QObject *) {
+    Parlandi &parlandi = Parlandi::sharedParlandi();
+    QMessageBox::about(
+        QApplication::activeWindow(), parlandi.copyLocalizedTitle("__MENU_ABOUT__"),
+        parlandi.copyLocalizedTitle("__APPNAME__\n__ABOUT_VERSION__\n\n__APP_DESCRIPTION__"));
+}
+
+bool AppController::eventFilter(QObject *watched, QEvent *event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::DragEnter && type != QEvent::DragMove &&
+        type != QEvent::Drop)
+        return false;
+    auto *window = qobject_cast<ACMWindow *>(watched);
+    if (!window) return false;
+
+    if (type == QEvent::Show) {
+        if (!window->property(kAdoptedProperty).toBool()) adoptWindow(window);
+        return false;
+    }
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QStringList files = localFiles(drop->mimeData());
+    if (files.isEmpty()) return false;
+    drop->acceptProposedAction();
+    // Opened once the drop is over: a playlist's script may take a moment.
+    if (type == QEvent::Drop)
+        QMetaObject::invokeMethod(
+            this, [files] { openFiles(files); }, Qt::QueuedConnection);
+    return true;
+}
+
+void AppController::adoptWindow(ACMWindow *window) {
+    window->setProperty(kAdoptedProperty, true);
+    window->setAcceptDrops(true);
+
+    QMenuBar *bar = window->menuBar();
+    const QList<QAction *> menus = bar->actions();
+    QAction *afterFile = nullptr;
+    for (qsizetype m = 0; m < menus.size(); ++m) {
+        QMenu *menu = menus[m]->menu();
+        if (!menu) continue;
+        const QList<QAction *> items = menu->actions();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (ui::commandOf(items[i]) != ui::MenuCommand::Open) continue;
+            menu->insertMenu(i + 1 < items.size() ? items[i + 1] : nullptr, _recentMenu.get());
+            afterFile = m + 1 < menus.size() ? menus[m + 1] : nullptr;
+        }
+    }
+    bar->insertMenu(afterFile, _editMenu.get());
+    bar->addMenu(_helpMenu.get());
+
+    if (ui::Document *document =
+            ui::DocumentController::sharedDocumentController().documentForWindow(window))
+        ACMDocumentController::noteNewRecentDocumentURL(document->fileURL());
+}
+
+void AppController::rebuildRecentDocumentsMenu() {
+    _recentMenu->clear();
+    const QStringList paths = ACMDocumentController::recentDocumentURLs();
+    for (const QString &path : paths) {
+        QString title = QFileInfo(path).fileName();
+        QAction *item = _recentMenu->addAction(title.replace(u'&', QStringLiteral("&&")));
+        item->setToolTip(QDir::toNativeSeparators(path));
+        connect(item, &QAction::triggered, this, [path] { openFiles({path}); });
+    }
+    _recentMenu->addSeparator();
+    QAction *clear = _recentMenu->addAction(
+        Parlandi::sharedParlandi().copyLocalizedTitle("__MENU_CLEAR_RECENT__"));
+    clear->setEnabled(!paths.isEmpty());
+    connect(clear, &QAction::triggered, this,
+            [] { ACMDocumentController::clearRecentDocuments(); });
+}

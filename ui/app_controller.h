@@ -1,0 +1,54 @@
+#pragma once
+
+// The application delegate. Made once at start with the application's menus and the preferences
+// window; awakeFromNib then registers the settings' defaults and localizes both. Every document
+// window that shows gets the application's menus (File > Open Recent, Edit > Preferences…,
+// Help > About) and opens the files dropped on it; each file that opens joins Open Recent.
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class ACMWindow;
+class PreferencesWindow;
+class QMenu;
+
+class AppController : public QObject {
+    Q_OBJECT
+
+public:
+    AppController();
+    ~AppController() override;
+
+    // Defaults from the resource "defaults.plist" first, then the main queue and the preferred
+    // languages, then the menus and the preferences window are localized.
+    void awakeFromNib();
+
+    // Never: no empty document exists, the Open panel stands in for one at launch.
+    bool applicationShouldOpenUntitledFile() const { return false; }
+    // Opens the files named on the command line. With none, the Open panel; when it is
+    // cancelled, the application ends.
+    void applicationDidFinishLaunching(const QStringList &files);
+
+    void orderFrontPrefsWindow(QObject *sender);
+    void orderFrontAboutPanel(QObject *sender);
+
+    PreferencesWindow *prefsWindow() const { return _prefsWindow.get(); }
+    QMenu *recentDocumentsMenu() const { return _recentMenu.get(); }
+    QMenu *editMenu() const { return _editMenu.get(); }
+    QMenu *helpMenu() const { return _helpMenu.get(); }
+
+protected:
+    // Document windows as they first show, and what is dropped on them.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void adoptWindow(ACMWindow *window);
+    void rebuildRecentDocumentsMenu();
+
+    std::unique_ptr<PreferencesWindow> _prefsWindow;
+    std::unique_ptr<QMenu> _recentMenu;
+    std::unique_ptr<QMenu> _editMenu;
+    std::unique_ptr<QMenu> _helpMenu;
+};

@@ -1,0 +1,68 @@
+#include "ui/preferences_window.h"
+
+#include "ui/double_slider.h"
+#include "ui/user_defaults.h"
+#include "ui/user_settings.h"
+
+#include "ui_Preferences.h"
+
+#include <QCheckBox>
+#include <QKeySequence>
+#include <QLocale>
+#include <QShortcut>
+#include <QSignalBlocker>
+
+#include <cmath>
+
+namespace {
+
+const QString kVolumeKey = QStringLiteral("defaultVol");
+const QString kLoopKey = QStringLiteral("defaultLoop");
+const QString kLoopBIFFKey = QStringLiteral("defaultLoopBIFF");
+
+// The switches are read as numbers, so they are stored as 0 and 1.
+void connectSwitch(QCheckBox *box, QSettings *settings, const QString &key) {
+    QObject::connect(box, &QCheckBox::toggled, box,
+                     [settings, key](bool on) { settings->setValue(key, on ? 1 : 0); });
+}
+
+} // namespace
+
+PreferencesWindow::PreferencesWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window), _form(std::make_unique<Ui::Preferences>()),
+      _settings(ui::userSettings()) {
+    _form->setupUi(this);
+    connect(_form->volumeSlider, &QSlider::valueChanged, this, [this] {
+        const double volume = _form->volumeSlider->doubleValue();
+        _settings->setValue(kVolumeKey, volume);
+        showVolume(volume);
+    });
+    connectSwitch(_form->loopPlaylistsBox, _settings.get(), kLoopKey);
+    connectSwitch(_form->loopArchiveBox, _settings.get(), kLoopBIFFKey);
+    for (const QKeySequence &keys :
+         {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
+}
+
+PreferencesWindow::~PreferencesWindow() = default;
+
+void PreferencesWindow::readSettings() {
+    const ui::UserDefaults &defaults = ui::UserDefaults::standardUserDefaults();
+    const double volume = defaults.floatForKey(kVolumeKey);
+    _form->volumeSlider->setDoubleValue(volume);
+    showVolume(_form->volumeSlider->doubleValue());
+    const QSignalBlocker loop(_form->loopPlaylistsBox);
+    _form->loopPlaylistsBox->setChecked(static_cast<int>(defaults.floatForKey(kLoopKey)) != 0);
+    const QSignalBlocker loopBIFF(_form->loopArchiveBox);
+    _form->loopArchiveBox->setChecked(static_cast<int>(defaults.floatForKey(kLoopBIFFKey)) != 0);
+}
+
+void PreferencesWindow::showEvent(QShowEvent *event) {
+    readSettings();
+    QWidget::showEvent(event);
+}
+
+void PreferencesWindow::showVolume(double volume) {
+    _form->volumeValue->setText(QLocale().toString(static_cast<int>(std::lround(volume * 100))) +
+                                QStringLiteral(" %"));
+}
