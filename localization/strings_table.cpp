@@ -45,10 +45,11 @@ std::optional<StringsTable> readStringsTable(const QString &path) {
         Malloced<char> key(rawKey);
         if (!value) break;
         if (plist_get_node_type(value) != PLIST_STRING) continue;
-        char *rawText = nullptr;
-        plist_get_string_val(value, &rawText);
-        Malloced<char> text(rawText);
-        table.insert(QString::fromUtf8(key.get()), QString::fromUtf8(text.get()));
+        // By pointer and length: libplist asserts when a string holding a NUL is copied out.
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(value, &length);
+        table.insert(QString::fromUtf8(key.get()),
+                     QString::fromUtf8(text, text ? static_cast<qsizetype>(length) : 0));
     }
     return table;
 }

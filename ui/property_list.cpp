@@ -49,10 +49,10 @@ QVariant toVariant(plist_t node) {
         return list;
     }
     case PLIST_STRING: {
-        char *raw = nullptr;
-        plist_get_string_val(node, &raw);
-        Malloced<char> text(raw);
-        return QString::fromUtf8(text.get());
+        // By pointer and length: libplist asserts when a string holds a NUL and is copied out.
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(node, &length);
+        return QString::fromUtf8(text, text ? static_cast<qsizetype>(length) : 0);
     }
     case PLIST_UINT: {
         // Negative integers come back as their two's complement.
@@ -92,7 +92,9 @@ QVariant toVariant(plist_t node) {
 std::optional<QVariant> propertyListFromData(const QByteArray &bytes) {
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
     plist_t parsed = nullptr;
-    plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &parsed);
+    // XML only: libplist's binary reader keeps dictionary keys that hold a NUL, and reading
+    // such a key back aborts the process. Every list this program reads is XML.
+    plist_from_xml(bytes.constData(), static_cast<uint32_t>(bytes.size()), &parsed);
     Plist root(parsed);
     if (!root) return std::nullopt;
     return toVariant(root.get());

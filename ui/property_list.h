@@ -1,6 +1,6 @@
 #pragma once
 
-// Property lists (XML or binary) as Qt values: dictionaries become QVariantMap, arrays
+// XML property lists as Qt values: dictionaries become QVariantMap, arrays
 // QVariantList, strings QString, integers qint64, reals double, booleans bool, data QByteArray
 // and dates QDateTime (UTC).
 
