@@ -1,6 +1,7 @@
 #include "localization/text_search.h"
 
 #include <QChar>
+#include <QHash>
 
 namespace browse {
 namespace {
@@ -16,32 +17,51 @@ bool isCombiningMark(char32_t point) {
     }
 }
 
-bool isASCII(const QString &text) {
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) return false;
-    return true;
+// The search form of one code point: decomposed, case-folded, without combining marks. Both
+// steps work character by character (the reordering of marks aside, and marks are dropped), so
+// a text's form is the concatenation of its characters' forms. Kept per thread as they are met:
+// texts use few distinct characters, and this saves normalizing every text whole.
+const QString &foldedCodePoint(char32_t point) {
+    thread_local QHash<char32_t, QString> folded;
+    auto found = folded.constFind(point);
+    if (found != folded.constEnd()) return *found;
+    const QString decomposed =
+        QString::fromUcs4(&point, 1).normalized(QString::NormalizationForm_D).toCaseFolded();
+    QString form;
+    const QList<uint> points = decomposed.toUcs4();
+    for (uint p : points)
+        if (!isCombiningMark(p))
+            form += QString::fromUcs4(reinterpret_cast<const char32_t *>(&p), 1);
+    return *folded.insert(point, form);
 }
 
 } // namespace
 
 QString searchKey(const QString &text) {
-    // Most resource names and many texts are plain ASCII, where the whole fold is lower-casing.
-    if (isASCII(text)) return text.toLower();
-
-    const QString folded = text.normalized(QString::NormalizationForm_D).toCaseFolded();
-    QString key;
-    key.reserve(folded.size());
-    const QChar *chars = folded.constData();
-    for (qsizetype i = 0; i < folded.size();) {
-        char32_t point = chars[i].unicode();
-        qsizetype width = 1;
-        if (chars[i].isHighSurrogate() && i + 1 < folded.size() && chars[i + 1].isLowSurrogate()) {
-            point = QChar::surrogateToUcs4(chars[i], chars[i + 1]);
-            width = 2;
+    QString key(text.size(), Qt::Uninitialized);
+    QChar *out = key.data();
+    qsizetype length = 0;
+    const QChar *in = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = in[i].unicode();
+        if (c < 0x80) {
+            out[length++] = QChar(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            continue;
         }
-        if (!isCombiningMark(point)) key.append(chars + i, width);
-        i += width;
+        char32_t point = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < size && in[i + 1].isLowSurrogate())
+            point = QChar::surrogateToUcs4(c, in[++i].unicode());
+        const QString &form = foldedCodePoint(point);
+        // Room for this form and one character for each that follows.
+        const qsizetype needed = length + form.size() + (size - i - 1);
+        if (needed > key.size()) {
+            key.resize(needed);
+            out = key.data();
+        }
+        for (QChar f : form) out[length++] = f;
     }
+    key.truncate(length);
     return key;
 }
 

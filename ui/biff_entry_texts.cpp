@@ -24,24 +24,34 @@ std::optional<std::string> BIFFEntryTexts::stringAtIndex(uint32_t index) const {
 
 bool BIFFEntryTexts::entryMatches(size_t position, uint32_t fileIndex,
                                   const browse::SearchQuery &query) {
-    std::optional<std::string> name = resourceName(fileIndex);
-    if (!name) return false;
     if (position >= _folded.size()) _folded.resize(position + 1);
     Folded &folded = _folded[position];
+    if (!folded.settled) refresh(folded, fileIndex);
+    if (!folded.name) return false;
+    if (query.containsKey(folded.nameKey)) return true;
+    return folded.textIndex && query.containsKey(folded.textKey);
+}
+
+void BIFFEntryTexts::refresh(Folded &folded, uint32_t fileIndex) {
+    // Read before the lookups: what they give after both parses have ended stays so.
+    const bool settled = (!_key || _key->loaded() >= 1.0) && (!_tlk || _tlk->loaded() >= 1.0);
+
+    std::optional<std::string> name = resourceName(fileIndex);
     if (folded.name != name) {
-        folded.nameKey = browse::searchKey(*name);
+        folded.nameKey = name ? browse::searchKey(*name) : QString();
         folded.name = std::move(name);
     }
-    if (query.containsKey(folded.nameKey)) return true;
-
     const std::optional<uint32_t> index = indexOfResName(folded.name);
-    if (!index) return false;
     if (folded.textIndex != index) {
+        folded.textIndex.reset();
+        folded.textKey.clear();
         // A text not parsed yet is asked for again next time.
-        const std::optional<std::string> text = stringAtIndex(*index);
-        if (!text) return false;
-        folded.textKey = browse::searchKey(*text);
-        folded.textIndex = index;
+        if (index) {
+            if (const std::optional<std::string> text = stringAtIndex(*index)) {
+                folded.textKey = browse::searchKey(*text);
+                folded.textIndex = index;
+            }
+        }
     }
-    return query.containsKey(folded.textKey);
+    folded.settled = settled;
 }

@@ -7,8 +7,9 @@
 //
 // For the search it keeps every entry's name and text in search form, folded once and folded
 // again only when the index or the table gives another name or string index for the entry (a
-// later resource may rename an entry while the index is parsed), so searching as the user types
-// looks things up but folds nothing it has folded before. Main thread only.
+// later resource may rename an entry while the index is parsed). Once both are parsed nothing
+// can change any more, and an entry folded then is not looked up again: searching as the user
+// types compares folded texts only. Main thread only.
 
 #include "localization/text_search.h"
 
@@ -49,7 +50,11 @@ private:
         QString nameKey;
         std::optional<uint32_t> textIndex; // the string index textKey was folded from
         QString textKey;
+        bool settled = false; // looked up after both were parsed: final
     };
+
+    // Looks the entry up again, folding what differs from before.
+    void refresh(Folded &folded, uint32_t fileIndex);
 
     KEYData *_key = nullptr;
     std::shared_ptr<TLKData> _tlk;

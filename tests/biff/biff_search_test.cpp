@@ -3,12 +3,17 @@
 
 #include "archives/key_data.h"
 #include "localization/size_text.h"
+#include "localization/text_search.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <QChar>
+#include <QList>
+
 #include <mutex>
+#include <random>
 
 using namespace bifftest;
 
@@ -20,7 +25,52 @@ QStringList texts(std::initializer_list<const char *> items) {
     return list;
 }
 
+// The search form computed the plain way, over the whole text at once.
+QString wholeTextKey(const QString &text) {
+    QString key;
+    for (uint point : text.normalized(QString::NormalizationForm_D).toCaseFolded().toUcs4()) {
+        const QChar::Category category = QChar::category(point);
+        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining &&
+            category != QChar::Mark_Enclosing)
+            key += QString::fromUcs4(reinterpret_cast<const char32_t *>(&point), 1);
+    }
+    return key;
+}
+
 } // namespace
+
+TEST(SearchKey, FoldsCharacterByCharacterAsTheWholeTextWouldFold) {
+    const char *const tricky[] = {"Crème Brûlée",
+                                  "ÉLAN élan",
+                                  "e\xcc\x81lan",
+                                  "İstanbul",
+                                  "ΐ Σίσυφος",
+                                  "한국어 텍스트",
+                                  "ǅ ǈ ǋ",
+                                  "ﬃ Straße",
+                                  "\xf0\x9d\x90\x80 \xf0\x9f\x98\x80",
+                                  "A\xcc\x8a\xe2\x83\x9d",
+                                  "",
+                                  "plain ASCII"};
+    for (const char *text : tricky) {
+        const QString q = QString::fromUtf8(text);
+        EXPECT_EQ(browse::searchKey(q), wholeTextKey(q)) << text;
+    }
+    EXPECT_EQ(browse::searchKey(QString::fromUtf8("Crème Brûlée")), "creme brulee");
+    EXPECT_EQ(browse::searchKey(QString::fromUtf8("한")).size(), 3)
+        << "a syllable grows to its jamo";
+
+    std::mt19937 random(3);
+    for (int n = 0; n < 2000; ++n) {
+        std::u32string points;
+        for (int i = 1 + random() % 12; i > 0; --i) {
+            char32_t c = random() % 4 == 0 ? 0x20 + random() % 0x5f : random() % 0x20000;
+            points.push_back(c >= 0xd800 && c < 0xe000 ? U'x' : c);
+        }
+        const QString q = QString::fromUcs4(points.data(), static_cast<qsizetype>(points.size()));
+        ASSERT_EQ(browse::searchKey(q), wholeTextKey(q)) << n;
+    }
+}
 
 class BIFFSearch : public BIFFTest {
 protected:
