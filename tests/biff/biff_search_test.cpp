@@ -2,6 +2,7 @@
 #include "tests/biff/biff_fixture.h"
 
 #include "archives/key_data.h"
+#include "archives/tlk_data.h"
 #include "localization/size_text.h"
 #include "localization/text_search.h"
 
@@ -12,8 +13,10 @@
 #include <QChar>
 #include <QList>
 
+#include <chrono>
 #include <mutex>
 #include <random>
+#include <thread>
 
 using namespace bifftest;
 
@@ -139,9 +142,11 @@ TEST_F(BIFFSearch, NoMatchEmptiesTheTableAtOnceAndClearingShowsEveryEntryAgain) 
     EXPECT_EQ(doc->column("9"), texts({"", "", "", "", "", ""})) << "unknown column";
 }
 
-TEST_F(BIFFSearch, ASearchTypedWhileLoadingCatchesNamesThatArriveLater) {
+TEST_F(BIFFSearch, ASearchTypedWhileLoadingCatchesNamesAndTextsThatArriveLater) {
     KEYData *key = KEYData::KEYDataForFile(path, false);
+    std::shared_ptr<TLKData> tlk = TLKData::TLKDataForFile(path, false, key);
     std::unique_lock<std::recursive_mutex> keyHeld(key->lock());
+    std::unique_lock<std::recursive_mutex> tlkHeld(tlk->lock());
     TestBIFFDocument *doc = open(path);
     ASSERT_TRUE(doc);
     QTest::keyClicks(doc->_search, "abc");
@@ -150,8 +155,15 @@ TEST_F(BIFFSearch, ASearchTypedWhileLoadingCatchesNamesThatArriveLater) {
     EXPECT_EQ(doc->rows(), 0);
 
     keyHeld.unlock();
-    waitForLoader(doc);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (key->loaded() < 1.0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(doc->rows(), 0) << "the filter waits for the next tick";
+    tick(doc);
+    EXPECT_EQ(doc->column("4"), texts({"ABC01"})) << "by name; the texts are not there yet";
+
+    tlkHeld.unlock();
+    waitForLoader(doc);
     tick(doc);
     EXPECT_EQ(doc->column("4"), texts({"ABC01", "XYZ02"}));
     EXPECT_EQ(doc->column("1"), texts({"1", "2"}));
