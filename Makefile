@@ -35,7 +35,7 @@ test: build
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 run: build
-	$(BUILD)/tools/acm-facts
+	scripts/run-demo $(BUILD)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
