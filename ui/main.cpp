@@ -9,7 +9,29 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstring>
+
 namespace {
+
+void describeOptions(QCommandLineParser &parser) {
+    parser.setApplicationDescription(
+        Parlandi::sharedParlandi().copyLocalizedTitle("__APP_DESCRIPTION__"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("files"),
+                                 QStringLiteral("Sound files, MUS playlists or BIFF archives."),
+                                 QStringLiteral("[files...]"));
+}
+
+// Help and version are printed without a window system, so they work on a plain terminal too.
+bool onlyPrints(int argc, char *argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        for (const char *option : {"-h", "--help", "--help-all", "-v", "--version"})
+            if (std::strcmp(argv[i], option) == 0) return true;
+    }
+    return false;
+}
 
 // Desktops may hand over file URLs rather than paths.
 QStringList filesFromArguments(const QStringList &arguments) {
@@ -24,10 +46,18 @@ QStringList filesFromArguments(const QStringList &arguments) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    QApplication::setApplicationName(QStringLiteral("Skaldwick"));
-    QApplication::setOrganizationName(QStringLiteral("Skaldwick"));
-    QApplication::setApplicationVersion(QStringLiteral(SKALDWICK_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("skaldwick"));
+    QCoreApplication::setApplicationName(QStringLiteral("Skaldwick"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Skaldwick"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SKALDWICK_VERSION));
+    if (onlyPrints(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCommandLineParser parser;
+        describeOptions(parser);
+        parser.process(app); // prints and ends the process
+        return 0;
+    }
+
+    QGuiApplication::setDesktopFileName(QStringLiteral("skaldwick"));
     QApplication app(argc, argv);
     app.setWindowIcon(
         QIcon(localization::resourcePath(QStringLiteral("skaldwick"), "svg", "images")));
@@ -36,15 +66,8 @@ int main(int argc, char *argv[]) {
     controller.awakeFromNib();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        Parlandi::sharedParlandi().copyLocalizedTitle("__APP_DESCRIPTION__"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("files"),
-                                 QStringLiteral("Sound files, MUS playlists or BIFF archives."),
-                                 QStringLiteral("[files...]"));
+    describeOptions(parser);
     parser.process(app);
-
     const QStringList files = filesFromArguments(parser.positionalArguments());
     QTimer::singleShot(0, &controller,
                        [&controller, files] { controller.applicationDidFinishLaunching(files); });
