@@ -201,3 +201,41 @@ TEST_F(BIFFPlayback, ClosingTheWindowReleasesTheRenderer) {
     EXPECT_FALSE(doc->_renderer);
     EXPECT_FALSE(latestOutput()) << "its output went with it";
 }
+
+TEST_F(BIFFPlayback, AnEntryThatCannotBeDecodedGivesNoRenderer) {
+    TestGame g;
+    TestBIFFDocument *doc = openLoaded(g.addArchive("Broken.bif", {{0, "NOISE", std::nullopt}}));
+    ASSERT_TRUE(doc);
+    tick(doc);
+    const qint64 playImage = doc->_startStopButton->image().cacheKey();
+
+    doc->_startStopButton->click();
+    EXPECT_FALSE(doc->_renderer);
+    EXPECT_EQ(doc->_startStopButton->image().cacheKey(), playImage) << "the button does nothing";
+
+    pressKey(doc, Qt::Key_Return, "\r");
+    EXPECT_FALSE(doc->_renderer);
+    EXPECT_EQ(doc->_startStopButton->image().cacheKey(),
+              ACMDocumentCommon::buttonImages().pause.cacheKey())
+        << "Return still runs the base start/stop";
+}
+
+TEST_F(BIFFPlayback, StartingOneArchivePausesAnotherAndStoppingItResumesThatOne) {
+    const std::string other = game.addArchive("Other.bif", {{0, "OTHER1", "x", acmBytes()}});
+    game.writeIndex();
+    TestBIFFDocument *first = openSelected();
+    TestBIFFDocument *second = openLoaded(other);
+    ASSERT_TRUE(first && second);
+    tick(second);
+
+    pressKey(first, Qt::Key_Return, "\r");
+    ASSERT_TRUE(first->_renderer && first->_renderer->playing());
+    pressKey(second, Qt::Key_Return, "\r");
+    ASSERT_TRUE(second->_renderer && second->_renderer->playing());
+    EXPECT_FALSE(first->_renderer->playing());
+    EXPECT_TRUE(first->isSuspended());
+
+    pressSpace(second);
+    EXPECT_FALSE(second->_renderer->playing());
+    EXPECT_TRUE(first->_renderer->playing());
+}
