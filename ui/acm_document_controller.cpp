@@ -31,11 +31,12 @@ void storeRecentDocuments(const QStringList &paths) {
 
 } // namespace
 
-void ACMDocumentController::registerDocumentClasses() {
+void ACMDocumentController::install() {
     ui::DocumentController &controller = ui::DocumentController::sharedDocumentController();
     for (const QString &type : {ui::kACMType, ui::kWAVType, ui::kMUSType})
         controller.registerDocumentClass(type, [] { return std::make_unique<ACMDocument>(); });
     registerBIFFDocument();
+    controller.setOpenPanel(&ACMDocumentController::openDocument);
 }
 
 QStringList ACMDocumentController::openPanelFileTypes() {

@@ -11,8 +11,9 @@ class QWidget;
 
 class ACMDocumentController {
 public:
-    // ACMDocument for "__ACM__", "__WAV__" and "__MUS__"; BIFFDocument for "__BIFF__".
-    static void registerDocumentClasses();
+    // Makes the shared document controller the application's: ACMDocument for "__ACM__",
+    // "__WAV__" and "__MUS__", BIFFDocument for "__BIFF__", and this Open panel.
+    static void install();
 
     // The Open panel's name filters: every file the application plays first, then each kind on
     // its own, then all files.

@@ -68,7 +68,7 @@ AppController::AppController()
             &AppController::rebuildRecentDocumentsMenu);
     rebuildRecentDocumentsMenu();
 
-    ACMDocumentController::registerDocumentClasses();
+    ACMDocumentController::install();
     qApp->installEventFilter(this);
 }
 

@@ -7,7 +7,6 @@
 #include "ui/string_format.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -22,10 +21,6 @@ Error couldNotOpen(const QString &path) {
                          {QFileInfo(path).fileName()});
     error.filePath = path;
     return error;
-}
-
-QString filter(const char *key, const char *patterns) {
-    return Parlandi::sharedParlandi().copyLocalizedTitle(key) + " (" + patterns + ")";
 }
 
 } // namespace
@@ -98,17 +93,7 @@ Document *DocumentController::documentForWindow(const QWidget *window) const {
 }
 
 void DocumentController::openDocument(QObject *) {
-    const QStringList filters = {
-        filter("__FILTER_ALL_PLAYABLE__", "*.acm *.wav *.ogg *.mus *.bif *.biff *.cbf"),
-        filter("__FILTER_ACM__", "*.acm *.wav"),
-        filter("__FILTER_OGG__", "*.ogg"),
-        filter("__FILTER_MUS__", "*.mus"),
-        filter("__FILTER_BIFF__", "*.bif *.biff *.cbf"),
-        filter("__FILTER_ALL_FILES__", "*"),
-    };
-    const QStringList paths =
-        QFileDialog::getOpenFileNames(QApplication::activeWindow(), {}, {}, filters.join(";;"));
-    for (const QString &path : paths) openDocumentWithContentsOfURL(path);
+    if (_openPanel) _openPanel(QApplication::activeWindow());
 }
 
 void DocumentController::terminate(QObject *) {

@@ -45,8 +45,11 @@ public:
     Document *currentDocument() const;
     Document *documentForWindow(const QWidget *window) const;
 
-    // The Open… command: a file dialog, then each chosen file is opened.
+    // The Open… command: the application's Open panel, modal to the active window, which opens
+    // the files chosen in it; nothing without one.
     void openDocument(QObject *sender);
+    using OpenPanel = std::function<bool(QWidget *parent)>;
+    void setOpenPanel(OpenPanel panel) { _openPanel = std::move(panel); }
     // The Quit command: closes every window, then ends the event loop.
     void terminate(QObject *sender);
     // Closes every document's window (each document then goes as usual).
@@ -62,6 +65,7 @@ private:
 
     std::map<QString, DocumentFactory> _classes;
     std::vector<Document *> _documents;
+    OpenPanel _openPanel;
 };
 
 } // namespace ui

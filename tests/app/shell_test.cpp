@@ -138,6 +138,26 @@ TEST_F(ShellTest, DocumentWindowsCarryTheApplicationMenus) {
     EXPECT_EQ(file[1]->menu(), app->recentDocumentsMenu());
 }
 
+TEST_F(ShellTest, OpenCommandRunsTheOpenPanelOnTheActiveWindow) {
+    ACMDocument *doc = open(writeACM(dir, "a.acm", 1000));
+    ASSERT_TRUE(doc);
+    QApplication::setActiveWindow(doc->window());
+    const QString b = QString::fromStdString(writeACM(dir, "b.acm", 1000));
+    QWidget *parent = nullptr;
+    whenOpenPanelShows([&parent, b](QFileDialog *panel) {
+        parent = panel->parentWidget();
+        panel->selectFile(b);
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    QAction *openItem = doc->window()->menuBar()->actions()[0]->menu()->actions()[0];
+    ASSERT_EQ(ui::commandOf(openItem), ui::MenuCommand::Open);
+    openItem->trigger();
+    flushEvents();
+    EXPECT_EQ(parent, doc->window());
+    ASSERT_EQ(controller().documents().size(), 2u);
+    EXPECT_EQ(controller().documents()[1]->fileURL(), b);
+}
+
 TEST_F(ShellTest, OpenRecentKeepsTheLastTenNewestFirst) {
     std::vector<QString> paths;
     for (int i = 0; i < 12; ++i) {
