@@ -2,6 +2,7 @@
 #include "localization/parlandi.h"
 #include "localization/resources.h"
 #include "ui/app_controller.h"
+#include "ui/termination_signals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -59,6 +60,7 @@ int main(int argc, char *argv[]) {
 
     QGuiApplication::setDesktopFileName(QStringLiteral("skaldwick"));
     QApplication app(argc, argv);
+    ui::installTerminationSignals();
     app.setWindowIcon(
         QIcon(localization::resourcePath(QStringLiteral("skaldwick"), "svg", "images")));
 

@@ -7,6 +7,7 @@
 #include "ui/document_menus.h"
 #include "ui/double_slider.h"
 #include "ui/preferences_window.h"
+#include "ui/termination_signals.h"
 #include "ui/user_defaults.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <csignal>
 #include <functional>
 
 namespace apptest {
@@ -268,6 +270,18 @@ TEST_F(ShellTest, PreferencesWindowWritesTheSettingsNewWindowsStartWith) {
     EXPECT_FALSE(loop->isChecked());
     EXPECT_TRUE(loopBIFF->isChecked());
     prefs->close();
+}
+
+TEST_F(ShellTest, TerminationSignalClosesEveryWindowLikeQuit) {
+    ASSERT_TRUE(open(writeACM(dir, "a.acm", 1000)));
+    ASSERT_TRUE(open(writeACM(dir, "b.acm", 1000)));
+    ui::installTerminationSignals();
+    struct sigaction installed {};
+    sigaction(SIGTERM, nullptr, &installed);
+    EXPECT_NE(installed.sa_handler, SIG_DFL);
+    std::raise(SIGTERM);
+    flushEvents();
+    EXPECT_TRUE(controller().documents().empty());
 }
 
 } // namespace
