@@ -1,6 +1,6 @@
 // The playback engine: frames per second through the render callback for a three-entry looping
-// playlist, pulled 1024 frames at a time as an audio device would, and the AIFF export of a
-// ten-minute playlist. Counter x_realtime: seconds of audio per second of work.
+// playlist, pulled 1024 frames at a time as an audio device would, and the export of a ten-minute
+// playlist to AIFF, WAV and FLAC. Counter x_realtime: seconds of audio per second of work.
 
 #include "playback/audio_output.h"
 #include "playback/renderer.h"
@@ -121,14 +121,19 @@ void BM_ExportTenMinutes(benchmark::State &state) {
         state.SkipWithError("the renderer did not build");
         return;
     }
-    const std::string out = (files().path() / "export.aiff").string();
+    const auto format = static_cast<ExportFormat>(state.range(0));
+    const std::string out = (files().path() / "export").string();
     for (auto _ : state) {
-        if (!renderer->exportAIFFToURL(out)) state.SkipWithError("the export failed");
+        if (!renderer->exportToURL(out, format)) state.SkipWithError("the export failed");
     }
     state.counters["x_realtime"] = benchmark::Counter(
         600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExportTenMinutes)
+    ->ArgName("format")
+    ->Arg(static_cast<int>(ExportFormat::AIFF))
+    ->Arg(static_cast<int>(ExportFormat::WAV))
+    ->Arg(static_cast<int>(ExportFormat::FLAC))
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

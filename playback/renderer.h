@@ -27,6 +27,9 @@ enum : int32_t {
     EpiloguePlaying = 3,  // an epilogue is playing; its frames count into the whole
 };
 
+// Containers an export can write; every one holds 16-bit samples.
+enum class ExportFormat { AIFF, WAV, FLAC };
+
 // What an export did; error is a sentence the document can show.
 struct AIFFExportResult {
     bool ok = false;
@@ -67,10 +70,13 @@ public:
     void stop();
     void setAmp(double amp); // clamped to [0, 1]
 
-    // Writes every entry once, then the final epilogue, to an AIFF file (16-bit big-endian, the
-    // first entry's rate and channels). The file at path is replaced only when the whole export
-    // succeeded. Call it on a renderer that is not playing (a copy).
-    AIFFExportResult exportAIFFToURL(const std::string &path);
+    // Writes every entry once, then the final epilogue, to a file of the format (16-bit samples,
+    // the first entry's rate and channels). The file at path is replaced only when the whole
+    // export succeeded. Call it on a renderer that is not playing (a copy).
+    AIFFExportResult exportToURL(const std::string &path, ExportFormat format);
+    AIFFExportResult exportAIFFToURL(const std::string &path) {
+        return exportToURL(path, ExportFormat::AIFF);
+    }
 
     double pct() const;
     double loopPct() const;

@@ -1,34 +1,39 @@
-// The AIFF export, read back with libsndfile.
+// The export in every container, read back with libsndfile.
 
+#include "sources/acm_data.h"
 #include "tests/playback/playback_fixture.h"
+#include "tests/support/vorbis_writer.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <bit>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 
 using namespace playtest;
 
 namespace {
 
-struct AIFF {
+struct Written {
     int format = 0, channels = 0, rate = 0;
     std::vector<int16_t> samples;
     uint64_t frames() const { return channels ? samples.size() / channels : 0; }
 };
 
-std::optional<AIFF> readAIFF(const std::string &path) {
+std::optional<Written> readBack(const std::string &path) {
     SF_INFO info{};
     SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return std::nullopt;
-    AIFF aiff{info.format, info.channels, info.samplerate,
+    Written w{info.format, info.channels, info.samplerate,
               std::vector<int16_t>(static_cast<size_t>(info.frames * info.channels))};
-    sf_count_t got = sf_readf_short(file, aiff.samples.data(), info.frames);
+    sf_count_t got = sf_readf_short(file, w.samples.data(), info.frames);
     sf_close(file);
     if (got != info.frames) return std::nullopt;
-    return aiff;
+    return w;
 }
 
 std::vector<int16_t> concat(const Files &f, const std::vector<std::string> &paths) {
@@ -47,17 +52,57 @@ std::string slurp(const std::string &path) {
     return s.str();
 }
 
-// Names in the directory that the export may have left behind.
+// Names in the directory that an export to out.* may have left behind.
 size_t leftovers(const std::filesystem::path &dir) {
     size_t n = 0;
     for (const auto &entry : std::filesystem::directory_iterator(dir))
-        n += entry.path().filename().string().rfind(".out.aiff", 0) == 0;
+        n += entry.path().filename().string().rfind(".out.", 0) == 0;
     return n;
 }
 
-TEST(AIFFExport, EveryEntryThenTheFinalEpilogueWhateverThePlayState) {
+struct Format {
+    const char *name;
+    ExportFormat format;
+    int container;    // libsndfile's major and minor format of the file
+    const char *tags; // the container's tags at bytes 0 and 8 ("fLaC" only at 0)
+};
+
+const Format kFormats[] = {
+    {"aiff", ExportFormat::AIFF, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "FORMAIFF"},
+    {"wav", ExportFormat::WAV, SF_FORMAT_WAV | SF_FORMAT_PCM_16, "RIFFWAVE"},
+    {"flac", ExportFormat::FLAC, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "fLaC"},
+};
+
+void PrintTo(const Format &format, std::ostream *os) {
+    *os << format.name;
+}
+
+class Export : public ::testing::TestWithParam<Format> {
+protected:
+    std::string out() const {
+        return (f.dir.path() / ("out." + std::string(GetParam().name))).string();
+    }
+    AIFFExportResult run(ACMRenderer &r, const std::string &path) const {
+        return r.exportToURL(path, GetParam().format);
+    }
+    // The file at out() in this format, or nothing.
+    std::optional<Written> written() const {
+        const std::string bytes = slurp(out());
+        const std::string tags = GetParam().tags;
+        if (bytes.substr(0, 4) != tags.substr(0, 4) ||
+            (tags.size() > 4 && bytes.substr(8, 4) != tags.substr(4)))
+            return std::nullopt;
+        auto w = readBack(out());
+        if (!w || (w->format & (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK)) != GetParam().container)
+            return std::nullopt;
+        return w;
+    }
+
     Harness h;
     Files f;
+};
+
+TEST_P(Export, EveryEntryThenTheFinalEpilogueWhateverThePlayState) {
     Recorder rec;
     std::vector<std::string> files{f.add("a", 100, 1), f.add("b", 200, 2), f.add("c", 40000, 3)};
     auto fin = f.add("fin", 50, 6);
@@ -70,49 +115,40 @@ TEST(AIFFExport, EveryEntryThenTheFinalEpilogueWhateverThePlayState) {
     r->doEpilogue(true);
     r->setDelegate(&rec);
 
-    const std::string out = (f.dir.path() / "out.aiff").string();
     std::vector<std::string> expected = files;
     expected.push_back(fin);
     auto copy = r->copy();
     ASSERT_TRUE(copy);
     for (ACMRenderer *renderer : {r.get(), copy.get()}) {
-        AIFFExportResult result = renderer->exportAIFFToURL(out);
+        AIFFExportResult result = run(*renderer, out());
         ASSERT_TRUE(result) << result.error;
-        EXPECT_EQ(slurp(out).substr(8, 4), "AIFF");
-        auto aiff = readAIFF(out);
-        ASSERT_TRUE(aiff);
-        EXPECT_EQ(aiff->format & (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK),
-                  SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
-        EXPECT_EQ(aiff->channels, 2);
-        EXPECT_EQ(aiff->rate, 22050);
-        EXPECT_EQ(aiff->frames(), 100u + 200 + 40000 + 50);
-        EXPECT_TRUE(aiff->samples == concat(f, expected));
+        auto w = written();
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->channels, 2);
+        EXPECT_EQ(w->rate, 22050);
+        EXPECT_EQ(w->frames(), 100u + 200 + 40000 + 50);
+        EXPECT_TRUE(w->samples == concat(f, expected));
     }
     // One notification per block of an entry: the long entry takes two blocks.
     EXPECT_EQ(rec.exportBlocks, 4);
     EXPECT_EQ(leftovers(f.dir.path()), 0u);
 }
 
-TEST(AIFFExport, WithoutAFinalEpilogueOnlyTheEntries) {
-    Harness h;
-    Files f;
+TEST_P(Export, WithoutAFinalEpilogueOnlyTheEntries) {
     std::vector<std::string> files{f.add("a", 100, 1), f.add("b", 200, 2)};
     auto first = f.add("pa", 30, 4);
     using Epilogues = std::optional<std::vector<std::string>>;
     for (Epilogues epilogues : {Epilogues{}, Epilogues{{first, f.missing("gone")}}}) {
         auto r = ACMRenderer::initWithPlaylist(files, epilogues);
         ASSERT_TRUE(r);
-        const std::string out = (f.dir.path() / "out.aiff").string();
-        ASSERT_TRUE(r->exportAIFFToURL(out));
-        auto aiff = readAIFF(out);
-        ASSERT_TRUE(aiff);
-        EXPECT_TRUE(aiff->samples == concat(f, files));
+        ASSERT_TRUE(run(*r, out()));
+        auto w = written();
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->samples == concat(f, files));
     }
 }
 
-TEST(AIFFExport, TheFirstEntryGivesRateAndChannels) {
-    Harness h;
-    Files f;
+TEST_P(Export, TheFirstEntryGivesRateAndChannels) {
     struct {
         uint32_t channels, rate;
     } cases[] = {{1, 22050}, {2, 44100}};
@@ -121,45 +157,62 @@ TEST(AIFFExport, TheFirstEntryGivesRateAndChannels) {
         auto b = f.add("b" + std::to_string(c.channels), makeClip(200, c.channels, 2), c.rate);
         auto r = ACMRenderer::initWithPlaylist({a, b});
         ASSERT_TRUE(r);
-        const std::string out = (f.dir.path() / "out.aiff").string();
-        ASSERT_TRUE(r->exportAIFFToURL(out));
-        auto aiff = readAIFF(out);
-        ASSERT_TRUE(aiff);
-        EXPECT_EQ(aiff->channels, static_cast<int>(c.channels));
-        EXPECT_EQ(aiff->rate, static_cast<int>(c.rate));
-        EXPECT_EQ(aiff->frames(), 500u);
-        EXPECT_TRUE(aiff->samples == concat(f, {a, b}));
+        ASSERT_TRUE(run(*r, out()));
+        auto w = written();
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->channels, static_cast<int>(c.channels));
+        EXPECT_EQ(w->rate, static_cast<int>(c.rate));
+        EXPECT_EQ(w->frames(), 500u);
+        EXPECT_TRUE(w->samples == concat(f, {a, b}));
     }
 }
 
-TEST(AIFFExport, AnInMemorySound) {
-    Harness h;
-    Files f;
+TEST_P(Export, AnInMemorySound) {
     Clip clip = makeClip(1234, 2, 9);
     auto r = ACMRenderer::initWithData(
         base::makeBytes(support::encodeLosslessACM(clip.samples, 2, 11025)));
     ASSERT_TRUE(r);
-    const std::string out = (f.dir.path() / "out.aiff").string();
-    ASSERT_TRUE(r->exportAIFFToURL(out));
-    auto aiff = readAIFF(out);
-    ASSERT_TRUE(aiff);
-    EXPECT_EQ(aiff->rate, 11025);
-    EXPECT_TRUE(aiff->samples == clip.samples);
+    ASSERT_TRUE(run(*r, out()));
+    auto w = written();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->rate, 11025);
+    EXPECT_TRUE(w->samples == clip.samples);
 }
 
-TEST(AIFFExport, ReplacesAnExistingFileOnlyWhenItSucceeds) {
-    Harness h;
-    Files f;
+// Vorbis sources deliver each byte order themselves.
+TEST_P(Export, AVorbisEntryAsItsSourceDecodesIt) {
+    const support::Pcm pcm = support::makeSignal(support::Signal::ToneAndNoise, 22050, 2, 30000);
+    const std::string ogg = support::writeVorbisFile(f.dir, "v.ogg", pcm);
+    auto a = f.add("a", 100, 1);
+    auto r = ACMRenderer::initWithPlaylist({a, ogg});
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(run(*r, out()));
+
+    auto source = ACMData::initWithPath(ogg);
+    ASSERT_TRUE(source);
+    std::vector<int16_t> expected = f.clip(a).samples;
+    std::vector<int16_t> decoded(source->PCMTotal() * 2);
+    const auto bytes = static_cast<uint32_t>(decoded.size() * 2);
+    ASSERT_EQ(source->bufferSamples(reinterpret_cast<uint8_t *>(decoded.data()), bytes,
+                                    std::endian::native == std::endian::big),
+              bytes);
+    expected.insert(expected.end(), decoded.begin(), decoded.end());
+    auto w = written();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->samples == expected);
+}
+
+TEST_P(Export, ReplacesAnExistingFileOnlyWhenItSucceeds) {
     LogCapture logs;
-    const std::string out = f.dir.write("out.aiff", std::string("an older file"));
+    f.dir.write(std::filesystem::path(out()).filename().string(), std::string("an older file"));
     auto a = f.add("a", 100, 1);
     auto good = ACMRenderer::initWithPlaylist({a});
     ASSERT_TRUE(good);
-    ASSERT_TRUE(good->exportAIFFToURL(out));
-    auto aiff = readAIFF(out);
-    ASSERT_TRUE(aiff);
-    EXPECT_TRUE(aiff->samples == f.clip(a).samples);
-    const std::string exported = slurp(out);
+    ASSERT_TRUE(run(*good, out()));
+    auto w = written();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->samples == f.clip(a).samples);
+    const std::string exported = slurp(out());
 
     // A sound that cannot be decoded to its end fails the export.
     Clip whole = makeClip(3000, 2, 2);
@@ -167,37 +220,73 @@ TEST(AIFFExport, ReplacesAnExistingFileOnlyWhenItSucceeds) {
     bytes.resize(bytes.size() / 2);
     auto bad = ACMRenderer::initWithPlaylist({a, f.dir.write("cut.acm", bytes)});
     ASSERT_TRUE(bad);
-    AIFFExportResult result = bad->exportAIFFToURL(out);
+    AIFFExportResult result = run(*bad, out());
     EXPECT_FALSE(result);
-    EXPECT_NE(result.error.find(out), std::string::npos) << result.error;
-    EXPECT_EQ(slurp(out), exported);
+    EXPECT_NE(result.error.find(out()), std::string::npos) << result.error;
+    EXPECT_EQ(slurp(out()), exported);
     EXPECT_EQ(leftovers(f.dir.path()), 0u);
 
     // A directory that cannot hold the file: nothing is created, and the failure is logged.
-    const std::string nowhere = (f.dir.path() / "out.aiff" / "x.aiff").string();
-    result = good->exportAIFFToURL(nowhere);
+    const std::string nowhere = (std::filesystem::path(out()) / "x").string();
+    result = run(*good, nowhere);
     EXPECT_FALSE(result);
     EXPECT_FALSE(result.error.empty());
     EXPECT_EQ(logs.count("AudioFileCreateWithURL: error '"), 1u);
     EXPECT_EQ(logs.count("' URL " + nowhere + " rate 22050.000000 file 0"), 1u);
-    EXPECT_EQ(slurp(out), exported);
+    EXPECT_EQ(slurp(out()), exported);
 }
 
-TEST(AIFFExport, EntriesOfAnotherChannelCountAreWrittenUnconverted) {
-    Harness h;
-    Files f;
+// A full disk, as a file size limit in a child process.
+TEST_P(Export, AFailedWriteLeavesTheTargetAsItWas) {
+    const std::string old =
+        f.dir.write(std::filesystem::path(out()).filename().string(), std::string("an older file"));
+    auto r = ACMRenderer::initWithPlaylist({f.add("a", 200000, 1)});
+    ASSERT_TRUE(r);
+    // Runs in the child: reports what it saw on stderr.
+    auto exportWithALimit = [&] {
+        LogCapture logs;
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{20000, 20000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        AIFFExportResult result = run(*r, out());
+        const bool intact = slurp(old) == "an older file" && leftovers(f.dir.path()) == 0;
+        std::fprintf(stderr, "ok %d intact %d writes %zu error %s\n", result.ok, intact,
+                     logs.count("AudioFileWritePackets: error '"), result.error.c_str());
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(exportWithALimit(), ::testing::ExitedWithCode(0),
+                "ok 0 intact 1 writes 1 error Can't write \"");
+}
+
+TEST_P(Export, EntriesOfAnotherChannelCountAreWrittenUnconverted) {
     auto a = f.add("a", makeClip(100, 2, 1));
     auto m = f.add("m", makeClip(101, 1, 2)); // 202 bytes: not a whole number of stereo frames
     auto c = f.add("c", makeClip(100, 2, 3));
     auto r = ACMRenderer::initWithPlaylist({a, m, c});
     ASSERT_TRUE(r);
-    const std::string out = (f.dir.path() / "out.aiff").string();
-    ASSERT_TRUE(r->exportAIFFToURL(out));
-    auto aiff = readAIFF(out);
-    ASSERT_TRUE(aiff);
+    ASSERT_TRUE(run(*r, out()));
+    auto w = written();
+    ASSERT_TRUE(w);
     std::vector<int16_t> all = concat(f, {a, m, c});
     all.pop_back(); // the odd sample left at the end makes no frame
-    EXPECT_TRUE(aiff->samples == all);
+    EXPECT_TRUE(w->samples == all);
 }
+
+// What the documents call.
+TEST(AIFFExport, IsTheExportInAIFF) {
+    Harness h;
+    Files f;
+    auto r = ACMRenderer::initWithPlaylist({f.add("a", 300, 1), f.add("b", 200, 2)});
+    ASSERT_TRUE(r);
+    const std::string viaAIFF = (f.dir.path() / "a.aiff").string();
+    const std::string viaFormat = (f.dir.path() / "b.aiff").string();
+    ASSERT_TRUE(r->exportAIFFToURL(viaAIFF));
+    ASSERT_TRUE(r->exportToURL(viaFormat, ExportFormat::AIFF));
+    EXPECT_GT(slurp(viaAIFF).size(), 2000u);
+    EXPECT_EQ(slurp(viaAIFF), slurp(viaFormat));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Export, ::testing::ValuesIn(kFormats),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,27 @@
 namespace {
 
 constexpr size_t kTransferBytes = 131072;
+
+// How a container's blocks reach libsndfile.
+struct Container {
+    int format;
+    bool bigEndian; // the byte order asked of the sources
+    bool raw;       // blocks go to the file as they are, else as samples libsndfile encodes
+};
+
+Container containerFor(ExportFormat format) {
+    switch (format) {
+    case ExportFormat::WAV:
+        return {SF_FORMAT_WAV | SF_FORMAT_PCM_16, false, true};
+    case ExportFormat::FLAC:
+        // Compressed: libsndfile takes its samples in the machine's order.
+        return {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, std::endian::native == std::endian::big, false};
+    case ExportFormat::AIFF:
+        break;
+    }
+    // Plain AIFF stores 16-bit samples big-endian; asking for big-endian explicitly makes AIFC.
+    return {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true, true};
+}
 
 // A new file beside the target, so the target is only replaced once the export is complete.
 // Created with the usual 0666 less the umask; -1 with errno set when none can be made.
@@ -32,64 +54,74 @@ int createBeside(const std::filesystem::path &target, std::string &tempPath) {
 
 // Writes whole frames from the transfer buffer; a partial frame left by a source of another
 // channel count waits at the front of the buffer for the next block.
-class AIFFWriter {
+class BlockWriter {
 public:
-    AIFFWriter(SNDFILE *file, size_t bytesPerFrame) : _file(file), _bytesPerFrame(bytesPerFrame) {}
+    BlockWriter(SNDFILE *file, size_t bytesPerFrame, bool raw)
+        : _file(file), _bytesPerFrame(bytesPerFrame), _raw(raw) {}
 
-    uint8_t *room() { return _buffer.data() + _held; }
-    uint32_t roomSize() const { return static_cast<uint32_t>(_buffer.size() - _held); }
+    uint8_t *room() { return bytes() + _held; }
+    uint32_t roomSize() const { return static_cast<uint32_t>(kTransferBytes - _held); }
 
     // The block of got bytes just read into room(); false once a write failed.
     bool write(size_t got) {
-        size_t bytes = _held + got;
-        size_t whole = bytes - bytes % _bytesPerFrame;
-        sf_count_t written = whole ? sf_write_raw(_file, _buffer.data(), whole) : 0;
+        const size_t bytes = _held + got;
+        const size_t whole = bytes - bytes % _bytesPerFrame;
+        const auto frames = static_cast<sf_count_t>(whole / _bytesPerFrame);
+        sf_count_t written = 0;
+        if (frames && _raw)
+            written = sf_write_raw(_file, _buffer.data(), static_cast<sf_count_t>(whole));
+        else if (frames)
+            written = sf_writef_short(_file, _buffer.data(), frames) *
+                      static_cast<sf_count_t>(_bytesPerFrame);
         if (written != static_cast<sf_count_t>(whole)) {
             int status = sf_error(_file);
             base::log("AudioFileWritePackets: error '%.4s'", playback::statusText(status).data());
             _error = sf_strerror(_file);
             return false;
         }
-        _frames += static_cast<uint64_t>(written) / _bytesPerFrame;
         _held = bytes - whole;
-        std::memmove(_buffer.data(), _buffer.data() + whole, _held);
+        std::memmove(this->bytes(), this->bytes() + whole, _held);
         return true;
     }
 
-    uint64_t frames() const { return _frames; }
     const std::string &error() const { return _error; }
 
 private:
+    uint8_t *bytes() { return reinterpret_cast<uint8_t *>(_buffer.data()); }
+
     SNDFILE *_file;
     size_t _bytesPerFrame;
-    std::vector<uint8_t> _buffer = std::vector<uint8_t>(kTransferBytes);
+    bool _raw;
+    // Samples, so libsndfile may read them as such; the sources fill it byte by byte.
+    std::vector<short> _buffer = std::vector<short>(kTransferBytes / sizeof(short));
     size_t _held = 0;
-    uint64_t _frames = 0;
     std::string _error;
 };
 
 } // namespace
 
-AIFFExportResult ACMRenderer::exportAIFFToURL(const std::string &path) {
+AIFFExportResult ACMRenderer::exportToURL(const std::string &path, ExportFormat format) {
     ACMData *first = _acms.front().get();
     const double rate = first->rate();
     const size_t bytesPerFrame = 2 * static_cast<size_t>(first->channels());
+    const Container container = containerFor(format);
 
     SF_INFO info{};
     info.samplerate = static_cast<int>(first->rate());
     info.channels = static_cast<int>(first->channels());
-    // Plain AIFF stores 16-bit samples big-endian; asking for big-endian explicitly makes AIFC.
-    info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+    info.format = container.format;
 
     std::string tempPath;
     SNDFILE *file = nullptr;
     int status = 0;
     std::string reason;
-    int fd = createBeside(path, tempPath);
+    // libsndfile never closes the descriptor (it does on some failures when asked to own it),
+    // so it is closed here exactly once.
+    const int fd = createBeside(path, tempPath);
     if (fd < 0) {
         status = errno;
         reason = std::strerror(status);
-    } else if (!(file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE))) {
+    } else if (!(file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE))) {
         status = sf_error(nullptr);
         reason = sf_strerror(nullptr);
         ::close(fd);
@@ -101,14 +133,15 @@ AIFFExportResult ACMRenderer::exportAIFFToURL(const std::string &path) {
         return {false, "Can't create \"" + path + "\": " + reason};
     }
 
-    AIFFWriter writer(file, bytesPerFrame);
+    BlockWriter writer(file, bytesPerFrame, container.raw);
     std::string error;
     // Reads a source from its start to its end into the file.
     auto writeSource = [&](ACMData *source, bool reportProgress) {
         source->PCMSeek(0);
         if (source->PCMTotal() * source->channels() * 2 == 0) return true;
         for (;;) {
-            int64_t got = source->bufferSamples(writer.room(), writer.roomSize(), true);
+            int64_t got =
+                source->bufferSamples(writer.room(), writer.roomSize(), container.bigEndian);
             if (got <= 0) break;
             if (!writer.write(static_cast<size_t>(got))) {
                 error = "Can't write \"" + path + "\": " + writer.error();
@@ -131,7 +164,10 @@ AIFFExportResult ACMRenderer::exportAIFFToURL(const std::string &path) {
         if (ACMData * final = _epilogueAtIndex(_acms.size() - 1)) ok = writeSource(final, false);
     }
 
-    if (sf_close(file) != 0 && ok) {
+    // The container's header is completed on close, before the file takes the target's place.
+    const bool completed = sf_close(file) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (ok && !(completed && closed)) {
         ok = false;
         error = "Can't complete \"" + path + "\"";
     }
