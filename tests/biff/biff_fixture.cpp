@@ -119,10 +119,10 @@ TestBIFFDocument *BIFFTest::open(const std::string &path) {
     ui::Document *document =
         ui::DocumentController::sharedDocumentController().openDocumentWithContentsOfURL(
             QString::fromStdString(path));
-    flushEvents();
     auto *doc = dynamic_cast<TestBIFFDocument *>(document);
     EXPECT_TRUE(doc) << "no archive document for " << path;
-    if (doc && doc->_timer) doc->_timer->stop();
+    if (doc && doc->_timer) doc->_timer->stop(); // before any event can tick it
+    flushEvents();
     return doc;
 }
 
