@@ -193,6 +193,23 @@ TEST(CliBiffExport, EveryEntryNamedInsideTheFolder) {
     EXPECT_EQ(readAudioFile(out + "/_._EVIL.aiff").samples, g.evil.samples);
 }
 
+TEST(CliBiffExport, FormatChoosesTheContainer) {
+    GameFixture g;
+    const std::pair<const char *, int> formats[] = {{"wav", SF_FORMAT_WAV},
+                                                    {"FLAC", SF_FORMAT_FLAC}};
+    for (const auto &[name, container] : formats) {
+        const std::string out = (g.dir.path() / name).string();
+        const CliRun run =
+            runCli({"biff", "export", q(g.archive), "--all", q(out), "--format", name});
+        ASSERT_EQ(run.status, 0) << name << ": " << run.err.toStdString();
+        const std::string suffix = QString(name).toLower().toStdString();
+        int format = 0;
+        EXPECT_EQ(readAudioFile(out + "/CAFE." + suffix, &format).samples, g.cafe.samples);
+        EXPECT_EQ(format, container) << name;
+        EXPECT_EQ(readAudioFile(out + "/HELLO." + suffix).samples, g.hello.samples) << name;
+    }
+}
+
 TEST(CliInfo, JsonDescribesEachKindAndNamesUnreadableFiles) {
     support::TempDir dir;
     const Pcm stereo = sound(2, 3000, 21), mono = sound(1, 2205, 22);
@@ -286,6 +303,7 @@ TEST(CliFailures, StatusAndOneLineMessage) {
         {{"export", archive, out, "--entry", "0"}, 2, "--entry takes a position from 1"},
         {{"play", good, "--volume", "3"}, 2, "--volume takes a number from 0 to 1"},
         {{"biff", "export", archive}, 2, "needs --all DIR"},
+        {{"biff", "export", archive, "--all", out, "--format", "mp3"}, 2, "unknown --format 'mp3'"},
     };
     for (const Case &c : cases) {
         const CliRun run = runCli(c.arguments);
