@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,23 +45,25 @@ std::vector<int16_t> wave(uint32_t channels, uint32_t frames, uint32_t seed) {
 }
 
 // Every column code with an unpacker, its indices spread over the code's whole range.
+// The first `codeCount` of these codes take part: the prefix and grouped codes come first.
 support::ACMFile everyPacking(uint32_t colShift, uint32_t rows, uint32_t blocks, bool wavc,
-                              uint32_t channels, std::mt19937 &rng) {
-    static const uint32_t codes[] = {0,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-                                     15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 29};
+                              uint32_t channels, std::mt19937 &rng, size_t codeCount = 26) {
+    static const uint32_t allCodes[] = {0, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 29, 3,
+                                        4, 5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16};
+    const std::span<const uint32_t> codes(allCodes, codeCount);
     support::ACMFile file;
     if (wavc) file.wavc = support::WAVCHeader{};
     file.header.channels = channels;
     file.header.colShift = colShift;
     file.header.rowCount = rows;
     file.header.valueTotal = (rows << colShift) * blocks;
-    size_t next = rng() % std::size(codes);
+    size_t next = rng() % codes.size();
     for (uint32_t b = 0; b < blocks; ++b) {
         support::ACMBlock block;
         block.s = 1 + rng() % 3;
         for (uint32_t j = 0; j < (1u << colShift); ++j) {
             support::ACMColumn column;
-            column.code = codes[next++ % std::size(codes)];
+            column.code = codes[next++ % codes.size()];
             auto [lo, hi] = support::acmCodeRange(column.code);
             // Mostly zeros, which the prefix codes pack in pairs, and some of every other value.
             for (uint32_t r = 0; r < rows; ++r)
@@ -94,6 +97,9 @@ std::vector<Bytes> acmStreams() {
     out.push_back(support::writeACM(everyPacking(0, 7, 4, false, 2, rng)));
     // Rows transformed one at a time.
     out.push_back(support::writeACM(everyPacking(10, 1, 1, false, 2, rng)));
+    // Past the decoder's 64 KiB input buffer, with small amplitude tables so that it stays cheap.
+    support::ACMFile big = everyPacking(2, 256, 260, false, 2, rng, 13);
+    out.push_back(support::writeACM(big));
     return out;
 }
 
