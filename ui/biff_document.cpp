@@ -115,8 +115,11 @@ void BIFFDocument::connectLayout(QWidget *content) {
 
 void BIFFDocument::windowControllerDidLoadNib(ACMWindow *windowController) {
     ACMDocumentCommon::windowControllerDidLoadNib(windowController);
-    if (_table)
+    if (_table) {
         connect(_table, &QAbstractItemView::doubleClicked, this, [this] { doubleClick(_table); });
+        // The table, not the search field, starts with the focus: arrows and Return work at once.
+        _table->setFocus();
+    }
     const float loop = ui::UserDefaults::standardUserDefaults().floatForKey("defaultLoopBIFF");
     if (_loopButton) _loopButton->setChecked(loopsByDefault(loop));
     // The indicator's text is a format of its own, which the window's localization leaves.

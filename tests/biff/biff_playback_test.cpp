@@ -239,3 +239,9 @@ TEST_F(BIFFPlayback, StartingOneArchivePausesAnotherAndStoppingItResumesThatOne)
     EXPECT_FALSE(second->_renderer->playing());
     EXPECT_TRUE(first->_renderer->playing());
 }
+
+TEST_F(BIFFPlayback, TheTableHasTheFocusWhenTheWindowOpens) {
+    TestBIFFDocument *doc = openSelected();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->window()->focusWidget(), doc->_table) << "Return plays without a click first";
+}
