@@ -25,7 +25,13 @@ template <typename T> using Malloced = std::unique_ptr<T, CFree>;
 // Seconds from the Unix epoch to the property-list epoch, 2001-01-01 00:00:00 UTC.
 constexpr qint64 kPlistEpoch = 978307200;
 
-QVariant toVariant(plist_t node) {
+// Deeper than any list this program reads; the conversion recurses once per level, so a hostile
+// file nested a hundred thousand levels deep would otherwise overflow the stack.
+constexpr int kMaxDepth = 64;
+
+// None when the list nests deeper than kMaxDepth.
+std::optional<QVariant> toVariant(plist_t node, int depth = 0) {
+    if (depth > kMaxDepth) return std::nullopt;
     switch (plist_get_node_type(node)) {
     case PLIST_DICT: {
         QVariantMap map;
@@ -38,14 +44,20 @@ QVariant toVariant(plist_t node) {
             plist_dict_next_item(node, rawIter, &rawKey, &value);
             Malloced<char> key(rawKey);
             if (!value) break;
-            map.insert(QString::fromUtf8(key.get()), toVariant(value));
+            std::optional<QVariant> item = toVariant(value, depth + 1);
+            if (!item) return std::nullopt;
+            map.insert(QString::fromUtf8(key.get()), *item);
         }
         return map;
     }
     case PLIST_ARRAY: {
         QVariantList list;
         const uint32_t n = plist_array_get_size(node);
-        for (uint32_t i = 0; i < n; ++i) list.append(toVariant(plist_array_get_item(node, i)));
+        for (uint32_t i = 0; i < n; ++i) {
+            std::optional<QVariant> item = toVariant(plist_array_get_item(node, i), depth + 1);
+            if (!item) return std::nullopt;
+            list.append(*item);
+        }
         return list;
     }
     case PLIST_STRING: {
@@ -83,7 +95,7 @@ QVariant toVariant(plist_t node) {
         return QDateTime::fromMSecsSinceEpoch((kPlistEpoch + sec) * 1000 + usec / 1000, Qt::UTC);
     }
     default:
-        return {};
+        return QVariant();
     }
 }
 
