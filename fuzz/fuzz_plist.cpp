@@ -1,7 +1,8 @@
-// The property-list readers on arbitrary bytes: the settings defaults and generic reader
-// (ui::propertyListFromData, XML or binary), the string tables (localization::readStringsTable,
-// XML, read from a file) and the MUS script's output as the command-line tool reads it
-// (cli::parseMusOutput). All three stand on libplist, so they must agree about the same bytes.
+// The property-list readers on arbitrary bytes: the settings defaults, the MUS script's output in
+// the documents and the generic reader (ui::propertyListFromData), the string tables
+// (localization::readStringsTable, read from a file) and the MUS script's output as the
+// command-line tool reads it (cli::parseMusOutput). All three read XML with libplist, so they
+// must agree about the same bytes; binary lists are refused by all of them.
 
 #include "cli/command_line.h"
 #include "cli/mus_playlist.h"
@@ -28,13 +29,13 @@ std::string gDir;
 QString gTable;
 
 // Visits every value, as the settings and the documents do when they read one.
-size_t walk(const QVariant &value, int depth = 0) {
+size_t walk(const QVariant &value) {
     size_t n = 1;
     if (value.typeId() == QMetaType::QVariantMap) {
         const QVariantMap map = value.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it) n += walk(*it, depth + 1);
+        for (auto it = map.begin(); it != map.end(); ++it) n += walk(*it);
     } else if (value.typeId() == QMetaType::QVariantList) {
-        for (const QVariant &item : value.toList()) n += walk(item, depth + 1);
+        for (const QVariant &item : value.toList()) n += walk(item);
     } else {
         (void)value.toString();
         (void)value.toFloat();
@@ -66,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const std::optional<localization::StringsTable> table = localization::readStringsTable(gTable);
 
-    // Binary lists are for the generic reader only; on XML the readers see the same tree.
     const bool binary = size >= 8 && std::memcmp(data, "bplist00", 8) == 0;
-    if (!binary) {
+    require(!binary || !any, "the generic reader took a binary list");
+    {
         const bool dict = any && any->typeId() == QMetaType::QVariantMap;
         require(table.has_value() == dict, "the two readers disagree about a dictionary");
         if (table) {
