@@ -32,6 +32,8 @@ PreferencesWindow::PreferencesWindow(QWidget *parent)
     : QWidget(parent, Qt::Window), _form(std::make_unique<Ui::Preferences>()),
       _settings(ui::userSettings()) {
     _form->setupUi(this);
+    // A panel beside the documents: the application ends with its last document window.
+    setAttribute(Qt::WA_QuitOnClose, false);
     connect(_form->volumeSlider, &QSlider::valueChanged, this, [this] {
         const double volume = _form->volumeSlider->doubleValue();
         _settings->setValue(kVolumeKey, volume);

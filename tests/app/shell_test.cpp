@@ -272,6 +272,26 @@ TEST_F(ShellTest, PreferencesWindowWritesTheSettingsNewWindowsStartWith) {
     prefs->close();
 }
 
+TEST_F(ShellTest, ApplicationEndsWithItsLastDocumentWindowEvenWithPreferencesOpen) {
+    ACMDocument *a = open(writeACM(dir, "a.acm", 1000));
+    ACMDocument *b = open(writeACM(dir, "b.acm", 1000));
+    ASSERT_TRUE(a && b);
+    app->orderFrontPrefsWindow(nullptr);
+    bool runningAfterFirst = false;
+    QTimer::singleShot(0, a, [a] { a->close(); });
+    QTimer::singleShot(50, b, [b, &runningAfterFirst] {
+        runningAfterFirst = true;
+        b->close();
+    });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    giveUp.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(runningAfterFirst);
+    EXPECT_TRUE(controller().documents().empty());
+}
+
 TEST_F(ShellTest, TerminationSignalClosesEveryWindowLikeQuit) {
     ASSERT_TRUE(open(writeACM(dir, "a.acm", 1000)));
     ASSERT_TRUE(open(writeACM(dir, "b.acm", 1000)));
