@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 
 namespace apptest {
 namespace {
@@ -30,15 +31,24 @@ ui::DocumentController &controller() {
     return ui::DocumentController::sharedDocumentController();
 }
 
-// Runs `step` on the Open panel once it is up, from within its own modal loop.
+// Runs `step` on the Open panel, from within its own modal loop, again and again while it stays
+// up: a chosen file is only taken once the dialog knows its folder. After five seconds the panel
+// is cancelled, so that a test fails rather than hangs.
 void whenOpenPanelShows(std::function<void(QFileDialog *)> step) {
     auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, step, ticks] {
         auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!panel) return;
-        poll->stop();
-        poll->deleteLater();
-        step(panel);
+        if (!panel) {
+            if (*ticks == 0) return; // not up yet
+            poll->stop();
+            poll->deleteLater();
+            return;
+        }
+        if (++*ticks > 500)
+            panel->reject();
+        else
+            step(panel);
     });
     poll->start(10);
 }
