@@ -43,6 +43,8 @@ bool fallBackToDummyLocked(const char *reason) {
 
 bool initAudioLocked() {
     if (gAudioReady) return true;
+    // The programs handle SIGINT and SIGTERM themselves; SDL's handlers would swallow them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         gAudioReady = true;
         return true;

@@ -61,7 +61,13 @@ void installPreferredLanguagesProvider() {
     base::setPreferredLanguagesProvider([] {
         const QStringList chosen = UserDefaults::standardUserDefaults().stringArrayForKey(
             QStringLiteral("AppleLanguages"));
-        if (chosen.isEmpty()) return base::languagesFromEnvironment();
+        if (chosen.isEmpty()) {
+            // A locale that names no language ("C", "POSIX", nothing set) reads as English, the
+            // development language, so the second string table is still searched.
+            std::vector<std::string> languages = base::languagesFromEnvironment();
+            if (languages.empty()) languages.emplace_back("en");
+            return languages;
+        }
         std::vector<std::string> languages;
         for (const QString &language : chosen) languages.push_back(language.toStdString());
         return languages;

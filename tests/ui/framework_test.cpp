@@ -243,6 +243,14 @@ TEST_F(FrameworkTest, PreferredLanguagesFromTheSettingElseTheEnvironment) {
     EXPECT_EQ(fromThread, (std::vector<std::string>{"de", "en"}));
     settings.clear();
     settings.sync();
+
+    // A locale naming no language reads as English.
+    const QByteArray savedAll = qgetenv("LC_ALL");
+    qunsetenv("LANGUAGE");
+    qputenv("LC_ALL", "C");
+    EXPECT_EQ(base::preferredLanguages(), (std::vector<std::string>{"en"}));
+    qputenv("LC_ALL", savedAll);
+    if (savedAll.isNull()) qunsetenv("LC_ALL");
     qputenv("LANGUAGE", savedLanguage);
     base::setPreferredLanguagesProvider([] { return std::vector<std::string>{"en"}; });
 }
