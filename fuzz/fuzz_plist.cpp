@@ -1,5 +1,5 @@
 // The property-list readers on arbitrary bytes: the settings defaults, the MUS script's output in
-// the documents and the generic reader (ui::propertyListFromData), the string tables
+// the documents and the generic reader (localization::propertyListFromData), the string tables
 // (localization::readStringsTable, read from a file) and the MUS script's output as the
 // command-line tool reads it (cli::parseMusOutput). All three read XML with libplist, so they
 // must agree about the same bytes; binary lists are refused by all of them.
@@ -7,8 +7,8 @@
 #include "cli/command_line.h"
 #include "cli/mus_playlist.h"
 #include "fuzz/check.h"
+#include "localization/property_list.h"
 #include "localization/strings_table.h"
-#include "ui/property_list.h"
 
 #include <unistd.h>
 
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const std::optional<QVariant> any = ui::propertyListFromData(bytes);
+    const std::optional<QVariant> any = localization::propertyListFromData(bytes);
     if (any) walk(*any);
 
     {

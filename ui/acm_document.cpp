@@ -2,11 +2,11 @@
 
 #include "base/log.h"
 #include "localization/parlandi.h"
+#include "localization/property_list.h"
 #include "localization/resources.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/document_types.h"
 #include "ui/layout_registry.h"
-#include "ui/property_list.h"
 #include "ui/string_format.h"
 #include "ui/user_defaults.h"
 
@@ -132,7 +132,7 @@ bool ACMDocument::readFromURL(const QString &path, const QString &type,
     } else if (type == ui::kMUSType) {
         const ScriptOutput run = _runScript(QStringLiteral("mus.py"), path);
         std::optional<QVariant> root;
-        if (!run.output.isNull()) root = ui::propertyListFromData(run.output.toUtf8());
+        if (!run.output.isNull()) root = localization::propertyListFromData(run.output.toUtf8());
         if (!root || root->typeId() != QMetaType::QVariantMap) {
             if (error) *error = scriptFailed(path, run.errorText);
             return false;

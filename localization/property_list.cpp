@@ -1,4 +1,4 @@
-#include "ui/property_list.h"
+#include "localization/property_list.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <limits>
 #include <memory>
 
-namespace ui {
+namespace localization {
 namespace {
 
 struct PlistFree {
@@ -120,4 +120,4 @@ std::optional<QVariantMap> dictionaryWithContentsOfFile(const QString &path) {
     return root->toMap();
 }
 
-} // namespace ui
+} // namespace localization
