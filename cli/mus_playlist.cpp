@@ -1,7 +1,7 @@
 #include "cli/mus_playlist.h"
 
 #include "cli/command_line.h"
-#include "cli/resource_dir.h"
+#include "localization/resources.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -74,9 +74,10 @@ MusPlaylist parseMusOutput(const QByteArray &xml, const QString &musPath) {
 }
 
 MusPlaylist resolveMusPlaylist(const QString &musPath) {
-    const QString script = resourcePath("mus.py");
+    const QString script = localization::resourcePath("mus.py");
     if (script.isNull())
-        throw inputError(musPath + ": the playlist script mus.py is not in " + resourceDir());
+        throw inputError(musPath + ": the playlist script mus.py is not in " +
+                         localization::resourceDir());
 
     QProcess process;
     process.setProgram(script);
