@@ -10,22 +10,16 @@ namespace cli {
 
 namespace {
 
-QJsonArray stringsJson(const std::vector<std::string> &strings) {
-    QJsonArray array;
-    for (const std::string &s : strings) array.append(QString::fromStdString(s));
-    return array;
-}
-
 QString playlistText(const MusPlaylist &playlist) {
     QString text;
-    for (size_t i = 0; i < playlist.files.size(); ++i) {
-        const bool loopHere = static_cast<int64_t>(i) == playlist.loop;
+    for (qsizetype i = 0; i < playlist.files.size(); ++i) {
+        const bool loopHere = i == playlist.loop;
         text += QString("%1%2  %3\n")
                     .arg(i, 3)
                     .arg(loopHere ? " loop" : "     ")
-                    .arg(QString::fromStdString(playlist.files[i]));
-        if (i < playlist.epilogues.size() && !playlist.epilogues[i].empty())
-            text += "          ending " + QString::fromStdString(playlist.epilogues[i]) + "\n";
+                    .arg(playlist.files[i]);
+        if (i < playlist.epilogues.size() && !playlist.epilogues[i].isEmpty())
+            text += "          ending " + playlist.epilogues[i] + "\n";
     }
     text += QString("loop: %1\n").arg(playlist.loop);
     return text;
@@ -47,9 +41,9 @@ int runMus(const QStringList &arguments) {
 
     const MusPlaylist playlist = resolveMusPlaylist(path);
     if (parser.isSet(json)) {
-        const QJsonObject document{{"files", stringsJson(playlist.files)},
-                                   {"epilogues", stringsJson(playlist.epilogues)},
-                                   {"loop", static_cast<qint64>(playlist.loop)}};
+        const QJsonObject document{{"files", QJsonArray::fromStringList(playlist.files)},
+                                   {"epilogues", QJsonArray::fromStringList(playlist.epilogues)},
+                                   {"loop", playlist.loop}};
         printOut(QString::fromUtf8(QJsonDocument(document).toJson()));
     } else {
         printOut(playlistText(playlist));

@@ -32,23 +32,24 @@ PlaybackInput openSoundFile(const QString &path) {
 
 PlaybackInput openPlaylist(const QString &path) {
     requireReadableFile(path);
-    MusPlaylist playlist = resolveMusPlaylist(path);
+    const MusPlaylist playlist = resolveMusPlaylist(path);
     PlaybackInput input;
     input.label = path;
 
     // The renderer leaves out what does not open and pairs endings with files by position;
     // say so here, where the reason is known.
     std::optional<std::string> finalEpilogue;
-    for (size_t i = 0; i < playlist.files.size(); ++i) {
-        const QString file = QString::fromStdString(playlist.files[i]);
-        if (!ACMData::initWithPath(playlist.files[i])) {
+    for (qsizetype i = 0; i < playlist.files.size(); ++i) {
+        const QString &file = playlist.files[i];
+        const std::string filePath = file.toStdString();
+        if (!ACMData::initWithPath(filePath)) {
             printWarning(file + ": " + openFailure(file) + "; left out of the playlist");
             continue;
         }
-        input.sounds.push_back({file, playlist.files[i], {}});
+        input.sounds.push_back({file, filePath, {}});
         finalEpilogue.reset();
-        if (i < playlist.epilogues.size() && !playlist.epilogues[i].empty()) {
-            const std::string ending = expandTilde(playlist.epilogues[i]);
+        if (i < playlist.epilogues.size() && !playlist.epilogues[i].isEmpty()) {
+            const std::string ending = expandTilde(playlist.epilogues[i].toStdString());
             const QString endingText = QString::fromStdString(ending);
             if (ACMData::initWithPath(ending))
                 finalEpilogue = ending;
@@ -63,11 +64,12 @@ PlaybackInput openPlaylist(const QString &path) {
     if (finalEpilogue)
         input.sounds.push_back({QString::fromStdString(*finalEpilogue), *finalEpilogue, {}});
 
-    for (const std::string &ending : playlist.epilogues)
-        if (!ending.empty()) input.hasEpilogues = true;
+    for (const QString &ending : playlist.epilogues)
+        if (!ending.isEmpty()) input.hasEpilogues = true;
     std::optional<std::vector<std::string>> epilogues;
-    if (!playlist.epilogues.empty()) epilogues = std::move(playlist.epilogues);
-    input.renderer = ACMRenderer::initWithPlaylist(std::move(playlist.files), std::move(epilogues));
+    if (!playlist.epilogues.empty()) epilogues = localization::toStdStrings(playlist.epilogues);
+    input.renderer = ACMRenderer::initWithPlaylist(localization::toStdStrings(playlist.files),
+                                                   std::move(epilogues));
     if (input.renderer && playlist.loop > 0)
         input.renderer->setLoopIndex(static_cast<uint64_t>(playlist.loop));
     return input;

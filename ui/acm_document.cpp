@@ -1,8 +1,9 @@
 #include "ui/acm_document.h"
 
 #include "base/log.h"
+#include "localization/mus_playlist.h"
 #include "localization/parlandi.h"
-#include "localization/property_list.h"
+#include "localization/resource_script.h"
 #include "localization/resources.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/document_types.h"
@@ -14,7 +15,6 @@
 
 #include <QAbstractButton>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <string>
 #include <vector>
@@ -23,9 +23,6 @@ namespace {
 
 const ui::LayoutRegistration kLayout(QStringLiteral("ACMDocument"),
                                      ui::uicLayout<Ui::ACMDocument>());
-
-// The script reads a few hundred bytes; one that takes this long has hung.
-constexpr int kScriptTimeoutMs = 60000;
 
 ui::Error skaldwickError(int code, const QString &description, const QString &path) {
     ui::Error error;
@@ -50,37 +47,6 @@ ui::Error scriptFailed(const QString &path, const QString &detail) {
     return skaldwickError(-2, description, path);
 }
 
-// The strings of a property-list array; none when the value is no array or holds anything else.
-std::optional<std::vector<std::string>> stringArray(const QVariant &value) {
-    if (value.typeId() != QMetaType::QVariantList) return std::nullopt;
-    std::vector<std::string> strings;
-    for (const QVariant &item : value.toList()) {
-        if (item.typeId() != QMetaType::QString) return std::nullopt;
-        strings.push_back(item.toString().toStdString());
-    }
-    return strings;
-}
-
-// An epilogue that is not a string names no sound: that entry has no ending.
-std::vector<std::string> epilogueArray(const QVariant &value) {
-    std::vector<std::string> strings;
-    for (const QVariant &item : value.toList())
-        strings.push_back(item.typeId() == QMetaType::QString ? item.toString().toStdString()
-                                                              : std::string());
-    return strings;
-}
-
-// "loop" is an integer or a string of decimal digits; anything else counts as absent.
-int64_t loopIndexOf(const QVariant &value) {
-    if (value.typeId() == QMetaType::LongLong) return value.toLongLong();
-    if (value.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const qlonglong index = value.toString().trimmed().toLongLong(&ok);
-        return ok ? index : 0;
-    }
-    return 0;
-}
-
 } // namespace
 
 ACMDocument::ACMDocument() = default;
@@ -88,36 +54,29 @@ ACMDocument::ACMDocument() = default;
 ACMDocument::~ACMDocument() = default;
 
 ACMDocument::ScriptOutput ACMDocument::_runScript(const QString &name, const QString &input) {
+    const localization::ScriptRun run = localization::runResourceScript(name, input);
     ScriptOutput result;
-    const QString path = localization::resourcePath(name);
-    if (path.isNull()) {
+    switch (run.status) {
+    case localization::ScriptRun::Status::Missing:
         result.errorText = name + QStringLiteral(" is missing from ") + localization::resourceDir();
         base::log("WARNING: %s", qPrintable(result.errorText));
-        return result;
-    }
-
-    QProcess process;
-    process.setProgram(path);
-    process.start(QIODevice::ReadWrite);
-    if (!process.waitForStarted()) {
-        result.errorText = process.errorString();
-        base::log("WARNING: %s: %s", qPrintable(path), qPrintable(result.errorText));
-        return result;
-    }
-    process.write(input.toUtf8());
-    process.closeWriteChannel();
-    if (!process.waitForFinished(kScriptTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
+        break;
+    case localization::ScriptRun::Status::NotStarted:
+        result.errorText = run.errorText;
+        base::log("WARNING: %s: %s", qPrintable(run.path), qPrintable(result.errorText));
+        break;
+    case localization::ScriptRun::Status::TimedOut:
         result.errorText = name + QStringLiteral(" did not finish");
         base::log("WARNING: %s", qPrintable(result.errorText));
-        return result;
+        break;
+    case localization::ScriptRun::Status::Finished:
+        result.output = QString::fromUtf8(run.output);
+        result.errorText = run.errorText;
+        // What the script says (it names itself) is kept in the log as well, whether or not its
+        // output is usable.
+        if (!result.errorText.isEmpty()) base::log("%s", qPrintable(result.errorText));
+        break;
     }
-    result.output = QString::fromUtf8(process.readAllStandardOutput());
-    result.errorText = QString::fromUtf8(process.readAllStandardError()).trimmed();
-    // What the script says (it names itself) is kept in the log as well, whether or not its
-    // output is usable.
-    if (!result.errorText.isEmpty()) base::log("%s", qPrintable(result.errorText));
     return result;
 }
 
@@ -131,20 +90,17 @@ bool ACMDocument::readFromURL(const QString &path, const QString &type,
         files = std::vector<std::string>{path.toStdString()};
     } else if (type == ui::kMUSType) {
         const ScriptOutput run = _runScript(QStringLiteral("mus.py"), path);
-        std::optional<QVariant> root;
-        if (!run.output.isNull()) root = localization::propertyListFromData(run.output.toUtf8());
-        if (!root || root->typeId() != QMetaType::QVariantMap) {
+        const localization::MusPlaylistRead read =
+            localization::readMusPlaylist(run.output.toUtf8());
+        if (read.error == localization::MusPlaylistRead::Error::NoPropertyList) {
             if (error) *error = scriptFailed(path, run.errorText);
             return false;
         }
-        const QVariantMap playlist = root->toMap();
-        files = stringArray(playlist.value(QStringLiteral("files")));
-        const QVariant endings = playlist.value(QStringLiteral("epilogues"));
-        if (endings.typeId() == QMetaType::QVariantList) {
-            epilogues = epilogueArray(endings);
-            _haveEpilogue = !epilogues->empty();
-        }
-        loopIndex = loopIndexOf(playlist.value(QStringLiteral("loop")));
+        if (read.error == localization::MusPlaylistRead::Error::NoFiles) return false;
+        files = localization::toStdStrings(read.playlist.files);
+        _haveEpilogue = !read.playlist.epilogues.isEmpty();
+        if (_haveEpilogue) epilogues = localization::toStdStrings(read.playlist.epilogues);
+        loopIndex = read.playlist.loop;
     } else {
         if (error) *error = illegalFileType(type, path);
         return false;

@@ -1,0 +1,32 @@
+#pragma once
+
+// A program among the application's resources (the MUS playlist script), run on one input.
+
+#include <QByteArray>
+#include <QString>
+
+namespace localization {
+
+struct ScriptRun {
+    enum class Status {
+        Missing,    // no resource file of that name
+        NotStarted, // the system could not start it
+        TimedOut,   // it was killed after running too long
+        Finished,
+    };
+    Status status = Status::Missing;
+    // The resource's path; null when it is missing.
+    QString path;
+    // What it wrote to its standard output (when finished).
+    QByteArray output;
+    // Finished: what it wrote to its standard error, trimmed. NotStarted: the system's reason.
+    QString errorText;
+    // It finished normally with exit status 0.
+    bool succeeded = false;
+};
+
+// Runs the resource of exactly that name as a program without arguments, input on its standard
+// input (UTF-8, then closed), and waits for it to end.
+ScriptRun runResourceScript(const QString &name, const QString &input);
+
+} // namespace localization
