@@ -44,7 +44,7 @@ std::string GameDir::addArchive(const std::string &keyName, const std::vector<Ga
     auto plain = buildBiff(entries);
     std::vector<uint8_t> bytes = form == BiffForm::Plain ? plain
                                  : form == BiffForm::Bif ? buildBif(plain)
-                                                         : buildBifc(plain, {{plain.size() / 2}});
+                                                         : buildBifc(plain, {{.length = plain.size() / 2}});
     std::string relative = keyName;
     std::replace(relative.begin(), relative.end(), ':', '/');
     const std::string dir = locationDir(flags);
