@@ -19,18 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TrackedOutput;
-std::vector<TrackedOutput *> &outputs() {
-    static std::vector<TrackedOutput *> live;
-    return live;
-}
-
-class TrackedOutput : public playback::ManualAudioOutput {
-public:
-    TrackedOutput() { outputs().push_back(this); }
-    ~TrackedOutput() override { std::erase(outputs(), this); }
-};
-
 std::vector<int16_t> ramp(uint32_t frames, uint32_t channels) {
     std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
     for (size_t i = 0; i < samples.size(); ++i)
@@ -39,14 +27,6 @@ std::vector<int16_t> ramp(uint32_t frames, uint32_t channels) {
 }
 
 } // namespace
-
-playback::ManualAudioOutput *latestOutput() {
-    return outputs().empty() ? nullptr : outputs().back();
-}
-
-std::unique_ptr<playback::AudioOutput> makeTrackedOutput() {
-    return std::make_unique<TrackedOutput>();
-}
 
 void flushEvents() {
     for (int i = 0; i < 3; ++i) {
@@ -131,8 +111,7 @@ void AppTest::setDefaults(const QVariantMap &values) {
 }
 
 void AppTest::pull(uint32_t frames) {
-    const std::vector<TrackedOutput *> live = outputs();
-    for (TrackedOutput *output : live)
+    for (playback::ManualAudioOutput *output : support::liveOutputs())
         if (output->started()) output->pull(frames);
     flushEvents();
 }

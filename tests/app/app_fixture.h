@@ -4,7 +4,7 @@
 // main does it), audio outputs pulled by hand, ACM and MUS fixtures, and a resource folder whose
 // "mus.py" a test can replace.
 
-#include "playback/audio_output.h"
+#include "tests/support/qt/tracked_outputs.h"
 #include "tests/support/temp_dir.h"
 #include "ui/acm_document.h"
 #include "ui/app_controller.h"
@@ -23,9 +23,7 @@ class QMessageBox;
 
 namespace apptest {
 
-// The output of the renderer built last that is still alive.
-playback::ManualAudioOutput *latestOutput();
-std::unique_ptr<playback::AudioOutput> makeTrackedOutput();
+using support::latestOutput;
 
 // Delivers posted work (renderer reports, queued calls) and deletes what was scheduled for it.
 void flushEvents();

@@ -3,9 +3,9 @@
 // The archive browser's tests: generated game folders, the document with its fields open, and a
 // fixture that opens archives through the document controller with outputs pulled by hand.
 
-#include "playback/audio_output.h"
 #include "playback/main_queue.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/qt/tracked_outputs.h"
 #include "tests/support/temp_dir.h"
 #include "ui/biff_document.h"
 
@@ -25,9 +25,7 @@ namespace bifftest {
 // The main queue the renderers post to; flushEvents drains it.
 playback::ManualMainQueue &mainQueue();
 
-// Outputs of the renderers the tests made; latestOutput() is the newest still alive.
-std::unique_ptr<playback::AudioOutput> makeTrackedOutput();
-playback::ManualAudioOutput *latestOutput();
+using support::latestOutput;
 // Runs what the renderers posted and the pending events; then deletes what was closed.
 void flushEvents();
 void flushDeletions();

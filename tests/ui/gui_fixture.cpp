@@ -22,26 +22,7 @@ namespace {
 
 const ui::LayoutRegistration kTestLayout("TestDocument", ui::uicLayout<Ui::TestDocument>());
 
-std::vector<playback::ManualAudioOutput *> &liveOutputs() {
-    static std::vector<playback::ManualAudioOutput *> outputs;
-    return outputs;
-}
-
-class TrackedOutput : public playback::ManualAudioOutput {
-public:
-    TrackedOutput() { liveOutputs().push_back(this); }
-    ~TrackedOutput() override { std::erase(liveOutputs(), this); }
-};
-
 } // namespace
-
-std::unique_ptr<playback::AudioOutput> makeTrackedOutput() {
-    return std::make_unique<TrackedOutput>();
-}
-
-playback::ManualAudioOutput *latestOutput() {
-    return liveOutputs().empty() ? nullptr : liveOutputs().back();
-}
 
 void flushEvents() {
     QCoreApplication::sendPostedEvents();

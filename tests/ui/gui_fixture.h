@@ -3,7 +3,7 @@
 // Shared pieces of the interface tests: audio outputs pulled by hand, ACM files, test document
 // classes on the layout tests/ui/TestDocument.ui, and a fixture that registers them.
 
-#include "playback/audio_output.h"
+#include "tests/support/qt/tracked_outputs.h"
 #include "tests/support/temp_dir.h"
 #include "ui/acm_document_common.h"
 #include "ui/document_controller.h"
@@ -22,9 +22,7 @@ class QMessageBox;
 
 namespace uitest {
 
-// The audio output factory of the tests; latestOutput() is the newest one still alive.
-std::unique_ptr<playback::AudioOutput> makeTrackedOutput();
-playback::ManualAudioOutput *latestOutput();
+using support::latestOutput;
 
 // Delivers posted work (the renderers' reports) and pending events; deletes nothing.
 void flushEvents();
