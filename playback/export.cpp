@@ -160,8 +160,10 @@ AIFFExportResult ACMRenderer::exportToURL(const std::string &path, ExportFormat 
 
     bool ok = true;
     for (size_t i = 0; ok && i < _acms.size(); ++i) ok = writeSource(_acms[i].get(), true);
+    // The last epilogue listed ends the file, whether or not the list is as long as the playlist.
     if (ok && !_epilogues.empty()) {
-        if (ACMData * final = _epilogueAtIndex(_acms.size() - 1)) ok = writeSource(final, false);
+        if (ACMData * final = _epilogueAtIndex(_epilogueNames.size() - 1))
+            ok = writeSource(final, false);
     }
 
     // The container's header is completed on close, before the file takes the target's place.

@@ -148,6 +148,20 @@ TEST_P(Export, WithoutAFinalEpilogueOnlyTheEntries) {
     }
 }
 
+// The epilogue appended is the one at the last position of the epilogue list, even when that
+// list is shorter than the playlist and playback knows no final epilogue.
+TEST_P(Export, AShorterEpilogueListEndsWithItsLastEpilogue) {
+    std::vector<std::string> files{f.add("a", 100, 1), f.add("b", 200, 2), f.add("c", 50, 3)};
+    auto last = f.add("pb", 40, 5);
+    auto r =
+        ACMRenderer::initWithPlaylist(files, std::vector<std::string>{f.add("pa", 30, 4), last});
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(run(*r, out()));
+    auto w = written();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->samples == concat(f, {files[0], files[1], files[2], last}));
+}
+
 TEST_P(Export, TheFirstEntryGivesRateAndChannels) {
     struct {
         uint32_t channels, rate;
