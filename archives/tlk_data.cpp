@@ -102,6 +102,7 @@ std::optional<std::string> TLKData::stringAtIndex(uint32_t i) const {
     std::lock_guard guard(lock());
     if (i >= _strings.size()) return std::nullopt;
     const TLKString &entry = _strings[i];
+    if (entry.length() == 0) return std::string();
     if (!base::inBounds(*_data, entry.offset(), entry.length())) return std::nullopt;
     const std::string_view text(reinterpret_cast<const char *>(_data->data()) + entry.offset(),
                                 entry.length());

@@ -285,7 +285,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {{}, "second", "third text"}},
         TlkCase{"secondLengthOutside",
                 withU32(validTlk(), 18 + 26 + 22, 0x7fffffffu),
-                {"first", {}, "third text"}}),
+                {"first", {}, "third text"}},
+        // An empty text reads nothing, wherever its offset points.
+        TlkCase{"emptyTextOutside",
+                withU32(withU32(validTlk(), 18 + 26 + 18, 0x7fffffffu), 18 + 26 + 22, 0),
+                {"first", "", "third text"}}),
     [](const auto &info) { return info.param.label; });
 
 } // namespace
