@@ -106,7 +106,8 @@ QString safeFileStem(const std::optional<std::string> &name, uint32_t index) {
     QString stem = name ? QString::fromStdString(*name) : QString();
     for (QChar &c : stem)
         if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f) c = u'_';
-    if (stem.startsWith(u'.')) stem[0] = u'_';
+    // A leading ':' would make Qt take the name for an absolute resource path.
+    if (stem.startsWith(u'.') || stem.startsWith(u':')) stem[0] = u'_';
     if (stem.trimmed().isEmpty()) stem = QString::number(index);
     return stem;
 }

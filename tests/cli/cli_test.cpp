@@ -193,6 +193,28 @@ TEST(CliBiffExport, EveryEntryNamedInsideTheFolder) {
     EXPECT_EQ(readAudioFile(out + "/_._EVIL.aiff").samples, g.evil.samples);
 }
 
+// Qt reads a path that starts with ':' as a resource path, absolute, so a folder does not hold it.
+TEST(CliBiffExport, ANameStartingWithAColonStaysInsideTheFolder) {
+    support::TempDir dir;
+    const Pcm colon = sound(1, 800, 15);
+    using support::makeLocator;
+    const std::string archive =
+        dir.write("data/SOUNDS.BIF", support::buildBiff({{makeLocator(0, 0), 4, acm(colon)}}));
+    dir.write("chitin.key",
+              support::buildKey({{"data:SOUNDS.BIF", 1}}, {{":ESCAPE", 4, makeLocator(0, 0)}}));
+    const CliRun run =
+        runCli({"biff", "export", q(archive), "--all", "out"}, {}, q(dir.path().string()));
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    std::set<std::string> top, written;
+    for (const auto &file : std::filesystem::directory_iterator(dir.path()))
+        top.insert(file.path().filename().string());
+    EXPECT_EQ(top, (std::set<std::string>{"chitin.key", "data", "out"}));
+    for (const auto &file : std::filesystem::directory_iterator(dir.path() / "out"))
+        written.insert(file.path().filename().string());
+    EXPECT_EQ(written, (std::set<std::string>{"_ESCAPE.aiff"}));
+    EXPECT_EQ(readAudioFile((dir.path() / "out/_ESCAPE.aiff").string()).samples, colon.samples);
+}
+
 TEST(CliBiffExport, FormatChoosesTheContainer) {
     GameFixture g;
     const std::pair<const char *, int> formats[] = {{"wav", SF_FORMAT_WAV},
