@@ -27,16 +27,15 @@ StopSignals::StopSignals(std::function<void(int)> onStop) : _onStop(std::move(on
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     // A signal the starting shell chose to ignore (a background job) stays ignored.
-    sigaction(SIGINT, nullptr, &_previousInt);
-    sigaction(SIGTERM, nullptr, &_previousTerm);
-    if (_previousInt.sa_handler != SIG_IGN) sigaction(SIGINT, &action, nullptr);
-    if (_previousTerm.sa_handler != SIG_IGN) sigaction(SIGTERM, &action, nullptr);
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+        sigaction(kSignals[i], nullptr, &_previous[i]);
+        if (_previous[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
+    }
 }
 
 StopSignals::~StopSignals() {
     if (gPipe[0] < 0) return;
-    sigaction(SIGINT, &_previousInt, nullptr);
-    sigaction(SIGTERM, &_previousTerm, nullptr);
+    for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &_previous[i], nullptr);
     _notifier.reset();
     ::close(gPipe[0]);
     ::close(gPipe[1]);

@@ -1,10 +1,12 @@
 #pragma once
 
-// SIGINT and SIGTERM turned into an event of the main loop, so play ends through the same path
-// as the q key: output stopped, terminal restored, normal exit.
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE (the reader of the output has gone) turned into an event of
+// the main loop, so play ends through the same path as the q key: output stopped, terminal
+// restored, normal exit.
 
 #include <QSocketNotifier>
 
+#include <array>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -25,8 +27,8 @@ private:
 
     std::function<void(int)> _onStop;
     std::unique_ptr<QSocketNotifier> _notifier;
-    struct sigaction _previousInt {};
-    struct sigaction _previousTerm {};
+    static constexpr std::array<int, 4> kSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+    std::array<struct sigaction, kSignals.size()> _previous{};
 };
 
 } // namespace cli

@@ -7,11 +7,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <sndfile.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -406,6 +414,50 @@ TEST(CliPlay, EndAfterWithoutEndingsStopsThere) {
     const CliRun run = runCli({"play", "--end-after", "0.3", q(file)});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.trimmed().endsWith("ended on request")) << run.out.toStdString();
+}
+
+// Keys come from a terminal, so play changes its settings; they must come back however play
+// ends, here when the reader of its output has gone and the next line cannot be written.
+TEST(CliPlay, TheTerminalComesBackWhenTheOutputIsClosed) {
+    support::TempDir dir;
+    const std::string file = dir.write("long.acm", acm(sound(2, 220500, 52)));
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString slavePath = QString::fromLocal8Bit(::ptsname(master));
+    const int slave = ::open(slavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    termios before{};
+    ASSERT_EQ(::tcgetattr(slave, &before), 0);
+    ASSERT_EQ(before.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
+    // A pipe whose reader the test holds and closes after the first line.
+    const std::string fifo = (dir.path() / "out").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    process.setProcessEnvironment(env);
+    process.setStandardInputFile(slavePath);
+    process.setStandardOutputFile(q(fifo));
+    process.start(SKALDWICK_CLI, {"play", "--end-after", "0.3", q(file)});
+    ASSERT_TRUE(process.waitForStarted());
+    pollfd ready{reader, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 10000), 1);
+    char first[256];
+    ASSERT_GT(::read(reader, first, sizeof first), 0);
+    ::close(reader);
+    ASSERT_TRUE(process.waitForFinished(10000));
+
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAllStandardError().data();
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
+    ::close(slave);
+    ::close(master);
 }
 
 } // namespace
