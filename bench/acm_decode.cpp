@@ -22,18 +22,8 @@ constexpr uint32_t kRows = 64;
 const std::vector<uint32_t> kCodes = {0, 0, 0, 17, 17, 19, 20, 22, 23, 26, 29, 3, 4, 5, 6, 7, 8};
 
 const std::vector<uint8_t> &stream() {
-    static const std::vector<uint8_t> bytes = [] {
-        const uint32_t values = kRate * kSeconds * 2;
-        const uint32_t blockValues = kRows << kShift;
-        support::ACMFile f;
-        f.header.colShift = kShift;
-        f.header.rowCount = kRows;
-        f.header.valueTotal = values;
-        std::mt19937 rng(2024);
-        for (uint32_t v = 0; v < values; v += blockValues)
-            f.blocks.push_back(support::randomACMBlock(kShift, kRows, kCodes, rng));
-        return support::writeACM(f);
-    }();
+    static const std::vector<uint8_t> bytes =
+        support::randomPackedACM(uint64_t{kRate} * kSeconds, kRate, kShift, kRows, kCodes, 2024);
     return bytes;
 }
 

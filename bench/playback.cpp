@@ -20,30 +20,8 @@ constexpr uint32_t kPull = 1024;
 // The game files' layout (col_shift 7, so the inverse transform runs) with columns packed by a
 // mix of the unpackers; random content.
 std::vector<uint8_t> packedACM(uint64_t frames, unsigned seed) {
-    constexpr uint32_t colShift = 7, rowCount = 16;
-    const uint32_t codes[] = {0, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 29, 4, 6, 8};
-    std::mt19937 random(seed);
-    support::ACMFile file;
-    file.header.valueTotal = static_cast<uint32_t>(frames * kChannels);
-    file.header.channels = kChannels;
-    file.header.sampleRate = kRate;
-    file.header.colShift = colShift;
-    file.header.rowCount = rowCount;
-    const uint32_t blockValues = rowCount << colShift;
-    for (uint32_t done = 0; done < file.header.valueTotal; done += blockValues) {
-        support::ACMBlock block{10, 40, {}};
-        for (uint32_t c = 0; c < (1u << colShift); ++c) {
-            support::ACMColumn column{codes[random() % std::size(codes)], {}};
-            const auto [lo, hi] = support::acmCodeRange(column.code);
-            if (column.code != 0) {
-                std::uniform_int_distribution<int32_t> index(lo, hi);
-                for (uint32_t r = 0; r < rowCount; ++r) column.indices.push_back(index(random));
-            }
-            block.columns.push_back(std::move(column));
-        }
-        file.blocks.push_back(std::move(block));
-    }
-    return support::writeACM(file);
+    static const uint32_t codes[] = {0, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 29, 4, 6, 8};
+    return support::randomPackedACM(frames, kRate, 7, 16, codes, seed);
 }
 
 std::vector<uint8_t> losslessACM(uint64_t frames, unsigned seed) {

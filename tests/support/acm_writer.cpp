@@ -229,6 +229,22 @@ ACMBlock randomACMBlock(uint32_t colShift, uint32_t rowCount, std::span<const ui
     return block;
 }
 
+std::vector<uint8_t> randomPackedACM(uint64_t frames, uint32_t rate, uint32_t colShift,
+                                     uint32_t rowCount, std::span<const uint32_t> codes,
+                                     uint32_t seed) {
+    ACMFile file;
+    file.header.valueTotal = static_cast<uint32_t>(frames * 2);
+    file.header.channels = 2;
+    file.header.sampleRate = rate;
+    file.header.colShift = colShift;
+    file.header.rowCount = rowCount;
+    std::mt19937 rng(seed);
+    const uint32_t blockValues = rowCount << colShift;
+    for (uint32_t done = 0; done < file.header.valueTotal; done += blockValues)
+        file.blocks.push_back(randomACMBlock(colShift, rowCount, codes, rng));
+    return writeACM(file);
+}
+
 std::vector<uint8_t> encodeLosslessACM(const std::vector<int16_t> &interleaved, uint32_t channels,
                                        uint32_t rate, bool wavc, uint32_t rowCount) {
     if (interleaved.empty() || channels == 0 || rowCount == 0 || rowCount > 4095)

@@ -101,6 +101,12 @@ std::vector<uint8_t> writeACM(const ACMFile &file);
 ACMBlock randomACMBlock(uint32_t colShift, uint32_t rowCount, std::span<const uint32_t> codes,
                         std::mt19937 &rng);
 
+// A whole stereo stream of `frames` frames made of such blocks, for benchmarks that want the
+// transform and the unpackers to run as on game files.
+std::vector<uint8_t> randomPackedACM(uint64_t frames, uint32_t rate, uint32_t colShift,
+                                     uint32_t rowCount, std::span<const uint32_t> codes,
+                                     uint32_t seed);
+
 // A stream with col_shift 0 whose every value is one sample (code 16, p = 15, s = 1), so it
 // decodes to exactly `interleaved`. The last block is padded with zero rows. rowCount should be a
 // multiple of channels. Throws std::invalid_argument for an empty input or 0 channels.
