@@ -68,6 +68,7 @@ TEST(AcmHeader, FieldRulesDecideTheOpen) {
          },
          0},
         {"wavc bad acm header", true, [](ACMFile &f) { f.header.version = 2; }, -3},
+        {"wavc bad acm signature", true, [](ACMFile &f) { f.header.signature = 0x032898; }, -3},
     };
     for (const HeaderCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +193,7 @@ TEST(AcmHeader, BitrateEdges) {
         {2 * 22050, true, 1000, 8000}, // one second
         // The bit count wraps at 32 bits: 0x20000001 bytes are 8 bits.
         {2 * 22050, true, 0x20000001, 8},
+        {2 * 33075, true, 0x20000001, 5}, // 8 bits in 1.5 s
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.length);

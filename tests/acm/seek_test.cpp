@@ -126,6 +126,24 @@ TEST(AcmSeek, ByTime) {
     EXPECT_EQ(acm_seek_time(s.get(), 1999), 40000 * 1000 / 22050);
 }
 
+// Frames times 1000 and milliseconds times the rate pass 2^32 after about three minutes.
+TEST(AcmSeek, TimesOfLongStreams) {
+    support::ACMFile f;
+    f.wavc.emplace();
+    f.header.channels = 1;
+    f.header.rowCount = 4095;
+    f.blocks.assign(1100, {0, 0, {support::ACMColumn{0, {}}}});
+    f.header.valueTotal = 1100 * 4095; // 204.29 s at 22050 Hz
+    MemoryInput in(support::writeACM(f));
+    int code;
+    Stream s = open(in, &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(acm_time_total(s.get()), 204285u);
+    EXPECT_EQ(acm_seek_time(s.get(), 200000), 200000);
+    EXPECT_EQ(acm_pcm_tell(s.get()), 4410000u);
+    EXPECT_EQ(acm_time_tell(s.get()), 200000u);
+}
+
 TEST(AcmReadLoop, FillsAcrossBlocksAndReturnsShortAtTheEnd) {
     std::vector<int16_t> samples(6500);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i - 3000);
