@@ -59,6 +59,10 @@ TEST_P(SourceTest, ReportsTheFormatAndDecodesTheInput) {
     const uint64_t frames = input().pcm.size() / input().channels;
     EXPECT_EQ(source->PCMTotal(), frames);
     EXPECT_NEAR(source->timeTotal(), double(frames) / input().rate, 0.001);
+    // The decoder counts time in whole milliseconds.
+    if (input().kind == Kind::ACM) {
+        EXPECT_DOUBLE_EQ(source->timeTotal(), double(frames * 1000 / input().rate) / 1000);
+    }
     EXPECT_EQ(source->PCMTell(), 0u);
 
     const auto decoded = fixtures::readAll(*source);
