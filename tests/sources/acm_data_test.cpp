@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using ::testing::ElementsAre;
 using ::testing::MatchesRegex;
 
@@ -85,6 +87,26 @@ TEST(ACMDataBuild, InputThatIsNeitherLogsVorbisThenNotAnACMFile) {
     EXPECT_FALSE(ACMData::initWithData(nullptr));
     EXPECT_THAT(log.lines(), ElementsAre(MatchesRegex(kVorbisRefusal),
                                          "WARNING: can't open acm data; Not an ACM file"));
+}
+
+// Every file that a build opens is closed again: on failure at once, otherwise with the source.
+TEST(ACMDataBuild, PathSourcesLeaveNoFileOpen) {
+    const auto openFiles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    support::TempDir dir;
+    const std::string neither = dir.write("neither", std::string("neither ACM nor Ogg"));
+    std::vector<std::string> playable;
+    for (const auto &input : fixtures::inputs())
+        playable.push_back(dir.write(input.name, input.bytes));
+    fixtures::LogCapture log;
+    const auto before = openFiles();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(ACMData::initWithPath(neither));
+        for (const std::string &path : playable) EXPECT_TRUE(ACMData::initWithPath(path));
+    }
+    EXPECT_EQ(openFiles(), before);
 }
 
 TEST(ACMDataBuild, MemorySourceSharesTheCallersBuffer) {
