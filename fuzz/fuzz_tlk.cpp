@@ -58,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
         const std::optional<std::string> text = table->stringAtIndex(i);
         const uint64_t end = uint64_t{s.offset()} + s.length();
+        // An empty text is the empty string wherever its offset points: it reads no byte.
+        if (s.length() == 0) {
+            require(text == std::string(), "an empty text");
+            continue;
+        }
         if (end > size) {
             require(!text, "a text from outside the file");
             continue;
