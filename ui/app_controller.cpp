@@ -9,7 +9,7 @@
 #include "ui/document_controller.h"
 #include "ui/document_menus.h"
 #include "ui/preferences_window.h"
-#include "ui/qt_main_queue.h"
+#include "localization/qt_main_queue.h"
 #include "ui/user_defaults.h"
 
 #include <QApplication>
@@ -80,7 +80,7 @@ void AppController::awakeFromNib() {
         !ui::UserDefaults::standardUserDefaults().registerDefaultsFromFile(defaults))
         base::log("WARNING: can't read the defaults resource in %s",
                   qPrintable(localization::resourceDir()));
-    ui::installMainQueue();
+    localization::installMainQueue();
     ui::installPreferredLanguagesProvider();
 
     Parlandi &parlandi = Parlandi::sharedParlandi();

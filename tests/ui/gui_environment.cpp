@@ -2,7 +2,7 @@
 // audio outputs that the tests pull by hand.
 #include "tests/support/qt/qt_environment.h"
 #include "tests/ui/gui_fixture.h"
-#include "ui/qt_main_queue.h"
+#include "localization/qt_main_queue.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ namespace {
     .program = "ui_tests",
     .englishOnly = true,
     .trackedOutputs = true,
-    .started = ui::installMainQueue,
+    .started = localization::installMainQueue,
     .stopping = uitest::closeEverything,
 });
 

@@ -1,11 +1,11 @@
-#include "ui/qt_main_queue.h"
+#include "localization/qt_main_queue.h"
 
 #include "playback/main_queue.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-namespace ui {
+namespace localization {
 namespace {
 
 class QtMainQueue : public playback::MainQueue {
@@ -26,4 +26,4 @@ void installMainQueue() {
     playback::setMainQueue(queue);
 }
 
-} // namespace ui
+} // namespace localization
