@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "localization/parlandi.h"
+#include "localization/qt_main_queue.h"
 #include "localization/resources.h"
 #include "ui/acm_document_controller.h"
 #include "ui/acm_window.h"
@@ -9,7 +10,6 @@
 #include "ui/document_controller.h"
 #include "ui/document_menus.h"
 #include "ui/preferences_window.h"
-#include "localization/qt_main_queue.h"
 #include "ui/user_defaults.h"
 
 #include <QApplication>
