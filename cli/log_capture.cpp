@@ -37,13 +37,6 @@ void LogCapture::add(std::string line) {
     _lines.push_back(std::move(line));
 }
 
-bool LogCapture::seen(const std::string &text) const {
-    std::lock_guard lock(_mutex);
-    for (const std::string &line : _lines)
-        if (line.find(text) != std::string::npos) return true;
-    return false;
-}
-
 std::string LogCapture::lastStartingWith(const std::string &prefix) const {
     std::lock_guard lock(_mutex);
     for (auto it = _lines.rbegin(); it != _lines.rend(); ++it)

@@ -2,7 +2,7 @@
 
 // The layers below log every event on standard error. The command-line tool reports failures
 // in its own words, so it keeps those lines back unless --verbose asks for them, and lets a
-// command look at what was logged (the reason of an inflate failure, the silent-audio fallback).
+// command look at what was logged (the reason of an inflate failure).
 
 #include <mutex>
 #include <string>
@@ -19,8 +19,6 @@ public:
     void setVerbose(bool verbose);
     bool verbose() const;
 
-    // Whether a line logged so far contains the text.
-    bool seen(const std::string &text) const;
     // The last line logged that begins with prefix; empty when none.
     std::string lastStartingWith(const std::string &prefix) const;
 

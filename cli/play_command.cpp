@@ -1,6 +1,5 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/log_capture.h"
 #include "cli/play_session.h"
 #include "cli/playback_input.h"
 
@@ -50,9 +49,6 @@ int runPlay(const QStringList &arguments) {
     }
 
     PlaybackInput input = openPlaybackInput(rest.front(), entry);
-    // The playback layer says so only in its log.
-    if (LogCapture::instance().seen("no audio device could be opened"))
-        printWarning("no audio device could be opened; playing silently");
     PlaySession session(std::move(input), options);
     return session.run();
 }

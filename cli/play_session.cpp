@@ -3,6 +3,7 @@
 #include "cli/stop_signals.h"
 #include "cli/terminal.h"
 #include "playback/renderer.h"
+#include "playback/sdl_audio_output.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -61,6 +62,9 @@ int PlaySession::run() {
         _renderer.setDelegate(nullptr);
         throw inputError(_input.label + ": the audio output cannot be started");
     }
+    // The device is opened by start, which is where the silent fallback happens.
+    if (playback::fellBackToSilence())
+        printWarning("no audio device could be opened; playing silently");
     _state = _renderer.epilogueState();
     _whole = _renderer.totalPCM() + _renderer.totalEpiloguePCM();
     if (_options.endAfter) {

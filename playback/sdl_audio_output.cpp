@@ -55,6 +55,11 @@ bool initAudioLocked() {
 
 } // namespace
 
+bool fellBackToSilence() {
+    std::lock_guard lock(gAudioMutex);
+    return gFellBack && gAudioReady;
+}
+
 SDLAudioOutput::~SDLAudioOutput() {
     close();
 }

@@ -39,4 +39,7 @@ private:
     std::vector<float> _left, _right;
 };
 
+// True once the process has fallen back to the silent dummy driver.
+bool fellBackToSilence();
+
 } // namespace playback
