@@ -7,12 +7,10 @@
 #include "ui/document_controller.h"
 #include "ui/double_slider.h"
 #include "ui/image_button.h"
-#include "ui/save_panel.h"
 #include "ui/string_format.h"
 #include "ui/user_defaults.h"
 
 #include <QAbstractButton>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -217,16 +215,20 @@ void ACMDocumentCommon::windowDidReceiveSpace(QObject *sender) {
 }
 
 void ACMDocumentCommon::exportAIFF(QObject *) {
-    _savePanel = ui::beginSaveSheet(
-        _docWindow, Parlandi::sharedParlandi().copyLocalizedTitle("__EXPORT_TITLE__"), {},
-        AIFFFilename(), QStringLiteral("aiff"), [this](QFileDialog *panel, int returnCode) {
-            aiffExportDidEnd(panel, returnCode, nullptr);
+    _savePanel = ui::DocumentController::sharedDocumentController().filePanels().beginSaveSheet(
+        {_docWindow,
+         Parlandi::sharedParlandi().copyLocalizedTitle("__EXPORT_TITLE__"),
+         {},
+         AIFFFilename(),
+         QStringLiteral("aiff")},
+        [this](const ui::PanelAnswer &panel) {
+            aiffExportDidEnd(panel, panel.returnCode, nullptr);
         });
 }
 
-void ACMDocumentCommon::aiffExportDidEnd(QFileDialog *panel, int returnCode, void *) {
-    if (returnCode != 1) return;
-    const QString path = panel->selectedFiles().value(0);
+void ACMDocumentCommon::aiffExportDidEnd(const ui::PanelAnswer &panel, int returnCode, void *) {
+    if (returnCode != 1 || panel.paths.isEmpty()) return;
+    const QString path = panel.paths.first();
     std::unique_ptr<ACMRenderer> r = copyRendererForAIFFExport();
     if (!r) return;
     const AIFFExportResult result = r->exportAIFFToURL(path.toStdString());

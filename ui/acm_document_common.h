@@ -12,6 +12,7 @@
 
 #include "playback/renderer.h"
 #include "ui/document.h"
+#include "ui/file_panels.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -22,7 +23,6 @@ class ACMProgressSlider;
 class DoubleSlider;
 class ImageButton;
 class QAbstractButton;
-class QFileDialog;
 
 class ACMDocumentCommon : public ui::Document, public ACM {
     Q_OBJECT
@@ -56,7 +56,7 @@ public:
     void exportAIFF(QObject *sender);
     // The save sheet's end: with returnCode 1, exports a copy of the renderer to the chosen path
     // before the sheet goes away; a failure is shown in a message box on the window.
-    void aiffExportDidEnd(QFileDialog *panel, int returnCode, void *contextInfo);
+    void aiffExportDidEnd(const ui::PanelAnswer &panel, int returnCode, void *contextInfo);
 
     void windowDidBecomeMain(ACMWindow *window) override;
     void windowWillClose(ACMWindow *window) override;
@@ -110,5 +110,5 @@ protected:
     bool _suspendedInBackground = false;
 
 private:
-    QPointer<QFileDialog> _savePanel;
+    QPointer<QWidget> _savePanel;
 };

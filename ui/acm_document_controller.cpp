@@ -8,8 +8,6 @@
 #include "ui/document_types.h"
 #include "ui/user_settings.h"
 
-#include <QDialog>
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace {
@@ -36,7 +34,7 @@ void ACMDocumentController::install() {
     for (const QString &type : {ui::kACMType, ui::kWAVType, ui::kMUSType})
         controller.registerDocumentClass(type, [] { return std::make_unique<ACMDocument>(); });
     registerBIFFDocument();
-    controller.setOpenPanel(&ACMDocumentController::openDocument);
+    controller.setOpenCommand(&ACMDocumentController::openDocument);
 }
 
 QStringList ACMDocumentController::openPanelFileTypes() {
@@ -50,22 +48,13 @@ QStringList ACMDocumentController::openPanelFileTypes() {
     };
 }
 
-int ACMDocumentController::runModalOpenPanel(QFileDialog *panel, const QStringList &types) {
-    panel->setAcceptMode(QFileDialog::AcceptOpen);
-    panel->setFileMode(QFileDialog::ExistingFiles);
-    panel->setNameFilters(types);
-    if (!types.isEmpty()) panel->selectNameFilter(types.first());
-    return panel->exec();
-}
-
 bool ACMDocumentController::openDocument(QWidget *parent) {
-    QFileDialog panel(parent, Parlandi::sharedParlandi().copyLocalizedTitle("__OPEN_TITLE__"));
-    // Closing it is not closing the application's last window: at launch the caller decides.
-    panel.setAttribute(Qt::WA_QuitOnClose, false);
-    if (runModalOpenPanel(&panel, openPanelFileTypes()) != QDialog::Accepted) return false;
-    const QStringList paths = panel.selectedFiles();
-    for (const QString &path : paths)
-        ui::DocumentController::sharedDocumentController().openDocumentWithContentsOfURL(path);
+    ui::DocumentController &controller = ui::DocumentController::sharedDocumentController();
+    const ui::PanelAnswer answer = controller.filePanels().runModalOpenPanel(
+        {parent, Parlandi::sharedParlandi().copyLocalizedTitle("__OPEN_TITLE__"),
+         openPanelFileTypes()});
+    if (answer.returnCode != 1) return false;
+    for (const QString &path : answer.paths) controller.openDocumentWithContentsOfURL(path);
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-class QFileDialog;
 class QWidget;
 
 class ACMDocumentController {
@@ -18,11 +17,8 @@ public:
     // The Open panel's name filters: every file the application plays first, then each kind on
     // its own, then all files.
     static QStringList openPanelFileTypes();
-    // Lets the panel choose several existing files through the given name filters (the first is
-    // the one shown) and runs it modally; its result code, QDialog::Accepted when files were
-    // chosen. Folders are always browsed into: nothing here is a package that opens as a file.
-    static int runModalOpenPanel(QFileDialog *panel, const QStringList &types);
-    // The Open command: the panel, then every chosen file opens. False when it was cancelled.
+    // The Open command: the document controller's Open panel, modal to parent, then every chosen
+    // file opens. False when it was cancelled.
     static bool openDocument(QWidget *parent);
 
     // The files opened last, newest first, at most kMaximumRecentDocuments, kept in the user's

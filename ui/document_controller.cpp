@@ -93,7 +93,7 @@ Document *DocumentController::documentForWindow(const QWidget *window) const {
 }
 
 void DocumentController::openDocument(QObject *) {
-    if (_openPanel) _openPanel(QApplication::activeWindow());
+    if (_openCommand) _openCommand(QApplication::activeWindow());
 }
 
 void DocumentController::terminate(QObject *) {

@@ -5,6 +5,7 @@
 // when its window closes. Main thread only.
 
 #include "ui/error.h"
+#include "ui/file_panels.h"
 
 #include <QString>
 
@@ -48,8 +49,12 @@ public:
     // The Open… command: the application's Open panel, modal to the active window, which opens
     // the files chosen in it; nothing without one.
     void openDocument(QObject *sender);
-    using OpenPanel = std::function<bool(QWidget *parent)>;
-    void setOpenPanel(OpenPanel panel) { _openPanel = std::move(panel); }
+    using OpenCommand = std::function<bool(QWidget *parent)>;
+    void setOpenCommand(OpenCommand command) { _openCommand = std::move(command); }
+    // The Open panel and the save sheet that the application and the documents run: Qt's unless
+    // others were put in (not owned; null gives Qt's back).
+    FilePanels &filePanels() { return _filePanels ? *_filePanels : _qtFilePanels; }
+    void setFilePanels(FilePanels *panels) { _filePanels = panels; }
     // The Quit command: closes every window, then ends the event loop.
     void terminate(QObject *sender);
     // Closes every document's window (each document then goes as usual).
@@ -65,7 +70,9 @@ private:
 
     std::map<QString, DocumentFactory> _classes;
     std::vector<Document *> _documents;
-    OpenPanel _openPanel;
+    OpenCommand _openCommand;
+    QtFilePanels _qtFilePanels;
+    FilePanels *_filePanels = nullptr;
 };
 
 } // namespace ui

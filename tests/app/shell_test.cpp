@@ -1,6 +1,7 @@
 #include "tests/app/app_fixture.h"
 
 #include "playback/main_queue.h"
+#include "tests/support/qt/answering_panels.h"
 #include "ui/acm_document_controller.h"
 #include "ui/acm_window.h"
 #include "ui/document_controller.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -20,9 +20,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <csignal>
-#include <functional>
-#include <memory>
 
 namespace apptest {
 namespace {
@@ -31,27 +30,26 @@ ui::DocumentController &controller() {
     return ui::DocumentController::sharedDocumentController();
 }
 
-// Runs `step` on the Open panel, from within its own modal loop, again and again while it stays
-// up: a chosen file is only taken once the dialog knows its folder. After five seconds the panel
-// is cancelled, so that a test fails rather than hangs.
-void whenOpenPanelShows(std::function<void(QFileDialog *)> step) {
-    auto *poll = new QTimer;
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, step, ticks] {
-        auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!panel) {
-            if (*ticks == 0) return; // not up yet
-            poll->stop();
-            poll->deleteLater();
-            return;
-        }
-        if (++*ticks > 500)
-            panel->reject();
-        else
-            step(panel);
-    });
-    poll->start(10);
+// Runs the application's event loop until it is quit; its exit code. A loop still running after a
+// minute is ended with 3, so that a test fails rather than hangs.
+int execUntilQuit() {
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    giveUp.start(std::chrono::minutes(1));
+    return QApplication::exec();
 }
+
+// Counts the requests to end the application's loop, however they come (quit, the last window).
+class QuitWatch : public QObject {
+public:
+    QuitWatch() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Quit) ++quits;
+        return false;
+    }
+    int quits = 0;
+};
 
 QStringList titles(const QList<QAction *> &items) {
     QStringList out;
@@ -97,18 +95,16 @@ TEST_F(ShellTest, MenusAndPreferencesWindowAreLocalized) {
 
 TEST_F(ShellTest, LaunchWithoutFilesOpensNoDocumentAndEndsWhenTheOpenPanelIsCancelled) {
     EXPECT_FALSE(app->applicationShouldOpenUntitledFile());
-    QStringList filters;
-    whenOpenPanelShows([&filters](QFileDialog *panel) {
-        filters = panel->nameFilters();
-        panel->reject();
-    });
+    support::AnsweringPanels panels;
+    panels.openAnswers.push_back({0, {}});
     QTimer::singleShot(0, app.get(), [this] { app->applicationDidFinishLaunching({}); });
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(3); });
-    giveUp.start(10000);
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(execUntilQuit(), 0);
     EXPECT_TRUE(controller().documents().empty());
+    ASSERT_EQ(panels.openRequests.size(), 1u);
+    const ui::OpenPanelRequest &asked = panels.openRequests[0];
+    EXPECT_EQ(asked.parent, nullptr);
+    EXPECT_EQ(asked.title, QStringLiteral("Open"));
+    const QStringList &filters = asked.nameFilters;
     ASSERT_EQ(filters.size(), 6);
     EXPECT_EQ(filters.first(),
               QStringLiteral("All playable files (*.acm *.wav *.ogg *.mus *.bif *.biff *.cbf)"));
@@ -116,15 +112,18 @@ TEST_F(ShellTest, LaunchWithoutFilesOpensNoDocumentAndEndsWhenTheOpenPanelIsCanc
 }
 
 TEST_F(ShellTest, FilesChosenInTheOpenPanelAtLaunchOpen) {
-    const QString path = QString::fromStdString(writeACM(dir, "chosen.acm", 1000));
-    whenOpenPanelShows([path](QFileDialog *panel) {
-        panel->selectFile(path);
-        QMetaObject::invokeMethod(panel, "accept");
-    });
+    const QString a = QString::fromStdString(writeACM(dir, "chosen.acm", 1000));
+    const QString b = QString::fromStdString(writeACM(dir, "also.wav", 1000, true));
+    support::AnsweringPanels panels;
+    panels.openAnswers.push_back({1, {a, b}});
+    QuitWatch quit;
     app->applicationDidFinishLaunching({});
     flushEvents();
-    ASSERT_EQ(controller().documents().size(), 1u);
-    EXPECT_EQ(controller().documents().front()->fileURL(), path);
+    EXPECT_EQ(panels.openRequests.size(), 1u);
+    ASSERT_EQ(controller().documents().size(), 2u);
+    EXPECT_EQ(controller().documents()[0]->fileURL(), a);
+    EXPECT_EQ(controller().documents()[1]->fileURL(), b);
+    EXPECT_EQ(quit.quits, 0);
 }
 
 TEST_F(ShellTest, FilesNamedAtLaunchOpenWithoutThePanel) {
@@ -155,19 +154,24 @@ TEST_F(ShellTest, OpenCommandRunsTheOpenPanelOnTheActiveWindow) {
     ASSERT_TRUE(doc);
     QApplication::setActiveWindow(doc->window());
     const QString b = QString::fromStdString(writeACM(dir, "b.acm", 1000));
-    QWidget *parent = nullptr;
-    whenOpenPanelShows([&parent, b](QFileDialog *panel) {
-        parent = panel->parentWidget();
-        panel->selectFile(b);
-        QMetaObject::invokeMethod(panel, "accept");
-    });
+    support::AnsweringPanels panels;
+    panels.openAnswers.push_back({1, {b}});
     QAction *openItem = doc->window()->menuBar()->actions()[0]->menu()->actions()[0];
     ASSERT_EQ(ui::commandOf(openItem), ui::MenuCommand::Open);
     openItem->trigger();
     flushEvents();
-    EXPECT_EQ(parent, doc->window());
+    ASSERT_EQ(panels.openRequests.size(), 1u);
+    EXPECT_EQ(panels.openRequests[0].parent, doc->window());
     ASSERT_EQ(controller().documents().size(), 2u);
     EXPECT_EQ(controller().documents()[1]->fileURL(), b);
+
+    // Cancelled, it opens nothing and the application goes on.
+    QuitWatch quit;
+    openItem->trigger();
+    flushEvents();
+    EXPECT_EQ(panels.openRequests.size(), 2u);
+    EXPECT_EQ(controller().documents().size(), 2u);
+    EXPECT_EQ(quit.quits, 0);
 }
 
 TEST_F(ShellTest, OpenRecentKeepsTheLastTenNewestFirst) {
@@ -287,18 +291,23 @@ TEST_F(ShellTest, ApplicationEndsWithItsLastDocumentWindowEvenWithPreferencesOpe
     ACMDocument *b = open(writeACM(dir, "b.acm", 1000));
     ASSERT_TRUE(a && b);
     app->orderFrontPrefsWindow(nullptr);
-    bool runningAfterFirst = false;
-    QTimer::singleShot(0, a, [a] { a->close(); });
-    QTimer::singleShot(50, b, [b, &runningAfterFirst] {
-        runningAfterFirst = true;
-        b->close();
+    QuitWatch quit;
+    int quitsAfterFirst = -1;
+    QTimer::singleShot(0, a, [a, b, &quit, &quitsAfterFirst] {
+        a->close();
+        // Whatever that close set going is done before the next one.
+        QMetaObject::invokeMethod(
+            b,
+            [b, &quit, &quitsAfterFirst] {
+                flushEvents();
+                quitsAfterFirst = quit.quits;
+                b->close();
+            },
+            Qt::QueuedConnection);
     });
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(3); });
-    giveUp.start(10000);
-    EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_TRUE(runningAfterFirst);
+    EXPECT_EQ(execUntilQuit(), 0);
+    EXPECT_EQ(quitsAfterFirst, 0);
+    EXPECT_EQ(quit.quits, 1);
     EXPECT_TRUE(controller().documents().empty());
 }
 
