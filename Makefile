@@ -18,7 +18,9 @@ else
   CTEST_ARGS := -L core
 endif
 
-.PHONY: all deps configure build test run format fuzz bench
+PACKAGE_BUILD := $(BUILD)-package
+
+.PHONY: all deps configure build test run format fuzz bench package
 
 all: build
 
@@ -36,6 +38,15 @@ test: build
 
 run: build
 	scripts/run-demo $(BUILD)
+
+# The Debian package, built apart from the test build: optimized, installed under /usr, and with
+# no way back to this source tree's resources.
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DSKALD_WITH_TESTS=OFF -DSKALD_WITH_BENCH=OFF -DSKALD_SOURCE_RESOURCES=OFF
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack
+	@ls $(PACKAGE_BUILD)/skaldwick_*.deb
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -19,15 +19,20 @@ QString languageCode(const QString &normalizedLanguage) {
 
 QString resourceDir() {
     if (QString dir = qEnvironmentVariable("SKALD_RESOURCE_DIR"); !dir.isEmpty()) return dir;
-    if (QCoreApplication::instance()) {
-        QString installed = QCoreApplication::applicationDirPath() + "/../share/skaldwick";
-        if (QFileInfo(installed).isDir()) return QDir::cleanPath(installed);
-    }
-    return QStringLiteral(SKALD_SOURCE_RESOURCE_DIR);
+    const QString installed =
+        QCoreApplication::instance()
+            ? QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/skaldwick")
+            : QString();
+#ifdef SKALD_SOURCE_RESOURCE_DIR
+    if (installed.isNull() || !QFileInfo(installed).isDir())
+        return QStringLiteral(SKALD_SOURCE_RESOURCE_DIR);
+#endif
+    return installed;
 }
 
 QString resourcePath(const QString &name, const QString &type, const QString &subdir) {
     QString path = resourceDir();
+    if (path.isEmpty()) return {};
     if (!subdir.isEmpty()) path += u'/' + subdir;
     path += u'/' + name;
     if (!type.isEmpty()) path += u'.' + type;

@@ -9,7 +9,8 @@
 namespace localization {
 
 // The application's resource directory: $SKALD_RESOURCE_DIR when set, else
-// <executable's dir>/../share/skaldwick when it exists, else the source tree's resources/.
+// <executable's dir>/../share/skaldwick when it exists, else (in a build that may use it) the
+// source tree's resources/.
 QString resourceDir();
 
 // The resource file <name>.<type> (just <name> for an empty type) below the resource directory,
