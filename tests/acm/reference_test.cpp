@@ -1,0 +1,115 @@
+// The decoder against the plain reference decoder of tests/support: the same bytes give the same
+// results, positions and samples, call by call, for every column code and output form, on intact
+// and on damaged streams.
+
+#include "acm/transform.h"
+#include "tests/acm/reference_model.h"
+#include "tests/acm/twin.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace acmtest;
+
+namespace {
+
+// Blocks whose amplitude power is sometimes below what their indices need, so that they read
+// entries that earlier blocks left in the table.
+support::ACMFile lowPowerFile(unsigned shift, unsigned rows, unsigned blocks,
+                              std::vector<uint32_t> codes, unsigned seed, bool wavc = false) {
+    support::ACMFile f = randomFile(shift, rows, blocks, std::move(codes), seed, 0, wavc);
+    std::mt19937 rng(seed);
+    for (support::ACMBlock &b : f.blocks)
+        if (rng() % 2) b.p = rng() % (b.p + 1);
+    return f;
+}
+
+constexpr struct Form { int bigEndian, sgned; } kForms[] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+
+} // namespace
+
+TEST(AcmReference, EveryColumnCodeInEveryOutputForm) {
+    struct Shape {
+        unsigned shift, rows;
+    } shapes[] = {{0, 37}, {1, 5}, {3, 64}, {7, 17}, {10, 3}};
+    for (uint32_t code = 0; code < 32; ++code)
+        for (const Shape &shape : shapes)
+            for (const Form &form : kForms) {
+                SCOPED_TRACE(testing::Message()
+                             << "code " << code << " shift " << shape.shift << " big "
+                             << form.bigEndian << " signed " << form.sgned);
+                const auto bytes = support::writeACM(lowPowerFile(
+                    shape.shift, shape.rows, 4, {code, code, 0}, code * 31 + shape.shift));
+                Twin t(bytes);
+                ASSERT_TRUE(t.opened());
+                t.readToEnd(1000 + 2 * code, form.bigEndian, form.sgned);
+                ASSERT_FALSE(HasFailure());
+            }
+}
+
+// Every code in one stream, read in pieces of every kind, with seeks forward and back.
+TEST(AcmReference, MixedCodesPiecesAndSeeks) {
+    for (bool wavc : {false, true})
+        for (unsigned seed = 0; seed < 6; ++seed) {
+            SCOPED_TRACE(testing::Message() << "wavc " << wavc << " seed " << seed);
+            const auto bytes =
+                support::writeACM(lowPowerFile(4 + seed % 3, 40, 12, kAllCodes, seed, wavc));
+            Twin t(bytes, seed % 2 ? 4099 : SIZE_MAX);
+            ASSERT_TRUE(t.opened());
+            std::mt19937 rng(seed);
+            const uint32_t frames = acm_pcm_total(t.fast.get());
+            for (int i = 0; i < 60 && !HasFailure(); ++i) {
+                const Form &form = kForms[rng() % 4];
+                if (rng() % 5 == 0)
+                    t.seek(rng() % (frames + 20));
+                else
+                    t.read(rng() % 3000, form.bigEndian, form.sgned, rng() % 2, rng() % 4 == 0);
+            }
+        }
+}
+
+// Cut short and with bits flipped: the failures (-7, -6) and what follows them agree too.
+TEST(AcmReference, DamagedStreams) {
+    const auto intact = support::writeACM(lowPowerFile(5, 30, 10, kAllCodes, 99));
+    std::mt19937 rng(7);
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        std::vector<uint8_t> bytes = intact;
+        if (trial % 2) bytes.resize(15 + rng() % (bytes.size() - 15));
+        for (int flips = trial % 5; flips > 0; --flips)
+            bytes[14 + rng() % (bytes.size() - 14)] ^= static_cast<uint8_t>(1u << (rng() % 8));
+        Twin t(bytes, trial % 3 ? SIZE_MAX : 3);
+        ASSERT_TRUE(t.opened());
+        const Form &form = kForms[trial % 4];
+        t.readToEnd(777, form.bigEndian, form.sgned);
+        t.seek(rng() % (acm_pcm_total(t.fast.get()) + 1));
+        t.readToEnd(2050, form.bigEndian, form.sgned);
+        ASSERT_FALSE(HasFailure());
+    }
+}
+
+// The transform the encoder shares, against the plain filter, over every col_shift, with the
+// carry running through several blocks and values that wrap.
+TEST(AcmReference, TransformBlockMatchesThePlainFilter) {
+    std::mt19937 rng(5);
+    for (unsigned shift = 0; shift < 16; ++shift)
+        for (unsigned rows : {1u, 2u, 7u, 300u}) {
+            if ((rows << shift) > (1u << 20)) continue;
+            SCOPED_TRACE(testing::Message() << "shift " << shift << " rows " << rows);
+            const size_t carryLen = 2 * (size_t{1} << shift) - 2;
+            std::vector<int32_t> carry(carryLen), refCarry(carryLen);
+            for (int block = 0; block < 3; ++block) {
+                std::vector<int32_t> values(rows << shift);
+                for (int32_t &v : values)
+                    v = rng() % 4 ? static_cast<int32_t>(rng() % 4001) - 2000
+                                  : static_cast<int32_t>(rng());
+                std::vector<int32_t> expected = values;
+                support::ReferenceACM::transformBlock(expected.data(), refCarry.data(), shift,
+                                                      rows);
+                acm_transform_block(values.data(), carry.data(), shift, rows);
+                ASSERT_EQ(values, expected);
+                ASSERT_EQ(carry, refCarry);
+            }
+        }
+}
