@@ -20,8 +20,11 @@ bool postToMain(std::function<void()> closure) {
 }
 
 void ManualMainQueue::post(std::function<void()> closure) {
-    std::lock_guard lock(_mutex);
-    _closures.push_back(std::move(closure));
+    {
+        std::lock_guard lock(_mutex);
+        _closures.push_back(std::move(closure));
+    }
+    _posted.notify_all();
 }
 
 size_t ManualMainQueue::drain() {
@@ -37,6 +40,20 @@ size_t ManualMainQueue::drain() {
 size_t ManualMainQueue::pending() const {
     std::lock_guard lock(_mutex);
     return _closures.size();
+}
+
+bool ManualMainQueue::waitForPost(std::chrono::steady_clock::duration timeout) const {
+    std::unique_lock lock(_mutex);
+    return _posted.wait_for(lock, timeout, [this] { return !_closures.empty(); });
+}
+
+bool ManualMainQueue::drainUntil(const std::function<bool()> &done,
+                                 std::chrono::steady_clock::duration timeout) {
+    for (;;) {
+        drain();
+        if (done()) return true;
+        if (!waitForPost(timeout)) return done();
+    }
 }
 
 } // namespace playback

@@ -4,6 +4,8 @@
 // main loop drains (Qt: a queued invocation; the command-line tool and the tests: a ManualMainQueue
 // they drain themselves). Without one, posted work is dropped.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -33,9 +35,14 @@ public:
     // next drain. Returns how many ran.
     size_t drain();
     size_t pending() const;
+    // Waits until something is pending, at most for timeout; false when nothing came.
+    bool waitForPost(std::chrono::steady_clock::duration timeout) const;
+    // Drains as closures come until done() holds; false when none came for timeout before.
+    bool drainUntil(const std::function<bool()> &done, std::chrono::steady_clock::duration timeout);
 
 private:
     mutable std::mutex _mutex;
+    mutable std::condition_variable _posted;
     std::deque<std::function<void()>> _closures;
 };
 

@@ -1,6 +1,7 @@
 #include "tests/biff/biff_fixture.h"
 
 #include "tests/support/acm_writer.h"
+#include "tests/support/patience.h"
 #include "ui/document_controller.h"
 #include "ui/document_menus.h"
 
@@ -13,7 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 
 namespace bifftest {
 
@@ -115,7 +115,16 @@ void BIFFTest::tick(TestBIFFDocument *doc) {
 }
 
 void BIFFTest::waitForLoader(TestBIFFDocument *doc) {
-    ASSERT_EQ(doc->loaderEnded().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(doc->loaderEnded().wait_for(support::kPatience), std::future_status::ready);
+}
+
+std::shared_future<void> BIFFTest::whenParsed(ParseProgress &reader) {
+    auto parsed = std::make_shared<std::promise<void>>();
+    std::shared_future<void> future = parsed->get_future().share();
+    reader.setProgressObserver([parsed](double fraction) {
+        if (fraction == 1.0) parsed->set_value();
+    });
+    return future;
 }
 
 void BIFFTest::pressSpace(TestBIFFDocument *doc) {

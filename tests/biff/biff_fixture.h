@@ -3,6 +3,7 @@
 // The archive browser's tests: generated game folders, the document with its fields open, and a
 // fixture that opens archives through the document controller with outputs pulled by hand.
 
+#include "archives/parse_progress.h"
 #include "playback/main_queue.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/qt/tracked_outputs.h"
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +95,8 @@ protected:
     TestBIFFDocument *openLoaded(const std::string &path);
     static void tick(TestBIFFDocument *doc);
     static void waitForLoader(TestBIFFDocument *doc);
+    // Ready once the reader's parse has ended; asked before the parse starts.
+    static std::shared_future<void> whenParsed(ParseProgress &reader);
     // Presses and releases the space bar in the document's window.
     static void pressSpace(TestBIFFDocument *doc);
     // Sends a key press with that text to the table.

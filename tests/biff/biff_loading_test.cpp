@@ -4,6 +4,7 @@
 
 #include "archives/key_data.h"
 #include "archives/tlk_data.h"
+#include "tests/support/patience.h"
 #include "ui/document_controller.h"
 #include "ui/user_defaults.h"
 
@@ -18,25 +19,13 @@
 #include <QTimer>
 
 #include <chrono>
-#include <functional>
 #include <mutex>
-#include <thread>
 
 using namespace bifftest;
 
 namespace {
 
 using Lock = std::unique_lock<std::recursive_mutex>;
-
-// A parse on the loader thread waits while this thread holds the reader's lock.
-bool eventually(const std::function<bool()> &condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 QStringList texts(std::initializer_list<const char *> items) {
     QStringList list;
@@ -54,8 +43,10 @@ TEST_F(BIFFLoading, FirstTickSelectsRowZeroAndNamesAndTextsFillInAsTheyAreParsed
     game.writeIndex();
     KEYData *key = KEYData::KEYDataForFile(path, false);
     std::shared_ptr<TLKData> tlk = TLKData::TLKDataForFile(path, false, key);
+    // A parse on the loader thread waits while this thread holds the reader's lock.
     Lock keyHeld(key->lock());
     Lock tlkHeld(tlk->lock());
+    const std::shared_future<void> keyParsed = whenParsed(*key);
 
     TestBIFFDocument *doc = open(path);
     ASSERT_TRUE(doc);
@@ -76,7 +67,7 @@ TEST_F(BIFFLoading, FirstTickSelectsRowZeroAndNamesAndTextsFillInAsTheyAreParsed
     EXPECT_FALSE(doc->_renderer) << "selecting plays nothing";
 
     keyHeld.unlock();
-    ASSERT_TRUE(eventually([&] { return key->loaded() == 1.0; }));
+    ASSERT_EQ(keyParsed.wait_for(support::kPatience), std::future_status::ready);
     tick(doc);
     EXPECT_EQ(doc->column("4"), texts({"ABC01", "ABC02"}));
     EXPECT_EQ(doc->column("5"), texts({"", ""}));
@@ -146,7 +137,7 @@ TEST_F(BIFFLoading, ClosingWhileLoadingStopsTheTimerAndTheLoaderStillParsesForTh
     EXPECT_FALSE(alive) << "the document goes while its loader waits";
 
     keyHeld.unlock();
-    ASSERT_EQ(loaderEnded.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(loaderEnded.wait_for(support::kPatience), std::future_status::ready);
     EXPECT_EQ(key->loaded(), 1.0);
 
     TestBIFFDocument *next = open(music);

@@ -5,6 +5,7 @@
 #include "archives/tlk_data.h"
 #include "localization/size_text.h"
 #include "localization/text_search.h"
+#include "tests/support/patience.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,10 +14,8 @@
 #include <QChar>
 #include <QList>
 
-#include <chrono>
 #include <mutex>
 #include <random>
-#include <thread>
 
 using namespace bifftest;
 
@@ -147,6 +146,7 @@ TEST_F(BIFFSearch, ASearchTypedWhileLoadingCatchesNamesAndTextsThatArriveLater) 
     std::shared_ptr<TLKData> tlk = TLKData::TLKDataForFile(path, false, key);
     std::unique_lock<std::recursive_mutex> keyHeld(key->lock());
     std::unique_lock<std::recursive_mutex> tlkHeld(tlk->lock());
+    const std::shared_future<void> keyParsed = whenParsed(*key);
     TestBIFFDocument *doc = open(path);
     ASSERT_TRUE(doc);
     QTest::keyClicks(doc->_search, "abc");
@@ -155,9 +155,7 @@ TEST_F(BIFFSearch, ASearchTypedWhileLoadingCatchesNamesAndTextsThatArriveLater) 
     EXPECT_EQ(doc->rows(), 0);
 
     keyHeld.unlock();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (key->loaded() < 1.0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(keyParsed.wait_for(support::kPatience), std::future_status::ready);
     EXPECT_EQ(doc->rows(), 0) << "the filter waits for the next tick";
     tick(doc);
     EXPECT_EQ(doc->column("4"), texts({"ABC01"})) << "by name; the texts are not there yet";

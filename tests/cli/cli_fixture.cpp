@@ -1,6 +1,7 @@
 #include "tests/cli/cli_fixture.h"
 
 #include "tests/support/acm_writer.h"
+#include "tests/support/patience.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -42,7 +43,7 @@ CliRun runCli(const QStringList &arguments, const std::map<QString, QString> &en
     if (!dir.isEmpty()) process.setWorkingDirectory(dir);
     process.start(SKALDWICK_CLI, arguments);
     CliRun run;
-    if (!process.waitForStarted() || !process.waitForFinished(60000)) {
+    if (!process.waitForStarted() || !process.waitForFinished(support::kPatienceMs)) {
         process.kill();
         process.waitForFinished();
         run.err = "did not run to its end: " + process.errorString();

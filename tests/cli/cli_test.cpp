@@ -2,6 +2,7 @@
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/patience.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -366,12 +367,13 @@ TEST(CliHelp, HelpAndVersion) {
         << version.out.toStdString();
 }
 
-// P.mus: A (ending AE) and B (ending BE), looping back to A. Short, so real-time play stays short.
+// P.mus: A (ending AE) and B (ending BE), looping back to A. Short, so real-time play stays short,
+// unless A is to outlast any lateness of an ending asked for while it plays.
 struct PlayFixture {
     support::TempDir dir;
     std::string mus;
-    PlayFixture() {
-        dir.write("P/PA.acm", acm(sound(2, 13230, 41)));
+    explicit PlayFixture(uint64_t framesOfA = 13230) {
+        dir.write("P/PA.acm", acm(sound(2, framesOfA, 41)));
         dir.write("P/PB.acm", acm(sound(2, 13230, 42)));
         dir.write("P/PAE.acm", acm(sound(2, 6615, 43)));
         dir.write("P/PBE.acm", acm(sound(2, 6615, 44)));
@@ -380,20 +382,23 @@ struct PlayFixture {
 };
 
 TEST(CliPlay, EndsWithAnEpilogueOnTheDummyDriver) {
-    PlayFixture f;
     struct Case {
         QStringList arguments;
         QStringList events; // in this order on standard output
+        uint64_t framesOfA = 13230;
     };
     const Case cases[] = {
-        // Asked for the ending while A plays, looping: A's ending, then the end.
+        // Asked for the ending while A plays, looping: A's ending, then the end. A lasts two
+        // seconds, so that the request finds it playing however late a loaded machine runs it.
         {{"--loop", "--end-after", "0.2"},
          {"ending requested", "epilogue: will play", "epilogue: playing",
-          "finished after the epilogue of entry 1 of 2"}},
+          "finished after the epilogue of entry 1 of 2"},
+         44100},
         // Not looping: A, B, then the final ending.
         {{}, {"epilogue: playing", "finished after the epilogue of entry 2 of 2"}},
     };
     for (const Case &c : cases) {
+        const PlayFixture f(c.framesOfA);
         const CliRun run = runCli(QStringList{"play"} + c.arguments + QStringList{q(f.mus)});
         const std::string what = c.arguments.join(' ').toStdString();
         ASSERT_EQ(run.status, 0) << what << "\n" << run.err.toStdString();
@@ -446,11 +451,11 @@ TEST(CliPlay, TheTerminalComesBackWhenTheOutputIsClosed) {
     process.start(SKALDWICK_CLI, {"play", "--end-after", "0.3", q(file)});
     ASSERT_TRUE(process.waitForStarted());
     pollfd ready{reader, POLLIN, 0};
-    ASSERT_EQ(::poll(&ready, 1, 10000), 1);
+    ASSERT_EQ(::poll(&ready, 1, support::kPatienceMs), 1);
     char first[256];
     ASSERT_GT(::read(reader, first, sizeof first), 0);
     ::close(reader);
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(support::kPatienceMs));
 
     termios after{};
     ASSERT_EQ(::tcgetattr(slave, &after), 0);

@@ -1,14 +1,12 @@
 // End to end through SDL's disk driver: what reaches the device is the playlist times the gain.
 
 #include "tests/playback/playback_fixture.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 using namespace playtest;
 
@@ -39,11 +37,7 @@ TEST(SDLDiskOutput, TheDeviceReceivesThePlaylistTimesTheGain) {
         r->setAmp(0.75);
         r->start();
         ASSERT_TRUE(r->playing());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (delegate.finished == 0 && std::chrono::steady_clock::now() < deadline) {
-            queue.drain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        EXPECT_TRUE(queue.drainUntil([&] { return delegate.finished > 0; }, support::kPatience));
         r->stop();
         r->setDelegate(nullptr);
     } // closing the device flushes the file

@@ -1,12 +1,11 @@
 // Without a driver chosen by the user, a machine with no sound device still plays, silently.
 
 #include "tests/playback/playback_fixture.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 using namespace playtest;
 
@@ -15,6 +14,9 @@ namespace {
 TEST(SDLFallback, RenderersOpenWhateverTheMachineHasAndWarnAtMostOnce) {
     unsetenv("SDL_AUDIODRIVER");
     LogCapture logs;
+    playback::ManualMainQueue queue;
+    playback::setMainQueue(&queue);
+    Recorder heard;
     Files f;
     auto path = f.add("a", 4000, 1);
     auto first = ACMRenderer::initWithPlaylist({path});
@@ -25,15 +27,16 @@ TEST(SDLFallback, RenderersOpenWhateverTheMachineHasAndWarnAtMostOnce) {
     // One after the other, as documents take turns.
     for (ACMRenderer *r : {first.get(), second.get(), first.get()}) {
         r->setAmp(0);
+        r->setDelegate(&heard);
         r->start();
         ASSERT_TRUE(r->playing());
         const uint64_t before = r->totalPCMPlayed();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (r->totalPCMPlayed() == before && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(
+            queue.drainUntil([&] { return r->totalPCMPlayed() > before; }, support::kPatience));
         r->stop();
-        EXPECT_GT(r->totalPCMPlayed(), before);
+        r->setDelegate(nullptr);
     }
+    playback::setMainQueue(nullptr);
     EXPECT_LE(logs.count("WARNING: no audio device could be opened"), 1u);
 }
 

@@ -2,12 +2,11 @@
 // renderer as the documents do. Run under ThreadSanitizer.
 
 #include "tests/playback/playback_fixture.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 using namespace playtest;
 
@@ -55,8 +54,9 @@ TEST(SDLThreads, ControlCallsWhileThePumpRuns) {
     r->start();
     ASSERT_TRUE(r->playing());
 
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+    // Every control call a document makes, again and again, each round of them while the pump
+    // plays at least one more buffer.
+    for (int i = 0; i < 105; ++i) {
         switch (i % 7) {
         case 0:
             r->setDoesLoop(i % 2 == 0);
@@ -78,27 +78,29 @@ TEST(SDLThreads, ControlCallsWhileThePumpRuns) {
         case 5:
             r->setLoopIndex(i % 3);
             break;
-        default:
+        default: {
             (void)r->pct();
             (void)r->loopPct();
+            const int heard = doc.progress;
+            ASSERT_TRUE(queue.drainUntil([&] { return doc.progress > heard; }, support::kPatience))
+                << "no buffer played";
             break;
         }
-        queue.drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
     }
     r->stop();
     queue.drain();
-    EXPECT_GT(doc.progress, 0);
     EXPECT_GT(doc.changes, 0);
     EXPECT_FALSE(r->playing());
 
-    // A renderer destroyed while playing, with notifications still queued.
+    // A renderer destroyed while playing, with a notification still queued.
     r->start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(queue.waitForPost(support::kPatience));
     r.reset();
-    const int before = doc.progress;
-    queue.drain();
+    const int before = doc.progress, finishedBefore = doc.finished;
+    EXPECT_GT(queue.drain(), 0u);
     EXPECT_EQ(doc.progress, before);
+    EXPECT_EQ(doc.finished, finishedBefore);
     playback::setMainQueue(nullptr);
 }
 

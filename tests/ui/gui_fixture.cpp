@@ -2,6 +2,7 @@
 
 #include "localization/resources.h"
 #include "tests/support/acm_writer.h"
+#include "tests/support/patience.h"
 #include "ui/layout_registry.h"
 #include "ui/user_defaults.h"
 
@@ -45,7 +46,8 @@ void closeEverything() {
 
 void activate(QWidget *window) {
     window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window)) ADD_FAILURE() << "window did not become active";
+    if (!QTest::qWaitForWindowActive(window, support::kPatienceMs))
+        ADD_FAILURE() << "window did not become active";
     flushEvents();
 }
 

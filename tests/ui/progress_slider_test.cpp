@@ -1,3 +1,4 @@
+#include "tests/support/patience.h"
 #include "ui/acm_progress_slider.h"
 
 #include <QImage>
@@ -83,7 +84,7 @@ TEST_F(ProgressSliderTest, SettersClampAndRedrawOnlyOnChange) {
 
 TEST_F(ProgressSliderTest, OneActionAtReleaseWithTheClampedReleasePosition) {
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, support::kPatienceMs));
     field.setFocus();
 
     // Click without moving: the clicked fraction of the full width.
@@ -179,7 +180,7 @@ TEST_F(ProgressSliderTest, ShadesLoopAndEpilogueOnlyWhenSet) {
 
 TEST_F(ProgressSliderTest, KnobFollowsTheMouseDuringADrag) {
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, support::kPatienceMs));
     slider.setDoubleValue(0.1);
     QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(159, 5)); // 0.75: knobX 150
     slider.redisplays = 0;
