@@ -2,9 +2,9 @@
 
 #include "archives/key_data.h"
 #include "archives/tlk_data.h"
+#include "browse/text_search.h"
 #include "cli/command_line.h"
 #include "cli/log_capture.h"
-#include "localization/text_search.h"
 
 #include <QFileInfo>
 

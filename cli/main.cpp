@@ -4,7 +4,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/log_capture.h"
-#include "localization/qt_main_queue.h"
+#include "event_loop/main_queue.h"
 #include "playback/main_queue.h"
 
 #include <QCoreApplication>
@@ -65,7 +65,7 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationName("skaldwick-cli");
     QCoreApplication::setApplicationVersion(SKALDWICK_VERSION);
     cli::LogCapture::instance().install();
-    localization::installMainQueue();
+    event_loop::installMainQueue();
 
     int status = cli::ExitSuccess;
     try {

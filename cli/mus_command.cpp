@@ -10,7 +10,7 @@ namespace cli {
 
 namespace {
 
-QString playlistText(const MusPlaylist &playlist) {
+QString playlistText(const Playlist &playlist) {
     QString text;
     for (qsizetype i = 0; i < playlist.files.size(); ++i) {
         const bool loopHere = i == playlist.loop;
@@ -39,7 +39,7 @@ int runMus(const QStringList &arguments) {
     const QString path = files.front();
     requireReadableFile(path);
 
-    const MusPlaylist playlist = resolveMusPlaylist(path);
+    const Playlist playlist = resolveMusPlaylist(path);
     if (parser.isSet(json)) {
         const QJsonObject document{{"files", QJsonArray::fromStringList(playlist.files)},
                                    {"epilogues", QJsonArray::fromStringList(playlist.epilogues)},

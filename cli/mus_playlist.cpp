@@ -1,21 +1,21 @@
 #include "cli/mus_playlist.h"
 
+#include "bundle/resources.h"
 #include "cli/command_line.h"
-#include "localization/resource_script.h"
-#include "localization/resources.h"
+#include "mus/script.h"
 
 #include <QFileInfo>
 
 namespace cli {
 
-MusPlaylist parseMusOutput(const QByteArray &xml, const QString &musPath) {
-    const localization::MusPlaylistRead read = localization::readMusPlaylist(xml);
+Playlist parseMusOutput(const QByteArray &xml, const QString &musPath) {
+    const mus::PlaylistRead read = mus::readPlaylist(xml);
     switch (read.error) {
-    case localization::MusPlaylistRead::Error::NoPropertyList:
+    case mus::PlaylistRead::Error::NoPropertyList:
         throw inputError(musPath + ": the playlist script printed no property list");
-    case localization::MusPlaylistRead::Error::NoFiles:
+    case mus::PlaylistRead::Error::NoFiles:
         throw inputError(musPath + ": the playlist script gave no list of files");
-    case localization::MusPlaylistRead::Error::None:
+    case mus::PlaylistRead::Error::None:
         break;
     }
     if (!read.epiloguesWellFormed)
@@ -23,18 +23,18 @@ MusPlaylist parseMusOutput(const QByteArray &xml, const QString &musPath) {
     return read.playlist;
 }
 
-MusPlaylist resolveMusPlaylist(const QString &musPath) {
-    const localization::ScriptRun run = localization::runResourceScript(
-        QStringLiteral("mus.py"), QFileInfo(musPath).absoluteFilePath());
+Playlist resolveMusPlaylist(const QString &musPath) {
+    const mus::ScriptRun run =
+        mus::runResourceScript(QStringLiteral("mus.py"), QFileInfo(musPath).absoluteFilePath());
     switch (run.status) {
-    case localization::ScriptRun::Status::Missing:
+    case mus::ScriptRun::Status::Missing:
         throw inputError(musPath + ": the playlist script mus.py is not in " +
-                         localization::resourceDir());
-    case localization::ScriptRun::Status::NotStarted:
+                         bundle::resourceDir());
+    case mus::ScriptRun::Status::NotStarted:
         throw inputError(musPath + ": cannot run " + run.path + ": " + run.errorText);
-    case localization::ScriptRun::Status::TimedOut:
+    case mus::ScriptRun::Status::TimedOut:
         throw inputError(musPath + ": the playlist script did not finish");
-    case localization::ScriptRun::Status::Finished:
+    case mus::ScriptRun::Status::Finished:
         break;
     }
     if (!run.succeeded) {

@@ -3,20 +3,20 @@
 // A MUS playlist as the playlist script resolves it, for the commands: the script's refusals
 // become input Failures naming the file.
 
-#include "localization/mus_playlist.h"
+#include "mus/playlist.h"
 
 #include <QByteArray>
 #include <QString>
 
 namespace cli {
 
-using localization::MusPlaylist;
+using mus::Playlist;
 
 // Runs the script "mus.py" among the resources on the playlist's full path. Throws an input
 // Failure naming the file when the script cannot run, refuses the file, or prints no playlist.
-MusPlaylist resolveMusPlaylist(const QString &musPath);
+Playlist resolveMusPlaylist(const QString &musPath);
 
 // The script's XML property list; throws an input Failure (naming musPath) without "files".
-MusPlaylist parseMusOutput(const QByteArray &xml, const QString &musPath);
+Playlist parseMusOutput(const QByteArray &xml, const QString &musPath);
 
 } // namespace cli

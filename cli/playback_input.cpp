@@ -32,7 +32,7 @@ PlaybackInput openSoundFile(const QString &path) {
 
 PlaybackInput openPlaylist(const QString &path) {
     requireReadableFile(path);
-    const MusPlaylist playlist = resolveMusPlaylist(path);
+    const Playlist playlist = resolveMusPlaylist(path);
     PlaybackInput input;
     input.label = path;
 
@@ -67,9 +67,9 @@ PlaybackInput openPlaylist(const QString &path) {
     for (const QString &ending : playlist.epilogues)
         if (!ending.isEmpty()) input.hasEpilogues = true;
     std::optional<std::vector<std::string>> epilogues;
-    if (!playlist.epilogues.empty()) epilogues = localization::toStdStrings(playlist.epilogues);
-    input.renderer = ACMRenderer::initWithPlaylist(localization::toStdStrings(playlist.files),
-                                                   std::move(epilogues));
+    if (!playlist.epilogues.empty()) epilogues = mus::toStdStrings(playlist.epilogues);
+    input.renderer =
+        ACMRenderer::initWithPlaylist(mus::toStdStrings(playlist.files), std::move(epilogues));
     if (input.renderer && playlist.loop > 0)
         input.renderer->setLoopIndex(static_cast<uint64_t>(playlist.loop));
     return input;

@@ -1,13 +1,13 @@
 // The property-list readers on arbitrary bytes: the settings defaults, the MUS script's output in
-// the documents and the generic reader (localization::propertyListFromData), the string tables
+// the documents and the generic reader (bundle::propertyListFromData), the string tables
 // (localization::readStringsTable, read from a file) and the MUS script's output as the
 // command-line tool reads it (cli::parseMusOutput). All three read XML with libplist, so they
 // must agree about the same bytes; binary lists are refused by all of them.
 
+#include "bundle/property_list.h"
 #include "cli/command_line.h"
 #include "cli/mus_playlist.h"
 #include "fuzz/check.h"
-#include "localization/property_list.h"
 #include "localization/strings_table.h"
 
 #include <unistd.h>
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const std::optional<QVariant> any = localization::propertyListFromData(bytes);
+    const std::optional<QVariant> any = bundle::propertyListFromData(bytes);
     if (any) walk(*any);
 
     {
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     try {
-        const cli::MusPlaylist playlist = cli::parseMusOutput(bytes, "fuzz.mus");
+        const cli::Playlist playlist = cli::parseMusOutput(bytes, "fuzz.mus");
         require(!binary, "the MUS reader took a binary list");
         require(any && any->typeId() == QMetaType::QVariantMap, "a playlist from no dictionary");
         const QVariantMap root = any->toMap();

@@ -1,7 +1,6 @@
 #include "localization/parlandi.h"
 
 #include "base/languages.h"
-#include "localization/resources.h"
 
 #include <QCoreApplication>
 #include <QTextCursor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "localization/resources.h"
+#include "localization/localizations.h"
 #include "localization/strings_table.h"
 
 #include <QList>

@@ -1,11 +1,11 @@
 #include "localization/strings_table.h"
 
-#include "localization/property_list.h"
+#include "bundle/property_list.h"
 
 namespace localization {
 
 std::optional<StringsTable> readStringsTable(const QString &path) {
-    const std::optional<QVariantMap> root = dictionaryWithContentsOfFile(path);
+    const std::optional<QVariantMap> root = bundle::dictionaryWithContentsOfFile(path);
     if (!root) return std::nullopt;
     StringsTable table;
     for (auto it = root->begin(); it != root->end(); ++it)

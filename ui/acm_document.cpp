@@ -1,10 +1,10 @@
 #include "ui/acm_document.h"
 
 #include "base/log.h"
-#include "localization/mus_playlist.h"
+#include "bundle/resources.h"
 #include "localization/parlandi.h"
-#include "localization/resource_script.h"
-#include "localization/resources.h"
+#include "mus/playlist.h"
+#include "mus/script.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/document_types.h"
 #include "ui/layout_registry.h"
@@ -54,22 +54,22 @@ ACMDocument::ACMDocument() = default;
 ACMDocument::~ACMDocument() = default;
 
 ACMDocument::ScriptOutput ACMDocument::_runScript(const QString &name, const QString &input) {
-    const localization::ScriptRun run = localization::runResourceScript(name, input);
+    const mus::ScriptRun run = mus::runResourceScript(name, input);
     ScriptOutput result;
     switch (run.status) {
-    case localization::ScriptRun::Status::Missing:
-        result.errorText = name + QStringLiteral(" is missing from ") + localization::resourceDir();
+    case mus::ScriptRun::Status::Missing:
+        result.errorText = name + QStringLiteral(" is missing from ") + bundle::resourceDir();
         base::log("WARNING: %s", qPrintable(result.errorText));
         break;
-    case localization::ScriptRun::Status::NotStarted:
+    case mus::ScriptRun::Status::NotStarted:
         result.errorText = run.errorText;
         base::log("WARNING: %s: %s", qPrintable(run.path), qPrintable(result.errorText));
         break;
-    case localization::ScriptRun::Status::TimedOut:
+    case mus::ScriptRun::Status::TimedOut:
         result.errorText = name + QStringLiteral(" did not finish");
         base::log("WARNING: %s", qPrintable(result.errorText));
         break;
-    case localization::ScriptRun::Status::Finished:
+    case mus::ScriptRun::Status::Finished:
         result.output = QString::fromUtf8(run.output);
         result.errorText = run.errorText;
         // What the script says (it names itself) is kept in the log as well, whether or not its
@@ -90,16 +90,15 @@ bool ACMDocument::readFromURL(const QString &path, const QString &type,
         files = std::vector<std::string>{path.toStdString()};
     } else if (type == ui::kMUSType) {
         const ScriptOutput run = _runScript(QStringLiteral("mus.py"), path);
-        const localization::MusPlaylistRead read =
-            localization::readMusPlaylist(run.output.toUtf8());
-        if (read.error == localization::MusPlaylistRead::Error::NoPropertyList) {
+        const mus::PlaylistRead read = mus::readPlaylist(run.output.toUtf8());
+        if (read.error == mus::PlaylistRead::Error::NoPropertyList) {
             if (error) *error = scriptFailed(path, run.errorText);
             return false;
         }
-        if (read.error == localization::MusPlaylistRead::Error::NoFiles) return false;
-        files = localization::toStdStrings(read.playlist.files);
+        if (read.error == mus::PlaylistRead::Error::NoFiles) return false;
+        files = mus::toStdStrings(read.playlist.files);
         _haveEpilogue = !read.playlist.epilogues.isEmpty();
-        if (_haveEpilogue) epilogues = localization::toStdStrings(read.playlist.epilogues);
+        if (_haveEpilogue) epilogues = mus::toStdStrings(read.playlist.epilogues);
         loopIndex = read.playlist.loop;
     } else {
         if (error) *error = illegalFileType(type, path);

@@ -1,8 +1,8 @@
 #include "ui/acm_document_common.h"
 
 #include "base/log.h"
+#include "bundle/resources.h"
 #include "localization/parlandi.h"
-#include "localization/resources.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/document_controller.h"
 #include "ui/double_slider.h"
@@ -19,7 +19,7 @@
 namespace {
 
 QIcon loadImage(const char *name) {
-    const QString path = localization::resourcePath(QString::fromLatin1(name), "svg", "images");
+    const QString path = bundle::resourcePath(QString::fromLatin1(name), "svg", "images");
     if (path.isNull()) base::log("WARNING: no image named %s", name);
     return QIcon(path);
 }

@@ -1,9 +1,9 @@
 #include "ui/app_controller.h"
 
 #include "base/log.h"
+#include "bundle/resources.h"
+#include "event_loop/main_queue.h"
 #include "localization/parlandi.h"
-#include "localization/qt_main_queue.h"
-#include "localization/resources.h"
 #include "ui/acm_document_controller.h"
 #include "ui/acm_window.h"
 #include "ui/document.h"
@@ -75,12 +75,12 @@ AppController::AppController()
 AppController::~AppController() = default;
 
 void AppController::awakeFromNib() {
-    const QString defaults = localization::resourcePath(QStringLiteral("defaults"), "plist");
+    const QString defaults = bundle::resourcePath(QStringLiteral("defaults"), "plist");
     if (defaults.isNull() ||
         !ui::UserDefaults::standardUserDefaults().registerDefaultsFromFile(defaults))
         base::log("WARNING: can't read the defaults resource in %s",
-                  qPrintable(localization::resourceDir()));
-    localization::installMainQueue();
+                  qPrintable(bundle::resourceDir()));
+    event_loop::installMainQueue();
     ui::installPreferredLanguagesProvider();
 
     Parlandi &parlandi = Parlandi::sharedParlandi();

@@ -2,8 +2,8 @@
 
 #include "archives/key_data.h"
 #include "archives/tlk_data.h"
+#include "browse/size_text.h"
 #include "localization/parlandi.h"
-#include "localization/size_text.h"
 #include "ui/application_identifier.h"
 #include "ui/document_controller.h"
 #include "ui/document_types.h"

@@ -11,7 +11,7 @@
 // can change any more, and an entry folded then is not looked up again: searching as the user
 // types compares folded texts only. Main thread only.
 
-#include "localization/text_search.h"
+#include "browse/text_search.h"
 
 #include <QString>
 

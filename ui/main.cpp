@@ -1,6 +1,6 @@
 // Skaldwick: plays the music, sounds and archives of classic role-playing games.
+#include "bundle/resources.h"
 #include "localization/parlandi.h"
-#include "localization/resources.h"
 #include "ui/app_controller.h"
 #include "ui/termination_signals.h"
 
@@ -61,8 +61,7 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("skaldwick"));
     QApplication app(argc, argv);
     ui::installTerminationSignals();
-    app.setWindowIcon(
-        QIcon(localization::resourcePath(QStringLiteral("skaldwick"), "svg", "images")));
+    app.setWindowIcon(QIcon(bundle::resourcePath(QStringLiteral("skaldwick"), "svg", "images")));
 
     AppController controller;
     controller.awakeFromNib();

@@ -1,7 +1,7 @@
 #include "ui/user_defaults.h"
 
 #include "base/languages.h"
-#include "localization/property_list.h"
+#include "bundle/property_list.h"
 
 #include <QSettings>
 
@@ -34,7 +34,7 @@ void UserDefaults::registerDefaults(const QVariantMap &defaults) {
 }
 
 bool UserDefaults::registerDefaultsFromFile(const QString &path) {
-    std::optional<QVariantMap> defaults = localization::dictionaryWithContentsOfFile(path);
+    std::optional<QVariantMap> defaults = bundle::dictionaryWithContentsOfFile(path);
     if (!defaults) return false;
     registerDefaults(*defaults);
     return true;

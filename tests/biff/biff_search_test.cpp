@@ -3,8 +3,8 @@
 
 #include "archives/key_data.h"
 #include "archives/tlk_data.h"
-#include "localization/size_text.h"
-#include "localization/text_search.h"
+#include "browse/size_text.h"
+#include "browse/text_search.h"
 #include "tests/support/patience.h"
 
 #include <QLineEdit>

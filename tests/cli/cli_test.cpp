@@ -1,4 +1,4 @@
-#include "localization/size_text.h"
+#include "browse/size_text.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/archive_builder.h"

@@ -3,7 +3,7 @@
 // 50000 levels in an optimized build, 10000 under AddressSanitizer): a 1.5 MB file ends the
 // process. Found by hand beside fuzz_plist, whose inputs are too short to get there.
 
-#include "localization/property_list.h"
+#include "bundle/property_list.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ QByteArray nestedArrays(int depth) {
 }
 
 TEST(FuzzRegressionPlist, ShallowNestingIsRead) {
-    std::optional<QVariant> root = localization::propertyListFromData(nestedArrays(10));
+    std::optional<QVariant> root = bundle::propertyListFromData(nestedArrays(10));
     ASSERT_TRUE(root);
     for (int level = 0; level < 9; ++level) {
         ASSERT_EQ(root->typeId(), QMetaType::QVariantList);
@@ -27,7 +27,7 @@ TEST(FuzzRegressionPlist, ShallowNestingIsRead) {
 }
 
 TEST(FuzzRegressionPlist, DeepNestingIsRefusedOrReadWithoutOverflowingTheStack) {
-    const std::optional<QVariant> root = localization::propertyListFromData(nestedArrays(100000));
+    const std::optional<QVariant> root = bundle::propertyListFromData(nestedArrays(100000));
     if (root) {
         EXPECT_EQ(root->typeId(), QMetaType::QVariantList);
     }

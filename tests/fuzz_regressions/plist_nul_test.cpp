@@ -3,7 +3,7 @@
 // keys, plist_dict_next_item assert that the length equals strlen: the reader aborts the process.
 // A damaged defaults file or string table must instead be refused or read without that entry.
 
-#include "localization/property_list.h"
+#include "bundle/property_list.h"
 #include "localization/strings_table.h"
 #include "tests/support/temp_dir.h"
 
@@ -53,11 +53,11 @@ TEST(FuzzRegressionPlist, StringsTableWithANulInAStringKeepsOrRefusesTheRest) {
 }
 
 TEST(FuzzRegressionPlist, PropertyListWithANulInAStringKeepsOrRefusesTheRest) {
-    const std::optional<QVariant> control = localization::propertyListFromData(xmlIntact);
+    const std::optional<QVariant> control = bundle::propertyListFromData(xmlIntact);
     ASSERT_TRUE(control);
     EXPECT_EQ(control->toMap().value("a").toString(), "x-y");
 
-    const std::optional<QVariant> root = localization::propertyListFromData(xmlWithNul);
+    const std::optional<QVariant> root = bundle::propertyListFromData(xmlWithNul);
     if (root) {
         EXPECT_EQ(root->toMap().value("b").toString(), "ok");
     }
@@ -66,7 +66,7 @@ TEST(FuzzRegressionPlist, PropertyListWithANulInAStringKeepsOrRefusesTheRest) {
 TEST(FuzzRegressionPlist, BinaryPropertyListWithANulInAKeyIsReadOrRefused) {
     const QByteArray bytes(reinterpret_cast<const char *>(kBinaryWithNulKey),
                            sizeof kBinaryWithNulKey);
-    const std::optional<QVariant> root = localization::propertyListFromData(bytes);
+    const std::optional<QVariant> root = bundle::propertyListFromData(bytes);
     if (root) {
         EXPECT_EQ(root->typeId(), QMetaType::QVariantMap);
     }

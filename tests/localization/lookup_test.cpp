@@ -1,6 +1,7 @@
 #include "tests/localization/fixture.h"
 
-#include "localization/resources.h"
+#include "bundle/resources.h"
+#include "localization/localizations.h"
 #include "localization/strings_table.h"
 
 #include <filesystem>
@@ -104,13 +105,13 @@ TEST_F(LookupTest, ANewLocalizationIsSeenAfterTheCacheIsCleared) {
 TEST_F(LookupTest, ResourcesComeFromTheConfiguredDirectory) {
     resources.write("mus.py", std::string("#!/usr/bin/env python3\n"));
     resources.write("images/play.svg", std::string("<svg/>"));
-    EXPECT_EQ(localization::resourceDir(), QString::fromStdString(resources.path().string()));
-    EXPECT_EQ(localization::resourcePath("mus.py"),
+    EXPECT_EQ(bundle::resourceDir(), QString::fromStdString(resources.path().string()));
+    EXPECT_EQ(bundle::resourcePath("mus.py"),
               QString::fromStdString((resources.path() / "mus.py").string()));
-    EXPECT_EQ(localization::resourcePath("play", "svg", "images"),
+    EXPECT_EQ(bundle::resourcePath("play", "svg", "images"),
               QString::fromStdString((resources.path() / "images/play.svg").string()));
-    EXPECT_TRUE(localization::resourcePath("play", "png", "images").isNull());
-    EXPECT_TRUE(localization::resourcePath("images").isNull());
+    EXPECT_TRUE(bundle::resourcePath("play", "png", "images").isNull());
+    EXPECT_TRUE(bundle::resourcePath("images").isNull());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "tests/ui/gui_fixture.h"
 
 #include "base/languages.h"
-#include "localization/property_list.h"
+#include "bundle/property_list.h"
 #include "playback/main_queue.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/document_menus.h"
@@ -264,7 +264,7 @@ TEST(PropertyListTest, ReadsNestedValues) {
   <key>on</key><true/>
   <key>sub</key><dict><key>k</key><string>v</string></dict>
 </dict></plist>)";
-    std::optional<QVariant> root = localization::propertyListFromData(xml);
+    std::optional<QVariant> root = bundle::propertyListFromData(xml);
     ASSERT_TRUE(root);
     const QVariantMap map = root->toMap();
     EXPECT_EQ(map.value("files").toStringList(), (QStringList{"/a/ä.acm", "b"}));
@@ -273,13 +273,13 @@ TEST(PropertyListTest, ReadsNestedValues) {
     EXPECT_EQ(map.value("on").toBool(), true);
     EXPECT_EQ(map.value("sub").toMap().value("k").toString(), QStringLiteral("v"));
 
-    EXPECT_FALSE(localization::propertyListFromData("not a plist"));
-    EXPECT_FALSE(localization::propertyListFromData({}));
+    EXPECT_FALSE(bundle::propertyListFromData("not a plist"));
+    EXPECT_FALSE(bundle::propertyListFromData({}));
     support::TempDir dir;
     const std::string array =
         dir.write("array.plist", std::string("<plist><array><string>x</string></array></plist>"));
-    EXPECT_FALSE(localization::dictionaryWithContentsOfFile(QString::fromStdString(array)));
-    EXPECT_FALSE(localization::dictionaryWithContentsOfFile("/nonexistent.plist"));
+    EXPECT_FALSE(bundle::dictionaryWithContentsOfFile(QString::fromStdString(array)));
+    EXPECT_FALSE(bundle::dictionaryWithContentsOfFile("/nonexistent.plist"));
 }
 
 TEST(StringFormatTest, FillsArgumentsInOrder) {

@@ -1,8 +1,8 @@
 // One QApplication for the whole test program, with private settings, the Qt main queue and
 // audio outputs that the tests pull by hand.
+#include "event_loop/main_queue.h"
 #include "tests/support/qt/qt_environment.h"
 #include "tests/ui/gui_fixture.h"
-#include "localization/qt_main_queue.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ namespace {
     .program = "ui_tests",
     .englishOnly = true,
     .trackedOutputs = true,
-    .started = localization::installMainQueue,
+    .started = event_loop::installMainQueue,
     .stopping = uitest::closeEverything,
 });
 

@@ -1,6 +1,6 @@
 #include "tests/ui/gui_fixture.h"
 
-#include "localization/resources.h"
+#include "bundle/resources.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/patience.h"
 #include "ui/layout_registry.h"
@@ -113,7 +113,7 @@ bool RefusingDocument::readFromURL(const QString &path, const QString &,
 
 void UiTest::SetUp() {
     ASSERT_TRUE(ui::UserDefaults::standardUserDefaults().registerDefaultsFromFile(
-        localization::resourcePath("defaults", "plist")));
+        bundle::resourcePath("defaults", "plist")));
     ui::DocumentController &controller = ui::DocumentController::sharedDocumentController();
     controller.registerDocumentClass("__ACM__", [] { return std::make_unique<TestDocument>(); });
     controller.registerDocumentClass("__BIFF__",

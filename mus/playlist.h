@@ -11,31 +11,31 @@
 #include <string>
 #include <vector>
 
-namespace localization {
+namespace mus {
 
-struct MusPlaylist {
+struct Playlist {
     QStringList files;
     // Empty when the playlist has no endings; else one per file, "" for a file without one.
     QStringList epilogues;
     qint64 loop = 0;
 };
 
-struct MusPlaylistRead {
+struct PlaylistRead {
     enum class Error {
         None,
         NoPropertyList, // the output is no property-list dictionary
         NoFiles,        // "files" is missing, no array, or holds something other than strings
     };
     Error error = Error::None;
-    MusPlaylist playlist;
+    Playlist playlist;
     // False when "epilogues" is there but is no array of strings. The playlist then has the
     // array's strings ("" in place of anything else), or no endings when it is no array.
     bool epiloguesWellFormed = true;
 };
 
-MusPlaylistRead readMusPlaylist(const QByteArray &output);
+PlaylistRead readPlaylist(const QByteArray &output);
 
 // The paths as the renderer takes them (UTF-8).
 std::vector<std::string> toStdStrings(const QStringList &paths);
 
-} // namespace localization
+} // namespace mus

@@ -1,4 +1,4 @@
-#include "localization/property_list.h"
+#include "bundle/property_list.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <limits>
 #include <memory>
 
-namespace localization {
+namespace bundle {
 namespace {
 
 struct PlistFree {
@@ -120,4 +120,4 @@ std::optional<QVariantMap> dictionaryWithContentsOfFile(const QString &path) {
     return root->toMap();
 }
 
-} // namespace localization
+} // namespace bundle

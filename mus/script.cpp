@@ -1,10 +1,10 @@
-#include "localization/resource_script.h"
+#include "mus/script.h"
 
-#include "localization/resources.h"
+#include "bundle/resources.h"
 
 #include <QProcess>
 
-namespace localization {
+namespace mus {
 namespace {
 
 // The playlist script reads a few hundred bytes; one that takes this long has hung.
@@ -14,7 +14,7 @@ constexpr int kScriptTimeoutMs = 60000;
 
 ScriptRun runResourceScript(const QString &name, const QString &input) {
     ScriptRun run;
-    run.path = resourcePath(name);
+    run.path = bundle::resourcePath(name);
     if (run.path.isNull()) return run;
 
     QProcess process;
@@ -40,4 +40,4 @@ ScriptRun runResourceScript(const QString &name, const QString &input) {
     return run;
 }
 
-} // namespace localization
+} // namespace mus

@@ -1,10 +1,10 @@
-#include "localization/mus_playlist.h"
+#include "mus/playlist.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using Error = localization::MusPlaylistRead::Error;
+using Error = mus::PlaylistRead::Error;
 
 QByteArray plist(const char *dict) {
     return QByteArray("<plist><dict>") + dict + "</dict></plist>";
@@ -79,7 +79,7 @@ TEST(MusPlaylistTest, ReadsTheScriptsOutput) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const localization::MusPlaylistRead read = localization::readMusPlaylist(c.output);
+        const mus::PlaylistRead read = mus::readPlaylist(c.output);
         EXPECT_EQ(read.error, c.error);
         EXPECT_EQ(read.playlist.files, c.files);
         EXPECT_EQ(read.playlist.epilogues, c.epilogues);

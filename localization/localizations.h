@@ -8,15 +8,6 @@
 
 namespace localization {
 
-// The application's resource directory: $SKALD_RESOURCE_DIR when set, else
-// <executable's dir>/../share/skaldwick when it exists, else (in a build that may use it) the
-// source tree's resources/.
-QString resourceDir();
-
-// The resource file <name>.<type> (just <name> for an empty type) below the resource directory,
-// optionally in a subfolder; a null string when there is no such file.
-QString resourcePath(const QString &name, const QString &type = {}, const QString &subdir = {});
-
 // The localizations present in the resource directory (its lproj/<folder>s), as listed when the
 // object was made.
 class Localizations {

@@ -1,12 +1,12 @@
-#include "localization/mus_playlist.h"
+#include "mus/playlist.h"
 
-#include "localization/property_list.h"
+#include "bundle/property_list.h"
 
 #include <QVariantMap>
 
 #include <optional>
 
-namespace localization {
+namespace mus {
 namespace {
 
 // The strings of an array; none when the value is no array or holds anything else.
@@ -32,17 +32,17 @@ qint64 loopIndexOf(const QVariant &value) {
 
 } // namespace
 
-MusPlaylistRead readMusPlaylist(const QByteArray &output) {
-    MusPlaylistRead read;
-    const std::optional<QVariant> root = propertyListFromData(output);
+PlaylistRead readPlaylist(const QByteArray &output) {
+    PlaylistRead read;
+    const std::optional<QVariant> root = bundle::propertyListFromData(output);
     if (!root || root->typeId() != QMetaType::QVariantMap) {
-        read.error = MusPlaylistRead::Error::NoPropertyList;
+        read.error = PlaylistRead::Error::NoPropertyList;
         return read;
     }
     const QVariantMap dictionary = root->toMap();
     std::optional<QStringList> files = stringArray(dictionary.value(QStringLiteral("files")));
     if (!files) {
-        read.error = MusPlaylistRead::Error::NoFiles;
+        read.error = PlaylistRead::Error::NoFiles;
         return read;
     }
     read.playlist.files = std::move(*files);
@@ -69,4 +69,4 @@ std::vector<std::string> toStdStrings(const QStringList &paths) {
     return strings;
 }
 
-} // namespace localization
+} // namespace mus

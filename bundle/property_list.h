@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace localization {
+namespace bundle {
 
 // None when the bytes are no property list.
 std::optional<QVariant> propertyListFromData(const QByteArray &bytes);
@@ -20,4 +20,4 @@ std::optional<QVariant> propertyListFromData(const QByteArray &bytes);
 // its root is not a dictionary.
 std::optional<QVariantMap> dictionaryWithContentsOfFile(const QString &path);
 
-} // namespace localization
+} // namespace bundle

@@ -1,4 +1,4 @@
-#include "localization/text_search.h"
+#include "browse/text_search.h"
 
 #include <QChar>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "localization/resources.h"
+#include "localization/localizations.h"
 
-#include <QCoreApplication>
+#include "bundle/resources.h"
+
 #include <QDir>
-#include <QFileInfo>
 
 namespace localization {
 namespace {
@@ -17,32 +17,9 @@ QString languageCode(const QString &normalizedLanguage) {
 
 } // namespace
 
-QString resourceDir() {
-    if (QString dir = qEnvironmentVariable("SKALD_RESOURCE_DIR"); !dir.isEmpty()) return dir;
-    const QString installed =
-        QCoreApplication::instance()
-            ? QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/skaldwick")
-            : QString();
-#ifdef SKALD_SOURCE_RESOURCE_DIR
-    if (installed.isNull() || !QFileInfo(installed).isDir())
-        return QStringLiteral(SKALD_SOURCE_RESOURCE_DIR);
-#endif
-    return installed;
-}
-
-QString resourcePath(const QString &name, const QString &type, const QString &subdir) {
-    QString path = resourceDir();
-    if (path.isEmpty()) return {};
-    if (!subdir.isEmpty()) path += u'/' + subdir;
-    path += u'/' + name;
-    if (!type.isEmpty()) path += u'.' + type;
-    return QFileInfo(path).isFile() ? path : QString();
-}
-
 Localizations::Localizations()
-    : folders_(
-          QDir(resourceDir() + "/lproj").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-}
+    : folders_(QDir(bundle::resourceDir() + "/lproj")
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {}
 
 QString Localizations::folderFor(const QString &language) const {
     const QString wanted = normalized(language);
@@ -72,7 +49,7 @@ QString Localizations::resourcePath(const QString &name, const QString &type,
                                     const QString &language) const {
     const QString folder = folderFor(language);
     if (folder.isNull()) return {};
-    return localization::resourcePath(name, type, "lproj/" + folder);
+    return bundle::resourcePath(name, type, "lproj/" + folder);
 }
 
 } // namespace localization

@@ -1,11 +1,11 @@
-#include "localization/qt_main_queue.h"
+#include "event_loop/main_queue.h"
 
 #include "playback/main_queue.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-namespace localization {
+namespace event_loop {
 namespace {
 
 class QtMainQueue : public playback::MainQueue {
@@ -26,4 +26,4 @@ void installMainQueue() {
     playback::setMainQueue(queue);
 }
 
-} // namespace localization
+} // namespace event_loop

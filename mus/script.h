@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace localization {
+namespace mus {
 
 struct ScriptRun {
     enum class Status {
@@ -29,4 +29,4 @@ struct ScriptRun {
 // input (UTF-8, then closed), and waits for it to end.
 ScriptRun runResourceScript(const QString &name, const QString &input);
 
-} // namespace localization
+} // namespace mus

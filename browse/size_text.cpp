@@ -1,4 +1,4 @@
-#include "localization/size_text.h"
+#include "browse/size_text.h"
 
 #include <cstdio>
 
