@@ -4,7 +4,6 @@
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "cli/sound_export.h"
-#include "cli/sound_probe.h"
 #include "playback/audio_output.h"
 #include "playback/renderer.h"
 #include "sources/acm_data.h"
@@ -155,17 +154,21 @@ int runBiffExport(const QStringList &arguments) {
             QString("Exporting %1 (%2/%3)").arg(stem).arg(position).arg(table.size()));
 
         const base::Bytes bytes = table.bytes(position);
-        std::unique_ptr<ACMRenderer> renderer = ACMRenderer::initWithData(bytes);
         std::optional<QString> failure;
-        if (!renderer)
-            failure = dataFailure(bytes);
-        else
-            failure = exportSound(*renderer, output, exportFormat, nullptr);
-        // A sound that stops decoding early is the likely cause; its reason says more.
-        if (failure && renderer)
-            if (std::unique_ptr<ACMData> source = ACMData::initWithData(bytes))
-                if (std::optional<QString> why = decodeFailure(*source))
-                    failure = *why + "; nothing was written";
+        if (const ACMData::Opened source = ACMData::initWithData(bytes); !source) {
+            failure = QString::fromStdString(source.failure().reason);
+        } else if (std::unique_ptr<ACMRenderer> renderer = ACMRenderer::initWithData(bytes);
+                   !renderer) {
+            failure = "the audio output cannot be set up";
+        } else {
+            const base::Status exported = exportSound(*renderer, output, exportFormat, nullptr);
+            // A sound that stops decoding early says more than the export's own sentence.
+            if (!exported && exported.failure().cause)
+                failure = QString::fromStdString(exported.failure().cause->reason) +
+                          "; nothing was written";
+            else if (!exported)
+                failure = QString::fromStdString(exported.failure().reason);
+        }
         if (failure) {
             ++failures;
             printError(QString("%1 entry %2: %3").arg(table.path()).arg(position).arg(*failure));

@@ -33,10 +33,13 @@ int runExport(const QStringList &arguments) {
     PlaybackInput input = openPlaybackInput(rest[0], entry);
 
     ProgressBar progress("Exporting " + QFileInfo(input.label).fileName());
-    if (std::optional<QString> failure = exportSound(*input.renderer, output, *format, &progress)) {
-        if (std::optional<QString> why = diagnoseDecoding(input))
-            throw inputError(*why + "; " + output + " was not written");
-        throw inputError(*failure);
+    const base::Status exported = exportSound(*input.renderer, output, *format, &progress);
+    if (!exported) {
+        // A sound that stops decoding early says more than the export's own sentence.
+        if (const auto &sound = exported.failure().cause)
+            throw inputError(labelOf(input, *sound) + ": " + QString::fromStdString(sound->reason) +
+                             "; " + output + " was not written");
+        throw inputError(QString::fromStdString(exported.failure().reason));
     }
     return ExitSuccess;
 }

@@ -80,10 +80,10 @@ int runInfo(const QStringList &arguments) {
     QStringList texts;
     bool failed = false;
     for (const QString &path : files) {
-        std::unique_ptr<ACMData> source = ACMData::initWithPath(path.toStdString());
+        ACMData::Opened source = ACMData::initWithPath(path.toStdString());
         std::optional<QString> failure;
         if (!source)
-            failure = openFailure(path);
+            failure = QString::fromStdString(source.failure().reason);
         else if (parser.isSet(check))
             failure = decodeFailure(*source);
         if (failure) {

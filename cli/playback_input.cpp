@@ -2,7 +2,6 @@
 
 #include "cli/archive_table.h"
 #include "cli/mus_playlist.h"
-#include "cli/sound_probe.h"
 #include "sources/acm_data.h"
 
 #include <QDir>
@@ -19,12 +18,15 @@ std::string expandTilde(const std::string &path) {
     return QDir::homePath().toStdString() + path.substr(1);
 }
 
+QString reasonOf(const ACMData::Opened &source) {
+    return QString::fromStdString(source.failure().reason);
+}
+
 PlaybackInput openSoundFile(const QString &path) {
-    if (!ACMData::initWithPath(path.toStdString()))
-        throw inputError(path + ": " + openFailure(path));
+    if (const ACMData::Opened source = ACMData::initWithPath(path.toStdString()); !source)
+        throw inputError(path + ": " + reasonOf(source));
     PlaybackInput input;
     input.label = path;
-    input.sounds.push_back({path, path.toStdString(), {}});
     input.entries = 1;
     input.renderer = ACMRenderer::initWithPlaylist({path.toStdString()});
     return input;
@@ -38,31 +40,23 @@ PlaybackInput openPlaylist(const QString &path) {
 
     // The renderer leaves out what does not open and pairs endings with files by position;
     // say so here, where the reason is known.
-    std::optional<std::string> finalEpilogue;
     for (qsizetype i = 0; i < playlist.files.size(); ++i) {
         const QString &file = playlist.files[i];
         const std::string filePath = file.toStdString();
-        if (!ACMData::initWithPath(filePath)) {
-            printWarning(file + ": " + openFailure(file) + "; left out of the playlist");
+        if (const ACMData::Opened source = ACMData::initWithPath(filePath); !source) {
+            printWarning(file + ": " + reasonOf(source) + "; left out of the playlist");
             continue;
         }
-        input.sounds.push_back({file, filePath, {}});
-        finalEpilogue.reset();
+        ++input.entries;
         if (i < playlist.epilogues.size() && !playlist.epilogues[i].isEmpty()) {
             const std::string ending = expandTilde(playlist.epilogues[i].toStdString());
             const QString endingText = QString::fromStdString(ending);
-            if (ACMData::initWithPath(ending))
-                finalEpilogue = ending;
-            else
-                printWarning(endingText + ": " + openFailure(endingText) + "; " + file +
-                             " has no ending");
+            if (const ACMData::Opened source = ACMData::initWithPath(ending); !source)
+                printWarning(endingText + ": " + reasonOf(source) + "; " + file + " has no ending");
         }
     }
-    if (input.sounds.empty())
+    if (input.entries == 0)
         throw inputError(path + ": none of the playlist's sounds can be opened");
-    input.entries = input.sounds.size();
-    if (finalEpilogue)
-        input.sounds.push_back({QString::fromStdString(*finalEpilogue), *finalEpilogue, {}});
 
     for (const QString &ending : playlist.epilogues)
         if (!ending.isEmpty()) input.hasEpilogues = true;
@@ -98,8 +92,8 @@ PlaybackInput openArchiveEntry(const QString &path, const EntryOptions &entry) {
                       .arg(row.name ? QString::fromStdString(*row.name)
                                     : QString("file index %1").arg(row.index));
     base::Bytes bytes = table.bytes(position);
-    if (!ACMData::initWithData(bytes)) throw inputError(input.label + ": " + dataFailure(bytes));
-    input.sounds.push_back({input.label, {}, bytes});
+    if (const ACMData::Opened source = ACMData::initWithData(bytes); !source)
+        throw inputError(input.label + ": " + reasonOf(source));
     input.entries = 1;
     input.renderer = ACMRenderer::initWithData(bytes);
     return input;
@@ -151,15 +145,8 @@ PlaybackInput openPlaybackInput(const QString &input, const EntryOptions &entry)
     return opened;
 }
 
-std::optional<QString> diagnoseDecoding(const PlaybackInput &input) {
-    for (const InputSound &sound : input.sounds) {
-        std::unique_ptr<ACMData> source =
-            sound.bytes ? ACMData::initWithData(sound.bytes) : ACMData::initWithPath(sound.path);
-        if (!source) return sound.label + ": it can no longer be opened";
-        if (std::optional<QString> failure = decodeFailure(*source))
-            return sound.label + ": " + *failure;
-    }
-    return std::nullopt;
+QString labelOf(const PlaybackInput &input, const base::Failure &sound) {
+    return sound.file.empty() ? input.label : QString::fromStdString(sound.file);
 }
 
 } // namespace cli

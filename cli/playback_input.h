@@ -3,7 +3,7 @@
 // What `export` and `play` take as INPUT: a sound file, a MUS playlist, or one sound entry of a
 // game archive, turned into a renderer the way the documents build theirs.
 
-#include "base/bytes.h"
+#include "base/result.h"
 #include "cli/command_line.h"
 #include "playback/renderer.h"
 
@@ -36,20 +36,11 @@ private:
     std::optional<QString> _name;
 };
 
-// One sound that went into the renderer, kept so a failure can be traced to it.
-struct InputSound {
-    QString label;     // the file's path, or "ARCHIVE entry N"
-    std::string path;  // empty for an archive entry
-    base::Bytes bytes; // an archive entry's bytes
-};
-
 struct PlaybackInput {
     QString label; // names the input in messages
     std::unique_ptr<ACMRenderer> renderer;
     size_t entries = 0;        // playlist entries that opened
     bool hasEpilogues = false; // a playlist with at least one ending listed
-    // The playlist's sounds that opened, then its final ending, for diagnosis.
-    std::vector<InputSound> sounds;
 };
 
 // Builds the renderer (loop index set, nothing else changed). Files of a playlist that do not
@@ -57,8 +48,9 @@ struct PlaybackInput {
 // nothing playable remains, a usage Failure when INPUT is an archive but no entry was chosen.
 PlaybackInput openPlaybackInput(const QString &input, const EntryOptions &entry);
 
-// The first sound of the input that does not decode to its end, with the reason, as one line.
-std::optional<QString> diagnoseDecoding(const PlaybackInput &input);
+// How messages name one of the input's sounds: its file, or the input's label for an archive
+// entry.
+QString labelOf(const PlaybackInput &input, const base::Failure &sound);
 
 // Whether the file begins with a game archive's signature.
 bool looksLikeArchive(const QString &path);

@@ -56,16 +56,15 @@ QString exportFormatSuffix(ExportFormat format) {
     return {};
 }
 
-std::optional<QString> exportSound(ACMRenderer &renderer, const QString &output,
-                                   ExportFormat format, ProgressBar *progress) {
+base::Status exportSound(ACMRenderer &renderer, const QString &output, ExportFormat format,
+                         ProgressBar *progress) {
     ExportProgress follower(renderer, progress);
     ACM *previous = renderer.delegate();
     renderer.setDelegate(&follower);
-    const AIFFExportResult result = renderer.exportToURL(output.toStdString(), format);
+    base::Status result = renderer.exportToURL(output.toStdString(), format);
     renderer.setDelegate(previous);
-    if (!result) return QString::fromStdString(result.error);
-    if (progress) progress->finish();
-    return std::nullopt;
+    if (result && progress) progress->finish();
+    return result;
 }
 
 } // namespace cli

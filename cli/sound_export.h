@@ -19,8 +19,8 @@ std::optional<ExportFormat> exportFormatForPath(const QString &path);
 QString exportFormatSuffix(ExportFormat format);
 
 // Exports the renderer (which must not be playing) to output, replacing it only on success.
-// progress, when given, moves from 0 to 1. Returns the failure's text, or nothing.
-std::optional<QString> exportSound(ACMRenderer &renderer, const QString &output,
-                                   ExportFormat format, ProgressBar *progress);
+// progress, when given, moves from 0 to 1.
+base::Status exportSound(ACMRenderer &renderer, const QString &output, ExportFormat format,
+                         ProgressBar *progress);
 
 } // namespace cli

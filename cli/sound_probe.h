@@ -1,9 +1,7 @@
 #pragma once
 
-// What a sound file is and why one cannot be played: the facts `info` shows, and the reasons
-// behind a sound source that did not open or did not decode.
-
-#include "base/bytes.h"
+// What a sound file is and whether it plays to its end: the facts `info` shows, and what
+// `info --check` finds decoding it.
 
 #include <QString>
 
@@ -40,12 +38,6 @@ struct SoundFacts {
 };
 
 SoundFacts factsOf(const ACMData &source);
-
-// Why ACMData::initWithPath(path) gave nothing: the system's reason when the file cannot be
-// opened, else the decoder's.
-QString openFailure(const QString &path);
-// Why ACMData::initWithData(bytes) gave nothing.
-QString dataFailure(const base::Bytes &bytes);
 
 // Decodes the source from its start to its end and says what stopped it early, if anything:
 // the decoder's error text, or where the stream ends. Leaves the source at frame 0.

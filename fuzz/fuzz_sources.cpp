@@ -50,10 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t sizeSeed = data[0], seekSeed = data[1];
     const base::Bytes bytes = base::makeBytes(std::vector<uint8_t>(data + 2, data + size));
 
-    std::unique_ptr<ACMData> little = ACMData::initWithData(bytes);
-    if (!little) return 0;
-    std::unique_ptr<ACMData> big = ACMData::initWithData(bytes);
-    require(big != nullptr, "the same bytes opened once only");
+    ACMData::Opened opened = ACMData::initWithData(bytes);
+    if (!opened) {
+        require(!opened.failure().reason.empty(), "a refusal without a reason");
+        return 0;
+    }
+    std::unique_ptr<ACMData> little = std::move(opened).value();
+    ACMData::Opened again = ACMData::initWithData(bytes);
+    require(bool(again), "the same bytes opened once only");
+    std::unique_ptr<ACMData> big = std::move(again).value();
     const bool acm = little->acmStream() != nullptr;
     require(acm == (big->acmStream() != nullptr), "the same bytes opened as two kinds");
     require(little->channels() > 0 && little->rate() > 0, "no channels or no rate");

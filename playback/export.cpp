@@ -100,7 +100,7 @@ private:
 
 } // namespace
 
-AIFFExportResult ACMRenderer::exportToURL(const std::string &path, ExportFormat format) {
+base::Status ACMRenderer::exportToURL(const std::string &path, ExportFormat format) {
     ACMData *first = _acms.front().get();
     const double rate = first->rate();
     const size_t bytesPerFrame = 2 * static_cast<size_t>(first->channels());
@@ -130,11 +130,12 @@ AIFFExportResult ACMRenderer::exportToURL(const std::string &path, ExportFormat 
     if (!file) {
         base::log("AudioFileCreateWithURL: error '%.4s' URL %s rate %f file %d",
                   playback::statusText(status).data(), path.c_str(), rate, 0);
-        return {false, "Can't create \"" + path + "\": " + reason};
+        return base::Failure{"Can't create \"" + path + "\": " + reason, {}};
     }
 
     BlockWriter writer(file, bytesPerFrame, container.raw);
     std::string error;
+    std::shared_ptr<const base::Failure> cause;
     // Reads a source from its start to its end into the file.
     auto writeSource = [&](ACMData *source, bool reportProgress) {
         source->PCMSeek(0);
@@ -153,6 +154,7 @@ AIFFExportResult ACMRenderer::exportToURL(const std::string &path, ExportFormat 
         }
         if (source->PCMTell() < source->PCMTotal()) {
             error = "A sound could not be read to its end; \"" + path + "\" was not written";
+            cause = std::make_shared<const base::Failure>(source->readFailure());
             return false;
         }
         return true;
@@ -179,7 +181,7 @@ AIFFExportResult ACMRenderer::exportToURL(const std::string &path, ExportFormat 
     }
     if (!ok) {
         std::remove(tempPath.c_str());
-        return {false, error};
+        return base::Failure{error, {}, std::move(cause)};
     }
-    return {true, {}};
+    return {};
 }

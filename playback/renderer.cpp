@@ -39,7 +39,7 @@ ACMRenderer::initWithPlaylist(std::vector<std::string> files,
     std::vector<size_t> opened;
     for (size_t i = 0; i < r->_acmFiles.size(); ++i) {
         const std::string &path = r->_acmFiles[i];
-        std::unique_ptr<ACMData> source = ACMData::initWithPath(path);
+        ACMData::Opened source = ACMData::initWithPath(path);
         if (!source) {
             base::log("WARNING: can't find acm file named %s", path.c_str());
             continue;
@@ -48,7 +48,7 @@ ACMRenderer::initWithPlaylist(std::vector<std::string> files,
         r->_totalSeconds += source->timeTotal();
         r->_channels = source->channels();
         r->_rate = source->rate();
-        r->_acms.push_back(std::move(source));
+        r->_acms.push_back(std::move(source).value());
         opened.push_back(i);
     }
     if (r->_acms.empty()) return nullptr;
@@ -62,10 +62,10 @@ ACMRenderer::initWithPlaylist(std::vector<std::string> files,
             r->_epilogueNames.push_back(name);
             auto found = r->_epilogues.find(name);
             if (found != r->_epilogues.end() && found->second) continue;
-            std::unique_ptr<ACMData> source = ACMData::initWithPath(name);
+            ACMData::Opened source = ACMData::initWithPath(name);
             if (!source)
                 base::log("WARNING: can't find epilogue named %s; using NSNull", name.c_str());
-            r->_epilogues[name] = std::move(source);
+            r->_epilogues[name] = source ? std::move(source).value() : nullptr;
         }
         r->_hasFinalEpilogue = r->_epilogueAtIndex(r->_acms.size() - 1) != nullptr;
     }
@@ -82,11 +82,12 @@ std::unique_ptr<ACMRenderer> ACMRenderer::initWithData(base::Bytes bytes) {
     if (!bytes) bytes = base::makeBytes({});
     std::unique_ptr<ACMRenderer> r(new ACMRenderer());
     r->_data = bytes;
-    std::unique_ptr<ACMData> source = ACMData::initWithData(bytes);
-    if (!source) {
+    ACMData::Opened opened = ACMData::initWithData(bytes);
+    if (!opened) {
         base::log("WARNING: can't load ACM data");
         return nullptr;
     }
+    std::unique_ptr<ACMData> source = std::move(opened).value();
     r->_totalPCM = source->PCMTotal();
     r->_totalSeconds = source->timeTotal();
     r->_channels = source->channels();

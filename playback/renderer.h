@@ -6,6 +6,7 @@
 // is called on the main thread. Notifications reach the delegate through the main queue.
 
 #include "base/bytes.h"
+#include "base/result.h"
 #include "playback/acm_delegate.h"
 #include "playback/audio_output.h"
 
@@ -29,13 +30,6 @@ enum : int32_t {
 
 // Containers an export can write; every one holds 16-bit samples.
 enum class ExportFormat { AIFF, WAV, FLAC };
-
-// What an export did; error is a sentence the document can show.
-struct AIFFExportResult {
-    bool ok = false;
-    std::string error;
-    explicit operator bool() const { return ok; }
-};
 
 class ACMRenderer {
 public:
@@ -72,9 +66,11 @@ public:
 
     // Writes every entry once, then the final epilogue, to a file of the format (16-bit samples,
     // the first entry's rate and channels). The file at path is replaced only when the whole
-    // export succeeded. Call it on a renderer that is not playing (a copy).
-    AIFFExportResult exportToURL(const std::string &path, ExportFormat format);
-    AIFFExportResult exportAIFFToURL(const std::string &path) {
+    // export succeeded. Call it on a renderer that is not playing (a copy). A failure's reason is
+    // a sentence the document can show; when a sound did not decode to its end, its own failure
+    // is the cause.
+    base::Status exportToURL(const std::string &path, ExportFormat format);
+    base::Status exportAIFFToURL(const std::string &path) {
         return exportToURL(path, ExportFormat::AIFF);
     }
 

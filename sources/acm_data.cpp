@@ -6,22 +6,51 @@
 #include "sources/vorbis_data.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
-std::unique_ptr<ACMData> ACMData::initWithPath(const std::string &path) {
+namespace {
+
+std::string decoderReason(int code) {
+    // Neither decoder took it: the ACM decoder's "Not an ACM file" would hide the Vorbis try.
+    if (code == ACM_ERR_NOT_ACM) return "not an ACM stream or an Ogg Vorbis file";
+    return acm_strerror(code);
+}
+
+// Why neither decoder opened the file: the system's reason when it cannot be read at all.
+std::string pathReason(const std::string &path, int code) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::strerror(errno);
+    std::fclose(file);
+    return decoderReason(code);
+}
+
+} // namespace
+
+ACMData::Opened ACMData::initWithPath(const std::string &path) {
     ACMStream *stream = nullptr;
     const int e = acm_open_file(&stream, path.c_str(), 0);
     if (e == ACM_OK) {
         std::unique_ptr<ACMData> source(new ACMData);
         source->_stream = stream;
+        source->_path = path;
         source->_coreInit();
         return source;
     }
-    if (auto vorbis = ACMVorbisData::initWithPath(path)) return vorbis;
+    if (std::unique_ptr<ACMData> vorbis = ACMVorbisData::initWithPath(path)) {
+        vorbis->_path = path;
+        return vorbis;
+    }
     base::log("WARNING: can't find acm file named %s; %s", path.c_str(), acm_strerror(e));
-    return nullptr;
+    return base::Failure{pathReason(path, e), path};
 }
 
-std::unique_ptr<ACMData> ACMData::initWithData(base::Bytes bytes) {
+ACMData::Opened ACMData::initWithData(base::Bytes bytes) {
     if (!bytes) bytes = base::makeBytes({});
     int e = ACM_OK;
     {
@@ -34,9 +63,11 @@ std::unique_ptr<ACMData> ACMData::initWithData(base::Bytes bytes) {
             return source;
         }
     }
-    if (auto vorbis = ACMVorbisData::initWithData(std::move(bytes))) return vorbis;
+    const bool empty = !bytes || bytes->empty();
+    if (std::unique_ptr<ACMData> vorbis = ACMVorbisData::initWithData(std::move(bytes)))
+        return vorbis;
     base::log("WARNING: can't open acm data; %s", acm_strerror(e));
-    return nullptr;
+    return base::Failure{empty ? "the entry is empty" : decoderReason(ACM_ERR_NOT_ACM), {}};
 }
 
 ACMData::~ACMData() {
@@ -55,6 +86,7 @@ uint64_t ACMData::PCMTell() {
 }
 
 void ACMData::PCMSeek(uint64_t frame) {
+    _readError = 0;
     // The decoder counts positions in 32 bits; past the end it stops at the end anyway.
     acm_seek_pcm(_stream, static_cast<uint32_t>(std::min(frame, _pcmTotal)));
 }
@@ -66,8 +98,16 @@ int64_t ACMData::bufferSamples(uint8_t *buffer, uint32_t count, bool bigEndian) 
     while (total < count) {
         const int r = acm_read_loop(_stream, buffer + total, std::min(count - total, maxRequest),
                                     bigEndian, 2, 1);
+        if (r < 0) _readError = r;
         if (r <= 0) break;
         total += static_cast<uint32_t>(r);
     }
     return total;
+}
+
+base::Failure ACMData::readFailure() {
+    if (_readError) return base::Failure(acm_strerror(_readError), _path);
+    return base::Failure("the stream ends at frame " + std::to_string(PCMTell()) + " of " +
+                             std::to_string(_pcmTotal),
+                         _path);
 }

@@ -4,6 +4,7 @@
 // Samples are interleaved signed 16-bit; positions and lengths are in frames; sizes in bytes.
 
 #include "base/bytes.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,9 +14,11 @@ struct ACMStream;
 
 class ACMData {
 public:
-    // ACM first, then Vorbis; empty when neither accepts the input (the reason is logged).
-    static std::unique_ptr<ACMData> initWithPath(const std::string &path);
-    static std::unique_ptr<ACMData> initWithData(base::Bytes bytes);
+    // ACM first, then Vorbis. When neither accepts the input the reason is logged, and handed
+    // back: the system's reason for a file that cannot be read, else the decoders'.
+    using Opened = base::Result<std::unique_ptr<ACMData>>;
+    static Opened initWithPath(const std::string &path);
+    static Opened initWithData(base::Bytes bytes);
 
     virtual ~ACMData();
     ACMData(const ACMData &) = delete;
@@ -31,6 +34,10 @@ public:
     // Writes up to count bytes; returns the bytes written, 0 at the end of the source.
     virtual int64_t bufferSamples(uint8_t *buffer, uint32_t count, bool bigEndian);
 
+    // Why reading stopped before PCMTotal(): the decoder's reason, or the frame where the stream
+    // ends; named by the file a source from a path was built from.
+    base::Failure readFailure();
+
     const base::Bytes &data() const { return _data; }
     int64_t dataOffset() const { return _dataOffset; }
     void setDataOffset(int64_t offset) { _dataOffset = offset; }
@@ -43,6 +50,9 @@ protected:
     virtual void _coreInit();
 
     ACMStream *_stream = nullptr;
+    std::string _path; // empty for a source built from bytes
+    // The decoder's code when a read failed since the last seek; 0 when none did.
+    int _readError = 0;
     base::Bytes _data;
     int64_t _dataOffset = 0;
     uint32_t _channels = 0;

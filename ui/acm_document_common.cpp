@@ -231,7 +231,7 @@ void ACMDocumentCommon::aiffExportDidEnd(const ui::PanelAnswer &panel, int retur
     const QString path = panel.paths.first();
     std::unique_ptr<ACMRenderer> r = copyRendererForAIFFExport();
     if (!r) return;
-    const AIFFExportResult result = r->exportAIFFToURL(path.toStdString());
+    const base::Status result = r->exportAIFFToURL(path.toStdString());
     r.reset();
     if (result) return;
 
@@ -241,7 +241,7 @@ void ACMDocumentCommon::aiffExportDidEnd(const ui::PanelAnswer &panel, int retur
                         ui::stringWithFormat(parlandi.copyLocalizedTitle("__EXPORT_FAILED__"),
                                              {QFileInfo(path).fileName()}),
                         QMessageBox::Ok, _docWindow);
-    box->setInformativeText(QString::fromStdString(result.error));
+    box->setInformativeText(QString::fromStdString(result.failure().reason));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();

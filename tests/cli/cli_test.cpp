@@ -319,7 +319,7 @@ TEST(CliFailures, StatusAndOneLineMessage) {
         {{"info", missing}, 1, missing + ": No such file or directory"},
         {{"play", missing}, 1, missing + ": No such file or directory"},
         {{"info", "--check", corrupt}, 1, corrupt + ": Corrupt file"},
-        {{"export", corrupt, out}, 1, corrupt + ": Corrupt file"},
+        {{"export", corrupt, out}, 1, corrupt + ": Corrupt file; " + out + " was not written"},
         {{"biff", "list", good}, 1, good + ": not a BIFF archive"},
         {{"biff", "list", missing}, 1, missing + ": No such file or directory"},
         {{"mus", q((dir.path() / "none.mus").string())}, 1, "No such file or directory"},

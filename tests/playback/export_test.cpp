@@ -82,7 +82,7 @@ protected:
     std::string out() const {
         return (f.dir.path() / ("out." + std::string(GetParam().name))).string();
     }
-    AIFFExportResult run(ACMRenderer &r, const std::string &path) const {
+    base::Status run(ACMRenderer &r, const std::string &path) const {
         return r.exportToURL(path, GetParam().format);
     }
     // The file at out() in this format, or nothing.
@@ -120,8 +120,8 @@ TEST_P(Export, EveryEntryThenTheFinalEpilogueWhateverThePlayState) {
     auto copy = r->copy();
     ASSERT_TRUE(copy);
     for (ACMRenderer *renderer : {r.get(), copy.get()}) {
-        AIFFExportResult result = run(*renderer, out());
-        ASSERT_TRUE(result) << result.error;
+        base::Status result = run(*renderer, out());
+        ASSERT_TRUE(result) << result.failure().reason;
         auto w = written();
         ASSERT_TRUE(w);
         EXPECT_EQ(w->channels, 2);
@@ -232,19 +232,25 @@ TEST_P(Export, ReplacesAnExistingFileOnlyWhenItSucceeds) {
     Clip whole = makeClip(3000, 2, 2);
     std::vector<uint8_t> bytes = support::encodeLosslessACM(whole.samples, 2, 22050, false, 64);
     bytes.resize(bytes.size() / 2);
-    auto bad = ACMRenderer::initWithPlaylist({a, f.dir.write("cut.acm", bytes)});
+    const std::string cut = f.dir.write("cut.acm", bytes);
+    auto bad = ACMRenderer::initWithPlaylist({a, cut});
     ASSERT_TRUE(bad);
-    AIFFExportResult result = run(*bad, out());
-    EXPECT_FALSE(result);
-    EXPECT_NE(result.error.find(out()), std::string::npos) << result.error;
+    base::Status result = run(*bad, out());
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.failure().reason.find(out()), std::string::npos) << result.failure().reason;
+    // The sound that stopped it is named, with its own reason.
+    ASSERT_TRUE(result.failure().cause);
+    EXPECT_EQ(result.failure().cause->file, cut);
+    EXPECT_FALSE(result.failure().cause->reason.empty());
     EXPECT_EQ(slurp(out()), exported);
     EXPECT_EQ(leftovers(f.dir.path()), 0u);
 
     // A directory that cannot hold the file: nothing is created, and the failure is logged.
     const std::string nowhere = (std::filesystem::path(out()) / "x").string();
     result = run(*good, nowhere);
-    EXPECT_FALSE(result);
-    EXPECT_FALSE(result.error.empty());
+    ASSERT_FALSE(result);
+    EXPECT_FALSE(result.failure().reason.empty());
+    EXPECT_FALSE(result.failure().cause);
     EXPECT_EQ(logs.count("AudioFileCreateWithURL: error '"), 1u);
     EXPECT_EQ(logs.count("' URL " + nowhere + " rate 22050.000000 file 0"), 1u);
     EXPECT_EQ(slurp(out()), exported);
@@ -262,10 +268,11 @@ TEST_P(Export, AFailedWriteLeavesTheTargetAsItWas) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{20000, 20000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        AIFFExportResult result = run(*r, out());
+        const base::Status result = run(*r, out());
         const bool intact = slurp(old) == "an older file" && leftovers(f.dir.path()) == 0;
-        std::fprintf(stderr, "ok %d intact %d writes %zu error %s\n", result.ok, intact,
-                     logs.count("AudioFileWritePackets: error '"), result.error.c_str());
+        std::fprintf(stderr, "ok %d intact %d writes %zu error %s\n", result ? 1 : 0, intact,
+                     logs.count("AudioFileWritePackets: error '"),
+                     result ? "" : result.failure().reason.c_str());
         std::_Exit(0);
     };
     EXPECT_EXIT(exportWithALimit(), ::testing::ExitedWithCode(0),

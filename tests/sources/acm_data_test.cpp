@@ -28,7 +28,7 @@ TEST(ACMDataBuild, OggPathBecomesVorbisWithoutAnACMMessage) {
     fixtures::LogCapture log;
     auto source = ACMData::initWithPath(path);
     ASSERT_TRUE(source);
-    EXPECT_NE(dynamic_cast<ACMVorbisData *>(source.get()), nullptr);
+    EXPECT_NE(dynamic_cast<ACMVorbisData *>(&*source), nullptr);
     EXPECT_EQ(source->acmStream(), nullptr);
     EXPECT_EQ(source->rate(), 44100u);
     EXPECT_EQ(source->channels(), 1u);
@@ -40,8 +40,8 @@ TEST(ACMDataBuild, AcmInputBuildsAnACMSource) {
     const auto &input = fixtures::inputs().front();
     fixtures::LogCapture log;
     std::vector<std::unique_ptr<ACMData>> sources;
-    sources.push_back(ACMData::initWithPath(dir.write("a.acm", input.bytes)));
-    sources.push_back(ACMData::initWithData(base::makeBytes(input.bytes)));
+    sources.push_back(ACMData::initWithPath(dir.write("a.acm", input.bytes)).value());
+    sources.push_back(ACMData::initWithData(base::makeBytes(input.bytes)).value());
     for (const auto &source : sources) {
         ASSERT_TRUE(source);
         EXPECT_EQ(dynamic_cast<ACMVorbisData *>(source.get()), nullptr);
@@ -54,10 +54,22 @@ TEST(ACMDataBuild, MissingPathLogsVorbisThenACM) {
     support::TempDir dir;
     const std::string path = (dir.path() / "missing.acm").string();
     fixtures::LogCapture log;
-    EXPECT_FALSE(ACMData::initWithPath(path));
+    const ACMData::Opened source = ACMData::initWithPath(path);
+    ASSERT_FALSE(source);
     EXPECT_THAT(log.lines(),
                 ElementsAre(MatchesRegex(kVorbisRefusal),
                             "WARNING: can't find acm file named " + path + "; Cannot open file"));
+    // What is handed back is the system's reason, about that file.
+    EXPECT_EQ(source.failure().reason, "No such file or directory");
+    EXPECT_EQ(source.failure().file, path);
+}
+
+TEST(ACMDataBuild, ADirectoryIsRefusedAsOne) {
+    support::TempDir dir;
+    fixtures::LogCapture log;
+    const ACMData::Opened source = ACMData::initWithPath(dir.path().string());
+    ASSERT_FALSE(source);
+    EXPECT_EQ(source.failure().reason, "Is a directory");
 }
 
 TEST(ACMDataBuild, InputThatIsNeitherLogsVorbisThenNotAnACMFile) {
@@ -72,21 +84,30 @@ TEST(ACMDataBuild, InputThatIsNeitherLogsVorbisThenNotAnACMFile) {
         SCOPED_TRACE(i);
         {
             fixtures::LogCapture log;
-            EXPECT_FALSE(ACMData::initWithData(base::makeBytes(cases[i])));
+            const ACMData::Opened source = ACMData::initWithData(base::makeBytes(cases[i]));
+            ASSERT_FALSE(source);
             EXPECT_THAT(log.lines(), ElementsAre(MatchesRegex(kVorbisRefusal),
                                                  "WARNING: can't open acm data; Not an ACM file"));
+            EXPECT_EQ(source.failure().reason, cases[i].empty()
+                                                   ? "the entry is empty"
+                                                   : "not an ACM stream or an Ogg Vorbis file");
+            EXPECT_EQ(source.failure().file, "");
         }
         const std::string path = dir.write("case" + std::to_string(i), cases[i]);
         fixtures::LogCapture log;
-        EXPECT_FALSE(ACMData::initWithPath(path));
+        const ACMData::Opened source = ACMData::initWithPath(path);
+        ASSERT_FALSE(source);
         EXPECT_THAT(log.lines(), ElementsAre(MatchesRegex(kVorbisRefusal),
                                              "WARNING: can't find acm file named " + path +
                                                  "; Not an ACM file"));
+        EXPECT_EQ(source.failure().reason, "not an ACM stream or an Ogg Vorbis file");
     }
     fixtures::LogCapture log;
-    EXPECT_FALSE(ACMData::initWithData(nullptr));
+    const ACMData::Opened none = ACMData::initWithData(nullptr);
+    ASSERT_FALSE(none);
     EXPECT_THAT(log.lines(), ElementsAre(MatchesRegex(kVorbisRefusal),
                                          "WARNING: can't open acm data; Not an ACM file"));
+    EXPECT_EQ(none.failure().reason, "the entry is empty");
 }
 
 // Every file that a build opens is closed again: on failure at once, otherwise with the source.
@@ -144,6 +165,11 @@ TEST(ACMDataTruncated, ReadsShortThenStopsBelowPCMTotal) {
     EXPECT_LT(source->PCMTell(), source->PCMTotal());
     uint8_t buffer[64];
     EXPECT_EQ(source->bufferSamples(buffer, sizeof buffer, false), 0);
+    // Why it stopped: a stream cut between blocks just ends; named by no file, being in memory.
+    const base::Failure why = source->readFailure();
+    EXPECT_EQ(why.reason, "the stream ends at frame " + std::to_string(source->PCMTell()) + " of " +
+                              std::to_string(source->PCMTotal()));
+    EXPECT_EQ(why.file, "");
 }
 
 } // namespace

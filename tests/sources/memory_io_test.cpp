@@ -13,7 +13,7 @@ namespace {
 class MemoryIOTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        source_ = ACMData::initWithData(base::makeBytes(fixtures::inputs().front().bytes));
+        source_ = ACMData::initWithData(base::makeBytes(fixtures::inputs().front().bytes)).value();
         ASSERT_TRUE(source_);
         length_ = static_cast<int64_t>(source_->data()->size());
         ASSERT_GT(length_, 200);

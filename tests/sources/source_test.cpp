@@ -19,7 +19,7 @@ protected:
     const Input &input() const { return fixtures::inputs().at(std::get<0>(GetParam())); }
     bool fromPath() const { return std::get<1>(GetParam()); }
 
-    std::unique_ptr<ACMData> open() {
+    ACMData::Opened open() {
         if (!fromPath()) return ACMData::initWithData(base::makeBytes(input().bytes));
         return ACMData::initWithPath(dir_.write(input().name + ".snd", input().bytes));
     }
@@ -53,7 +53,7 @@ double snr(const std::vector<uint8_t> &decoded, const std::vector<int16_t> &refe
 TEST_P(SourceTest, ReportsTheFormatAndDecodesTheInput) {
     auto source = open();
     ASSERT_TRUE(source);
-    EXPECT_EQ(dynamic_cast<ACMVorbisData *>(source.get()) != nullptr, input().kind == Kind::Vorbis);
+    EXPECT_EQ(dynamic_cast<ACMVorbisData *>(&*source) != nullptr, input().kind == Kind::Vorbis);
     EXPECT_EQ(source->rate(), input().rate);
     EXPECT_EQ(source->channels(), input().channels);
     const uint64_t frames = input().pcm.size() / input().channels;
