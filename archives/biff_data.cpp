@@ -17,7 +17,7 @@ constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint16_t kSoundType = 4;
 constexpr size_t kFileEntrySize = 16;
 
-bool hasSignature(std::span<const uint8_t> d, const char (&signature)[5]) {
+bool isForm(std::span<const uint8_t> d, const char (&signature)[5]) {
     return d.size() >= 4 && std::memcmp(d.data(), signature, 4) == 0;
 }
 
@@ -25,47 +25,53 @@ bool beginsWithRIFF(std::span<const uint8_t> d, uint32_t off) {
     return base::inBounds(d, off, 4) && std::memcmp(d.data() + off, "RIFF", 4) == 0;
 }
 
-// zlib's one-call inflater into out[0, capacity): the bytes produced, or none (the status
-// logged) on failure.
-std::optional<size_t> inflateInto(uint8_t *out, uint32_t capacity, const uint8_t *in,
-                                  uint32_t inLength) {
+// zlib's one-call inflater into out[0, capacity): the bytes produced, or why not (the status
+// logged as well).
+base::Result<size_t> inflateInto(uint8_t *out, uint32_t capacity, const uint8_t *in,
+                                 uint32_t inLength) {
     uLongf produced = capacity;
     const int status = uncompress(out, &produced, in, inLength);
     if (status != Z_OK) {
         base::log("Status: %d", status);
-        return std::nullopt;
+        return base::Failure(
+            "the archive cannot be inflated (zlib status: " + std::to_string(status) + ")");
     }
-    return produced;
+    return size_t{produced};
 }
 
 } // namespace
 
-void BIFFData::setData(base::Bytes data) {
-    if (!claimParse()) return;
-    setLoaded(0.0);
-    if (data) read(std::move(data), false);
-    setLoaded(1.0);
+bool BIFFData::hasSignature(std::span<const uint8_t> head) {
+    return isForm(head, "BIFF") || isForm(head, "BIF ") || isForm(head, "BIFC");
 }
 
-void BIFFData::read(base::Bytes data, bool inflated) {
+base::Status BIFFData::setData(base::Bytes data) {
+    if (!claimParse()) return {};
+    setLoaded(0.0);
+    base::Status read = data ? this->read(std::move(data), false) : base::Status();
+    setLoaded(1.0);
+    return read;
+}
+
+base::Status BIFFData::read(base::Bytes data, bool inflated) {
     {
         std::lock_guard guard(lock());
         _data = data;
     }
     const std::span<const uint8_t> d(*data);
-    if (hasSignature(d, "BIFF")) {
+    // What an archive inflates to is only ever read, never refused.
+    if (!hasSignature(d)) return inflated ? base::Status() : base::Failure("not a BIFF archive");
+    if (isForm(d, "BIFF")) {
         setBIFFData(std::move(data));
-    } else if (hasSignature(d, "BIF ") || hasSignature(d, "BIFC")) {
-        // Real archives are compressed once; reading a payload that is compressed again would
-        // let each level multiply the memory a small file can claim.
-        if (inflated) {
-            base::log("BIFF: the inflated archive is compressed again; not read");
-        } else if (hasSignature(d, "BIF ")) {
-            setBIFData(std::move(data));
-        } else {
-            setBIFCData(std::move(data));
-        }
+        return {};
     }
+    // Real archives are compressed once; reading a payload that is compressed again would let
+    // each level multiply the memory a small file can claim.
+    if (inflated) {
+        base::log("BIFF: the inflated archive is compressed again; not read");
+        return {};
+    }
+    return isForm(d, "BIF ") ? setBIFData(std::move(data)) : setBIFCData(std::move(data));
 }
 
 void BIFFData::setBIFFData(base::Bytes data) {
@@ -98,44 +104,44 @@ void BIFFData::setBIFFData(base::Bytes data) {
 
 // "BIF ": name length n at 8, the name from 12, then the uncompressed length, the compressed
 // length and the zlib stream.
-void BIFFData::setBIFData(base::Bytes data) {
+base::Status BIFFData::setBIFData(base::Bytes data) {
     const std::span<const uint8_t> d(*data);
     const auto nameLength = base::readU32LE(d, 8);
-    if (!nameLength) return;
+    if (!nameLength) return {};
     const uint64_t at = 12 + uint64_t{*nameLength};
     const auto uncompressedLength = base::readU32LE(d, at);
     const auto compressedLength = base::readU32LE(d, at + 4);
-    if (!uncompressedLength || !compressedLength) return;
+    if (!uncompressedLength || !compressedLength) return {};
     std::vector<uint8_t> payload;
     if (*uncompressedLength && *compressedLength) {
         if (!base::inBounds(d, at + 8, *compressedLength)) {
             base::log("BIF: the compressed stream passes the end of the archive");
-            return;
+            return {};
         }
         if (*uncompressedLength > *compressedLength * kMaxInflateRatio) {
             base::log("BIF: %u compressed bytes cannot inflate to %u; not read", *compressedLength,
                       *uncompressedLength);
-            return;
+            return {};
         }
         payload.resize(*uncompressedLength);
         const auto produced =
             inflateInto(payload.data(), *uncompressedLength, d.data() + at + 8, *compressedLength);
-        if (!produced) return;
+        if (!produced) return produced.failure();
         payload.resize(*produced);
     }
-    read(base::makeBytes(std::move(payload)), true);
+    return read(base::makeBytes(std::move(payload)), true);
 }
 
 // "BIFC": the total uncompressed size at 8, then blocks of (uncompressed size, compressed size,
 // zlib stream) from 12. A block that inflates short leaves zeros up to its declared size.
-void BIFFData::setBIFCData(base::Bytes data) {
+base::Status BIFFData::setBIFCData(base::Bytes data) {
     const std::span<const uint8_t> d(*data);
     const auto total = base::readU32LE(d, 8);
-    if (!total) return;
+    if (!total) return {};
     if (*total > (d.size() - 12) * kMaxInflateRatio) {
         base::log("BIFC: %zu bytes of blocks cannot inflate to %u; not read", d.size() - 12,
                   *total);
-        return;
+        return {};
     }
     std::vector<uint8_t> payload(*total);
     uint64_t cursor = 12;
@@ -145,22 +151,23 @@ void BIFFData::setBIFCData(base::Bytes data) {
         const auto compressedLength = base::readU32LE(d, cursor + 4);
         if (!blockLength || !compressedLength) {
             base::log("BIFC: the blocks end before their total of %u bytes", *total);
-            return;
+            return {};
         }
         cursor += 8;
         if (*blockLength == 0 || *compressedLength == 0) continue;
         if (!base::inBounds(d, cursor, *compressedLength) || *blockLength > *total - sum) {
             base::log("BIFC: the block at %llu lies outside the archive or its total",
                       static_cast<unsigned long long>(cursor - 8));
-            return;
+            return {};
         }
-        if (!inflateInto(payload.data() + sum, *blockLength, d.data() + cursor, *compressedLength))
-            return;
+        const auto produced =
+            inflateInto(payload.data() + sum, *blockLength, d.data() + cursor, *compressedLength);
+        if (!produced) return produced.failure();
         cursor += *compressedLength;
         sum += *blockLength;
     }
     payload.resize(sum);
-    read(base::makeBytes(std::move(payload)), true);
+    return read(base::makeBytes(std::move(payload)), true);
 }
 
 base::Bytes BIFFData::dataAtIndex(uint32_t i) const {

@@ -6,6 +6,7 @@
 #include "archives/biff_file.h"
 #include "archives/parse_progress.h"
 #include "base/bytes.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <span>
@@ -15,9 +16,14 @@ class BIFFData : public ParseProgress {
 public:
     BIFFData() = default;
 
+    // Whether the bytes begin as one of the three forms do.
+    static bool hasSignature(std::span<const uint8_t> head);
+
     // Reads the archive (null: none) and lists its entries; runs to the end, after which loaded
-    // is 1.0 whatever the data held. Only the first call reads; later ones return at once.
-    void setData(base::Bytes data);
+    // is 1.0 whatever the data held. Only the first call reads; later ones return at once. Fails
+    // for data that is no archive and for compressed data that does not inflate (zlib's status is
+    // logged too); damage that merely leaves entries out does not fail.
+    base::Status setData(base::Bytes data);
 
     // The listed entries in file-table order. Hold lock() while reading them if a parse may run.
     const std::vector<BIFFFile> &strings() const { return _strings; }
@@ -26,10 +32,10 @@ public:
     base::Bytes dataAtIndex(uint32_t i) const;
 
 private:
-    void read(base::Bytes data, bool inflated);
+    base::Status read(base::Bytes data, bool inflated);
     void setBIFFData(base::Bytes data);
-    void setBIFData(base::Bytes data);
-    void setBIFCData(base::Bytes data);
+    base::Status setBIFData(base::Bytes data);
+    base::Status setBIFCData(base::Bytes data);
 
     std::vector<BIFFFile> _strings;
     uint32_t _offset = 0;

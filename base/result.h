@@ -72,8 +72,9 @@ private:
     std::variant<T, Failure> _state;
 };
 
-// Success with nothing to hand back.
-template <> class [[nodiscard]] Result<void> {
+// Success with nothing to hand back. Not nodiscard: a reader whose outcome also shows in what it
+// read (an archive without entries) may be called for that alone.
+template <> class Result<void> {
 public:
     Result() = default;
     Result(Failure failure) : _failure(std::move(failure)) {}

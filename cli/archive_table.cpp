@@ -4,41 +4,19 @@
 #include "archives/tlk_data.h"
 #include "browse/text_search.h"
 #include "cli/command_line.h"
-#include "cli/log_capture.h"
 
 #include <QFileInfo>
 
-#include <cstring>
-
 namespace cli {
-
-namespace {
-
-bool hasArchiveSignature(const std::vector<uint8_t> &bytes) {
-    if (bytes.size() < 4) return false;
-    return std::memcmp(bytes.data(), "BIFF", 4) == 0 || std::memcmp(bytes.data(), "BIF ", 4) == 0 ||
-           std::memcmp(bytes.data(), "BIFC", 4) == 0;
-}
-
-} // namespace
 
 ArchiveTable::ArchiveTable(const QString &path)
     : _path(path), _archivePath(QFileInfo(path).absoluteFilePath().toStdString()) {
     requireReadableFile(path);
     std::optional<std::vector<uint8_t>> read = base::readFile(_archivePath);
     if (!read) throw inputError(path + ": the file cannot be read");
-    std::vector<uint8_t> bytes = std::move(*read);
-    if (!hasArchiveSignature(bytes)) throw inputError(path + ": not a BIFF archive");
-
-    _data.setData(base::makeBytes(std::move(bytes)));
-    if (_data.strings().empty()) {
-        // The archive reader logs zlib's status when inflating fails.
-        const std::string status = LogCapture::instance().lastStartingWith("Status: ");
-        if (!status.empty())
-            throw inputError(path + ": the archive cannot be inflated (zlib " +
-                             QString::fromStdString(status).toLower() + ")");
-        throw inputError(path + ": the archive holds no sounds");
-    }
+    if (const base::Status archive = _data.setData(base::makeBytes(std::move(*read))); !archive)
+        throw inputError(path + ": " + QString::fromStdString(archive.failure().reason));
+    if (_data.strings().empty()) throw inputError(path + ": the archive holds no sounds");
 
     _key = KEYData::KEYDataForFile(_archivePath, true);
     if (_key) _key->setData();

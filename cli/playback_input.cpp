@@ -1,5 +1,6 @@
 #include "cli/playback_input.h"
 
+#include "archives/biff_data.h"
 #include "cli/archive_table.h"
 #include "cli/mus_playlist.h"
 #include "sources/acm_data.h"
@@ -127,7 +128,8 @@ bool looksLikeArchive(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = file.read(4);
-    return head == "BIFF" || head == "BIF " || head == "BIFC";
+    return BIFFData::hasSignature(
+        {reinterpret_cast<const uint8_t *>(head.constData()), static_cast<size_t>(head.size())});
 }
 
 PlaybackInput openPlaybackInput(const QString &input, const EntryOptions &entry) {

@@ -1,5 +1,7 @@
 #include "ui/document_types.h"
 
+#include "archives/biff_data.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,7 +17,9 @@ QString documentTypeForFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray head = file.read(4);
-    if (head == "BIFF" || head == "BIF " || head == "BIFC") return kBIFFType;
+    if (BIFFData::hasSignature({reinterpret_cast<const uint8_t *>(head.constData()),
+                                static_cast<size_t>(head.size())}))
+        return kBIFFType;
     if (head.startsWith("\x97\x28\x03") || head == "OggS") return kACMType;
     if (head == "WAVC") return kWAVType;
     return {};

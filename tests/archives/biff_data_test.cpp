@@ -126,16 +126,23 @@ struct FailureCase {
 
 class BiffFailure : public testing::TestWithParam<FailureCase> {};
 
+// A zlib failure is also handed back, with zlib's status; other damage just leaves entries out.
 TEST_P(BiffFailure, YieldsNoEntriesAndLogs) {
     LogCapture log;
-    auto biff = read(GetParam().build());
-    EXPECT_TRUE(biff->strings().empty());
-    EXPECT_EQ(biff->dataAtIndex(0), nullptr);
-    EXPECT_EQ(biff->loaded(), 1.0);
+    BIFFData biff;
+    const base::Status read = biff.setData(base::makeBytes(GetParam().build()));
+    EXPECT_TRUE(biff.strings().empty());
+    EXPECT_EQ(biff.dataAtIndex(0), nullptr);
+    EXPECT_EQ(biff.loaded(), 1.0);
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     if (GetParam().logLine) {
         EXPECT_EQ(lines[0], GetParam().logLine);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.failure().reason, "the archive cannot be inflated (zlib status: " +
+                                             lines[0].substr(lines[0].find(' ') + 1) + ")");
+    } else {
+        EXPECT_TRUE(read);
     }
 }
 
@@ -205,12 +212,19 @@ TEST(BiffData, BlockInflatingShortOfItsDeclaredSizeLeavesZeros) {
 TEST(BiffData, OtherSignaturesAndNoDataListNothingAndEndLoaded) {
     for (const auto &bytes :
          {bytesOf("KEY V1  \x01\0\0\0"), bytesOf("biff"), bytesOf("BIF"), std::vector<uint8_t>{}}) {
-        auto biff = read(bytes);
-        EXPECT_TRUE(biff->strings().empty());
-        EXPECT_EQ(biff->loaded(), 1.0);
+        BIFFData biff;
+        const base::Status read = biff.setData(base::makeBytes(bytes));
+        EXPECT_TRUE(biff.strings().empty());
+        EXPECT_EQ(biff.loaded(), 1.0);
+        EXPECT_FALSE(BIFFData::hasSignature(bytes));
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.failure().reason, "not a BIFF archive");
     }
+    for (const char *form : {"BIFF", "BIF ", "BIFC"})
+        EXPECT_TRUE(BIFFData::hasSignature(bytesOf(form)));
+    EXPECT_TRUE(read(sampleArchive())->setData(nullptr)); // read once: later calls change nothing
     BIFFData none;
-    none.setData(nullptr);
+    EXPECT_TRUE(none.setData(nullptr));
     EXPECT_TRUE(none.strings().empty());
     EXPECT_EQ(none.loaded(), 1.0);
 }
