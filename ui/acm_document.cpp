@@ -106,7 +106,7 @@ bool ACMDocument::readFromURL(const QString &path, const QString &type,
     }
 
     if (!files) return false;
-    _renderer = ACMRenderer::initWithPlaylist(std::move(*files), std::move(epilogues));
+    setRenderer(ACMRenderer::initWithPlaylist(std::move(*files), std::move(epilogues)));
     if (!_renderer) return false;
     _renderer->setDelegate(this);
     if (loopIndex != 0) _renderer->setLoopIndex(static_cast<uint64_t>(loopIndex));

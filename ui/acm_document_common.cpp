@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 namespace {
@@ -65,6 +67,9 @@ void ACMDocumentCommon::connectLayout(QWidget *content) {
     button(_ampLoButton, &ACMDocumentCommon::setAmpLo);
     button(_ampHiButton, &ACMDocumentCommon::setAmpHi);
     button(_timeButton, &ACMDocumentCommon::toggleTimeDisplay);
+    // Set by a click or from code (the epilogue button turns looping off).
+    if (_loopButton)
+        connect(_loopButton, &QAbstractButton::toggled, this, &ACMDocumentCommon::transportChanged);
     if (_ampSlider)
         connect(_ampSlider, &QAbstractSlider::valueChanged, this, [this] { setAmp(_ampSlider); });
     if (_progress) _progress->setAction([this] { setProgress(_progress); });
@@ -101,26 +106,59 @@ void ACMDocumentCommon::startStop(QObject *) {
         if (_renderer) _renderer->start();
         showPauseImages();
     }
+    emit transportChanged();
 }
 
 void ACMDocumentCommon::rewind(QObject *) {
-    if (_renderer) _renderer->gotoPct(0.0);
-    if (_progress) _progress->setDoubleValue(0.0);
+    goToPct(0.0);
+}
+
+void ACMDocumentCommon::goToPct(double pct) {
+    pct = std::clamp(pct, 0.0, 1.0);
+    if (_renderer) _renderer->gotoPct(pct);
+    if (_progress) _progress->setDoubleValue(pct);
     _updateTimeDisplay();
+    emit positionJumped();
 }
 
 void ACMDocumentCommon::setAmp(QObject *) {
     if (_renderer && _ampSlider) _renderer->setAmp(static_cast<double>(_ampSlider->floatValue()));
+    emit transportChanged();
 }
 
 void ACMDocumentCommon::setAmpLo(QObject *) {
-    if (_ampSlider) _ampSlider->setDoubleValue(0.0);
-    if (_renderer) _renderer->setAmp(0.0);
+    setVolume(0.0);
 }
 
 void ACMDocumentCommon::setAmpHi(QObject *) {
-    if (_ampSlider) _ampSlider->setDoubleValue(1.0);
-    if (_renderer) _renderer->setAmp(1.0);
+    setVolume(1.0);
+}
+
+double ACMDocumentCommon::volume() const {
+    return _ampSlider ? _ampSlider->doubleValue() : _renderer ? _renderer->amp() : 0.0;
+}
+
+void ACMDocumentCommon::setVolume(double volume) {
+    if (std::isnan(volume)) return;
+    volume = std::clamp(volume, 0.0, 1.0);
+    if (_ampSlider) _ampSlider->setDoubleValue(volume);
+    if (_renderer) _renderer->setAmp(volume);
+    emit transportChanged();
+}
+
+bool ACMDocumentCommon::loops() const {
+    return _loopButton && _loopButton->isChecked();
+}
+
+void ACMDocumentCommon::setLoops(bool loops) {
+    if (_loopButton && _loopButton->isChecked() != loops) _loopButton->click();
+}
+
+void ACMDocumentCommon::setRenderer(std::unique_ptr<ACMRenderer> renderer) {
+    static uint64_t numbers = 0;
+    _renderer = std::move(renderer);
+    _soundNumber = _renderer ? ++numbers : 0;
+    emit transportChanged();
 }
 
 void ACMDocumentCommon::toggleTimeDisplay(QObject *) {
@@ -133,6 +171,8 @@ void ACMDocumentCommon::setProgress(QObject *) {
     _renderer->stop();
     _renderer->gotoPct(_progress ? _progress->trackingValue() : 0.0);
     _renderer->start();
+    emit positionJumped();
+    emit transportChanged();
 }
 
 void ACMDocumentCommon::setLoop(QObject *) {
@@ -167,18 +207,22 @@ void ACMDocumentCommon::acmDidFinishPlaying(ACMRenderer *) {
         _renderer->gotoPct(0.0);
     }
     showPlayImages();
+    emit positionJumped();
+    emit transportChanged();
 }
 
 void ACMDocumentCommon::suspend() {
     if (!_renderer || !_renderer->playing()) return;
     _renderer->stop();
     _suspendedInBackground = true;
+    emit transportChanged();
 }
 
 void ACMDocumentCommon::resume() {
     if (!_suspendedInBackground) return;
     if (_renderer) _renderer->start();
     _suspendedInBackground = false;
+    emit transportChanged();
 }
 
 void ACMDocumentCommon::_suspendOthers() {
@@ -208,6 +252,7 @@ void ACMDocumentCommon::windowWillClose(ACMWindow *) {
     if (!_renderer) return;
     _renderer->setDelegate(nullptr);
     _renderer->stop();
+    emit transportChanged();
 }
 
 void ACMDocumentCommon::windowDidReceiveSpace(QObject *sender) {

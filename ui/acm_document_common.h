@@ -83,7 +83,36 @@ public:
 
     ACMRenderer *renderer() const { return _renderer.get(); }
 
+    // For controls outside the window (media keys, the desktop's sound menu), which do what the
+    // window's controls do.
+    // The volume slider's value; setting it moves the slider (clamped to 0 to 1) and the renderer.
+    double volume() const;
+    void setVolume(double volume);
+    // The loop switch; setting it is a click on it when it differs.
+    bool loops() const;
+    void setLoops(bool loops);
+    // Moves the position (fraction, clamped to [0, 1]); playing or paused, the state stays.
+    void goToPct(double pct);
+    // Whether the start/stop button would sound: a renderer exists.
+    virtual bool canPlay() const { return _renderer != nullptr; }
+    // What the renderer plays, by name: the file's name; and a text that goes with it (none).
+    virtual QString soundTitle() const { return displayName(); }
+    virtual QString soundComment() const { return {}; }
+    // Tells renderers apart: unique in the process for each renderer a document takes; 0 while
+    // it has none.
+    uint64_t soundNumber() const { return _soundNumber; }
+
+signals:
+    // The play state, the volume, the loop switch or the renderer changed, or what canPlay,
+    // soundTitle or soundComment say may have.
+    void transportChanged();
+    // The position moved other than by playing: rewind, a seek, the end of play.
+    void positionJumped();
+
 protected:
+    // Takes the renderer the document plays from now on (or none).
+    void setRenderer(std::unique_ptr<ACMRenderer> renderer);
+
     // Connects the transport controls by their object names (transport_panel.h).
     void connectLayout(QWidget *content) override;
 
@@ -111,4 +140,5 @@ protected:
 
 private:
     QPointer<QWidget> _savePanel;
+    uint64_t _soundNumber = 0;
 };

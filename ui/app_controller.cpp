@@ -4,15 +4,18 @@
 #include "bundle/resources.h"
 #include "event_loop/main_queue.h"
 #include "localization/parlandi.h"
+#include "ui/acm_document_common.h"
 #include "ui/acm_document_controller.h"
 #include "ui/acm_window.h"
 #include "ui/document.h"
 #include "ui/document_controller.h"
 #include "ui/document_menus.h"
+#include "ui/mpris_player.h"
 #include "ui/preferences_window.h"
 #include "ui/user_defaults.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -87,6 +90,7 @@ void AppController::awakeFromNib() {
     for (QMenu *menu : {_recentMenu.get(), _editMenu.get(), _helpMenu.get()})
         parlandi.localizeMenu(menu);
     parlandi.localizeWindow(_prefsWindow.get());
+    _mediaPlayer = std::make_unique<MprisPlayer>(QDBusConnection::sessionBus());
 }
 
 void AppController::applicationDidFinishLaunching(const QStringList &files) {
@@ -153,8 +157,10 @@ void AppController::adoptWindow(ACMWindow *window) {
     bar->addMenu(_helpMenu.get());
 
     if (ui::Document *document =
-            ui::DocumentController::sharedDocumentController().documentForWindow(window))
+            ui::DocumentController::sharedDocumentController().documentForWindow(window)) {
         ACMDocumentController::noteNewRecentDocumentURL(document->fileURL());
+        if (_mediaPlayer) _mediaPlayer->adopt(dynamic_cast<ACMDocumentCommon *>(document));
+    }
 }
 
 void AppController::rebuildRecentDocumentsMenu() {

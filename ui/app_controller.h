@@ -3,7 +3,8 @@
 // The application delegate. Made once at start with the application's menus and the preferences
 // window; awakeFromNib then registers the settings' defaults and localizes both. Every document
 // window that shows gets the application's menus (File > Open Recent, Edit > Preferences…,
-// Help > About) and opens the files dropped on it; each file that opens joins Open Recent.
+// Help > About) and opens the files dropped on it; each file that opens joins Open Recent, and
+// its document is offered to media keys and the desktop's sound menu (MprisPlayer).
 
 #include <QObject>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <memory>
 
 class ACMWindow;
+class MprisPlayer;
 class PreferencesWindow;
 class QMenu;
 
@@ -38,6 +40,8 @@ public:
     QMenu *recentDocumentsMenu() const { return _recentMenu.get(); }
     QMenu *editMenu() const { return _editMenu.get(); }
     QMenu *helpMenu() const { return _helpMenu.get(); }
+    // On the session bus from awakeFromNib on (when there is one).
+    MprisPlayer *mediaPlayer() const { return _mediaPlayer.get(); }
 
 protected:
     // Document windows as they first show, and what is dropped on them.
@@ -51,4 +55,5 @@ private:
     std::unique_ptr<QMenu> _recentMenu;
     std::unique_ptr<QMenu> _editMenu;
     std::unique_ptr<QMenu> _helpMenu;
+    std::unique_ptr<MprisPlayer> _mediaPlayer;
 };

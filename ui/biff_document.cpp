@@ -200,25 +200,29 @@ std::optional<QString> BIFFDocument::tableViewObjectValueForTableColumn(QTableVi
     return QString::fromStdString(*text);
 }
 
+std::optional<QString> BIFFDocument::_textOfEntry(int64_t i) const {
+    const std::optional<std::string> name =
+        _texts.resourceName(_data->strings()[i].loc() & kFileIndexMask);
+    if (!name || name->empty()) return QString();
+    const std::optional<uint32_t> n = _texts.indexOfResName(name);
+    if (!n) return QString();
+    const std::optional<std::string> s = _texts.stringAtIndex(*n);
+    if (!s) return std::nullopt;
+    return QString::fromStdString(*s);
+}
+
 void BIFFDocument::tableViewSelectionDidChange(QObject *) {
-    noteStateChanged(); // Export AIFF… follows the selection
+    noteStateChanged();      // Export AIFF… follows the selection
+    emit transportChanged(); // so may canPlay, and the names and texts arrive while loading
     if (!_table || _table->numberOfSelectedRows() != 1) return;
     const int64_t i = _selectedEntry();
     if (i < 0) return;
-    const std::optional<std::string> name =
-        _texts.resourceName(_data->strings()[i].loc() & kFileIndexMask);
-    QString text;
-    if (name && !name->empty()) {
-        if (const std::optional<uint32_t> n = _texts.indexOfResName(name)) {
-            const std::optional<std::string> s = _texts.stringAtIndex(*n);
-            if (!s) return; // not parsed yet
-            text = QString::fromStdString(*s);
-        }
-    }
-    // Rewriting the same text would drop what the user selected in it, every second.
-    if (!_text || text == _shownText) return;
-    _text->setPlainText(text);
-    _shownText = text;
+    const std::optional<QString> text = _textOfEntry(i);
+    // Not parsed yet; rewriting the same text would drop what the user selected in it, every
+    // second.
+    if (!text || !_text || *text == _shownText) return;
+    _text->setPlainText(*text);
+    _shownText = *text;
 }
 
 void BIFFDocument::doSearch(QObject *sender) {
@@ -243,13 +247,31 @@ void BIFFDocument::doSearch(QObject *sender) {
 void BIFFDocument::_makeRendererForEntry(int64_t i) {
     if (_renderer) {
         _renderer->stop();
-        _renderer.reset();
+        setRenderer(nullptr);
     }
-    _renderer = ACMRenderer::initWithData(_data->dataAtIndex(static_cast<uint32_t>(i)));
-    if (!_renderer) return;
-    _renderer->setDelegate(this);
-    _renderer->setAmp(_ampSlider ? static_cast<double>(_ampSlider->floatValue()) : 0.0);
-    _renderer->setDoesLoop(_loopButton && _loopButton->isChecked());
+    std::unique_ptr<ACMRenderer> renderer =
+        ACMRenderer::initWithData(_data->dataAtIndex(static_cast<uint32_t>(i)));
+    if (!renderer) return;
+    renderer->setDelegate(this);
+    renderer->setAmp(_ampSlider ? static_cast<double>(_ampSlider->floatValue()) : 0.0);
+    renderer->setDoesLoop(_loopButton && _loopButton->isChecked());
+    _rendererEntry = i;
+    setRenderer(std::move(renderer));
+}
+
+bool BIFFDocument::canPlay() const {
+    return _renderer || _selectedEntry() >= 0;
+}
+
+QString BIFFDocument::soundTitle() const {
+    if (!_renderer) return {};
+    const uint32_t f = _data->strings()[_rendererEntry].loc() & kFileIndexMask;
+    const std::optional<std::string> name = _texts.resourceName(f);
+    return name ? QString::fromStdString(*name) : QString::number(f);
+}
+
+QString BIFFDocument::soundComment() const {
+    return _renderer ? _textOfEntry(_rendererEntry).value_or(QString()) : QString();
 }
 
 void BIFFDocument::doubleClick(QObject *sender) {
@@ -312,7 +334,7 @@ void BIFFDocument::windowWillClose(ACMWindow *) {
     if (!_renderer) return;
     _renderer->setDelegate(nullptr);
     _renderer->stop();
-    _renderer.reset();
+    setRenderer(nullptr);
 }
 
 void registerBIFFDocument() {

@@ -82,6 +82,12 @@ public:
     // pauses or resumes.
     void windowDidReceiveSpace(QObject *sender) override;
 
+    // A renderer exists or a row is selected.
+    bool canPlay() const override;
+    // The played entry's name (its file index without one) and text.
+    QString soundTitle() const override;
+    QString soundComment() const override;
+
     // A renderer over the selected entry's bytes; none without a selection.
     std::unique_ptr<ACMRenderer> copyRendererForAIFFExport() override;
     // "<archive>-<name>.aiff", "<archive>-<file index>.aiff" without a name, "<archive>.aiff"
@@ -103,6 +109,9 @@ protected:
     int64_t _selectedEntry() const;
     // Replaces the renderer by one over entry i, with the window's volume and loop switch.
     void _makeRendererForEntry(int64_t i);
+    // The string-table text of entry i: empty without a name or a text; none while the name's
+    // text is not parsed yet.
+    std::optional<QString> _textOfEntry(int64_t i) const;
     void _stopTimer();
 
     std::unique_ptr<BIFFData> _data;
@@ -117,6 +126,7 @@ protected:
     QProgressBar *_loadProgress = nullptr;
     int64_t _lastSelectedRow = -1;
     bool _didSelect = false;
+    int64_t _rendererEntry = -1; // the entry the renderer plays
 
 private:
     BIFFEntryTexts _texts;

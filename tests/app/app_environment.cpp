@@ -1,5 +1,6 @@
 // One QApplication for the whole program, named like the real one, with private settings, English
-// texts and audio outputs that the tests pull by hand.
+// texts and audio outputs that the tests pull by hand; for the MPRIS tests, on a session bus of
+// the program's own.
 #include "tests/support/qt/qt_environment.h"
 
 #include <cstdlib>
@@ -7,10 +8,11 @@
 namespace {
 
 [[maybe_unused]] const bool environment = support::addQtEnvironment({
-    .program = "app_tests",
+    .program = SKALD_TEST_PROGRAM,
     .version = "9.8.7",
     .organization = "Skaldwick",
     .trackedOutputs = true,
+    .privateSessionBus = SKALD_PRIVATE_SESSION_BUS,
     .beforeStart =
         [] {
             setenv("LANGUAGE", "en", 1);

@@ -1,6 +1,7 @@
 #include "tests/support/qt/qt_environment.h"
 
 #include "base/languages.h"
+#include "tests/support/qt/private_session_bus.h"
 #include "tests/support/qt/tracked_outputs.h"
 
 #include <QApplication>
@@ -31,6 +32,10 @@ public:
         configDir_ = privateDirectory("skald-" + options_.program + "-config");
         setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
         setenv("XDG_CONFIG_HOME", configDir_.c_str(), 1);
+        if (options_.privateSessionBus) {
+            bus_ = std::make_unique<PrivateSessionBus>();
+            setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
+        }
         if (options_.beforeStart) options_.beforeStart();
         QCoreApplication::setApplicationName("Skaldwick");
         if (!options_.organization.isEmpty())
@@ -47,6 +52,7 @@ public:
         if (options_.stopping) options_.stopping();
         if (options_.trackedOutputs) playback::setAudioOutputFactory({});
         app_.reset();
+        bus_.reset();
         std::filesystem::remove_all(runtimeDir_);
         std::filesystem::remove_all(configDir_);
     }
@@ -56,6 +62,7 @@ private:
     std::string argv0_;
     int argc_ = 1;
     char *argv_[2] = {argv0_.data(), nullptr};
+    std::unique_ptr<PrivateSessionBus> bus_;
     std::unique_ptr<QApplication> app_;
     std::string runtimeDir_, configDir_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 // One QApplication for a whole Qt test program, named like the real one, in private XDG runtime
-// and config folders that go with it.
+// and config folders (and, if asked, a session bus) that go with it.
 
 #include <QString>
 
@@ -18,6 +18,9 @@ struct QtEnvironmentOptions {
     bool englishOnly = false;
     // Renderers get outputs that the tests pull by hand (tests/support/qt/tracked_outputs.h).
     bool trackedOutputs = false;
+    // The program runs on a session bus of its own (DBUS_SESSION_BUS_ADDRESS), started before
+    // the application is made and ended after it has gone.
+    bool privateSessionBus = false;
     std::function<void()> beforeStart = {}; // before the application is made
     std::function<void()> started = {};     // once it is made
     std::function<void()> stopping = {};    // before it goes
