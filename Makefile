@@ -56,7 +56,7 @@ bench: build
 
 fuzz: deps
 	cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-	  -DSKALD_WITH_QT=OFF -DSKALD_WITH_BENCH=OFF -DSKALD_FUZZ=ON \
+	  -DSKALD_WITH_BENCH=OFF -DSKALD_FUZZ=ON \
 	  -DSKALD_SANITIZE=address,undefined,fuzzer-no-link
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target skald_fuzz
 	scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_SECONDS)

@@ -3,6 +3,8 @@
 // What every command shares: its failures as exit statuses, its option parser with the common
 // options, and the way it prints messages.
 
+#include "base/result.h"
+
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,10 @@ inline Failure usageError(const QString &message) {
 }
 inline Failure inputError(const QString &message) {
     return {ExitInputFailed, message};
+}
+// The reason a layer below handed back, naming its file.
+inline Failure inputError(const base::Failure &failure) {
+    return inputError(QString::fromStdString(failure.message()));
 }
 
 // Throws an input Failure naming the path and the system's reason unless it is a file that can

@@ -1,6 +1,6 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/mus_playlist.h"
+#include "mus/playlist.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,14 +10,12 @@ namespace cli {
 
 namespace {
 
-QString playlistText(const Playlist &playlist) {
+QString playlistText(const mus::Playlist &playlist) {
+    const QStringList &files = *playlist.files;
     QString text;
-    for (qsizetype i = 0; i < playlist.files.size(); ++i) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
         const bool loopHere = i == playlist.loop;
-        text += QString("%1%2  %3\n")
-                    .arg(i, 3)
-                    .arg(loopHere ? " loop" : "     ")
-                    .arg(playlist.files[i]);
+        text += QString("%1%2  %3\n").arg(i, 3).arg(loopHere ? " loop" : "     ").arg(files[i]);
         if (i < playlist.epilogues.size() && !playlist.epilogues[i].isEmpty())
             text += "          ending " + playlist.epilogues[i] + "\n";
     }
@@ -39,9 +37,11 @@ int runMus(const QStringList &arguments) {
     const QString path = files.front();
     requireReadableFile(path);
 
-    const Playlist playlist = resolveMusPlaylist(path);
+    const base::Result<mus::Playlist> resolved = mus::resolvePlaylist(path);
+    if (!resolved) throw inputError(resolved.failure());
+    const mus::Playlist &playlist = *resolved;
     if (parser.isSet(json)) {
-        const QJsonObject document{{"files", QJsonArray::fromStringList(playlist.files)},
+        const QJsonObject document{{"files", QJsonArray::fromStringList(*playlist.files)},
                                    {"epilogues", QJsonArray::fromStringList(playlist.epilogues)},
                                    {"loop", playlist.loop}};
         printOut(QString::fromUtf8(QJsonDocument(document).toJson()));

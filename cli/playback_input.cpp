@@ -2,7 +2,7 @@
 
 #include "archives/biff_data.h"
 #include "cli/archive_table.h"
-#include "cli/mus_playlist.h"
+#include "mus/playlist.h"
 #include "sources/acm_data.h"
 
 #include <QDir>
@@ -35,14 +35,17 @@ PlaybackInput openSoundFile(const QString &path) {
 
 PlaybackInput openPlaylist(const QString &path) {
     requireReadableFile(path);
-    const Playlist playlist = resolveMusPlaylist(path);
+    const base::Result<mus::Playlist> resolved = mus::resolvePlaylist(path);
+    if (!resolved) throw inputError(resolved.failure());
+    const mus::Playlist &playlist = *resolved;
+    const QStringList &files = *playlist.files;
     PlaybackInput input;
     input.label = path;
 
     // The renderer leaves out what does not open and pairs endings with files by position;
     // say so here, where the reason is known.
-    for (qsizetype i = 0; i < playlist.files.size(); ++i) {
-        const QString &file = playlist.files[i];
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString &file = files[i];
         const std::string filePath = file.toStdString();
         if (const ACMData::Opened source = ACMData::initWithPath(filePath); !source) {
             printWarning(file + ": " + reasonOf(source) + "; left out of the playlist");
@@ -63,8 +66,7 @@ PlaybackInput openPlaylist(const QString &path) {
         if (!ending.isEmpty()) input.hasEpilogues = true;
     std::optional<std::vector<std::string>> epilogues;
     if (!playlist.epilogues.empty()) epilogues = mus::toStdStrings(playlist.epilogues);
-    input.renderer =
-        ACMRenderer::initWithPlaylist(mus::toStdStrings(playlist.files), std::move(epilogues));
+    input.renderer = ACMRenderer::initWithPlaylist(mus::toStdStrings(files), std::move(epilogues));
     if (input.renderer && playlist.loop > 0)
         input.renderer->setLoopIndex(static_cast<uint64_t>(playlist.loop));
     return input;

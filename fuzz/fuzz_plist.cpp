@@ -1,14 +1,13 @@
 // The property-list readers on arbitrary bytes: the settings defaults, the MUS script's output in
 // the documents and the generic reader (bundle::propertyListFromData), the string tables
 // (localization::readStringsTable, read from a file) and the MUS script's output as the
-// command-line tool reads it (cli::parseMusOutput). All three read XML with libplist, so they
-// must agree about the same bytes; binary lists are refused by all of them.
+// command-line tool reads it (mus::playlistFromScriptOutput). All three read XML with libplist, so
+// they must agree about the same bytes; binary lists are refused by all of them.
 
 #include "bundle/property_list.h"
-#include "cli/command_line.h"
-#include "cli/mus_playlist.h"
 #include "fuzz/check.h"
 #include "localization/strings_table.h"
+#include "mus/playlist.h"
 
 #include <unistd.h>
 
@@ -79,18 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
 
-    try {
-        const cli::Playlist playlist = cli::parseMusOutput(bytes, "fuzz.mus");
+    const base::Result<mus::Playlist> playlist = mus::playlistFromScriptOutput(bytes, "fuzz.mus");
+    if (playlist) {
         require(!binary, "the MUS reader took a binary list");
         require(any && any->typeId() == QMetaType::QVariantMap, "a playlist from no dictionary");
         const QVariantMap root = any->toMap();
-        require(root.value("files").toList().size() == qsizetype(playlist.files.size()),
+        require(root.value("files").toList().size() == qsizetype(playlist->files->size()),
                 "the playlist's file count");
-        require(playlist.epilogues.empty() ||
-                    root.value("epilogues").toList().size() == qsizetype(playlist.epilogues.size()),
+        require(playlist->epilogues.empty() || root.value("epilogues").toList().size() ==
+                                                   qsizetype(playlist->epilogues.size()),
                 "the playlist's epilogue count");
-    } catch (const cli::Failure &failure) {
-        require(failure.message.startsWith("fuzz.mus: "), "a refusal that does not name the file");
+    } else {
+        require(playlist.failure().file == "fuzz.mus", "a refusal that does not name the file");
     }
     return 0;
 }

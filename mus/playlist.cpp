@@ -1,6 +1,10 @@
 #include "mus/playlist.h"
 
 #include "bundle/property_list.h"
+#include "bundle/resources.h"
+#include "mus/script.h"
+
+#include <QFileInfo>
 
 #include <QVariantMap>
 
@@ -32,34 +36,62 @@ qint64 loopIndexOf(const QVariant &value) {
 
 } // namespace
 
-PlaylistRead readPlaylist(const QByteArray &output) {
-    PlaylistRead read;
+base::Result<Playlist> readPlaylist(const QByteArray &output) {
     const std::optional<QVariant> root = bundle::propertyListFromData(output);
-    if (!root || root->typeId() != QMetaType::QVariantMap) {
-        read.error = PlaylistRead::Error::NoPropertyList;
-        return read;
-    }
+    if (!root || root->typeId() != QMetaType::QVariantMap)
+        return base::Failure("the playlist script printed no property list");
     const QVariantMap dictionary = root->toMap();
-    std::optional<QStringList> files = stringArray(dictionary.value(QStringLiteral("files")));
-    if (!files) {
-        read.error = PlaylistRead::Error::NoFiles;
-        return read;
-    }
-    read.playlist.files = std::move(*files);
+    Playlist playlist;
+    playlist.files = stringArray(dictionary.value(QStringLiteral("files")));
+    if (!playlist.files) return playlist;
 
     const auto endings = dictionary.constFind(QStringLiteral("epilogues"));
     if (endings != dictionary.constEnd() && endings->typeId() != QMetaType::QVariantList) {
-        read.epiloguesWellFormed = false;
+        playlist.epiloguesWellFormed = false;
     } else if (endings != dictionary.constEnd()) {
         // An ending that is not a string names no sound: that entry has none.
         for (const QVariant &item : endings->toList()) {
             const bool isString = item.typeId() == QMetaType::QString;
-            read.epiloguesWellFormed = read.epiloguesWellFormed && isString;
-            read.playlist.epilogues.append(isString ? item.toString() : QString());
+            playlist.epiloguesWellFormed = playlist.epiloguesWellFormed && isString;
+            playlist.epilogues.append(isString ? item.toString() : QString());
         }
     }
-    read.playlist.loop = loopIndexOf(dictionary.value(QStringLiteral("loop")));
+    playlist.loop = loopIndexOf(dictionary.value(QStringLiteral("loop")));
+    return playlist;
+}
+
+base::Result<Playlist> playlistFromScriptOutput(const QByteArray &output, const QString &musPath) {
+    const std::string file = musPath.toStdString();
+    base::Result<Playlist> read = readPlaylist(output);
+    if (!read) return base::Failure(read.failure().reason, file);
+    if (!read->files) return base::Failure("the playlist script gave no list of files", file);
+    if (!read->epiloguesWellFormed)
+        return base::Failure("the playlist script gave a malformed list of endings", file);
     return read;
+}
+
+base::Result<Playlist> resolvePlaylist(const QString &musPath) {
+    const std::string file = musPath.toStdString();
+    const ScriptRun run =
+        runResourceScript(QStringLiteral("mus.py"), QFileInfo(musPath).absoluteFilePath());
+    switch (run.status) {
+    case ScriptRun::Status::Missing:
+        return base::Failure(
+            ("the playlist script mus.py is not in " + bundle::resourceDir()).toStdString(), file);
+    case ScriptRun::Status::NotStarted:
+        return base::Failure(("cannot run " + run.path + ": " + run.errorText).toStdString(), file);
+    case ScriptRun::Status::TimedOut:
+        return base::Failure("the playlist script did not finish", file);
+    case ScriptRun::Status::Finished:
+        break;
+    }
+    if (!run.succeeded) {
+        // The script says what is wrong, file name included, in one line.
+        if (!run.errorText.isEmpty())
+            return base::Failure(run.errorText.section(u'\n', -1).toStdString());
+        return base::Failure("the playlist script failed", file);
+    }
+    return playlistFromScriptOutput(run.output, musPath);
 }
 
 std::vector<std::string> toStdStrings(const QStringList &paths) {

@@ -5,35 +5,42 @@
 // "loop", the entry where play resumes when looping (a number or a string of decimal digits;
 // anything else counts as 0).
 
+#include "base/result.h"
+
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace mus {
 
 struct Playlist {
-    QStringList files;
+    // None when "files" is missing, no array, or holds something other than strings; nothing
+    // else is read then.
+    std::optional<QStringList> files;
     // Empty when the playlist has no endings; else one per file, "" for a file without one.
     QStringList epilogues;
     qint64 loop = 0;
-};
-
-struct PlaylistRead {
-    enum class Error {
-        None,
-        NoPropertyList, // the output is no property-list dictionary
-        NoFiles,        // "files" is missing, no array, or holds something other than strings
-    };
-    Error error = Error::None;
-    Playlist playlist;
     // False when "epilogues" is there but is no array of strings. The playlist then has the
     // array's strings ("" in place of anything else), or no endings when it is no array.
     bool epiloguesWellFormed = true;
 };
 
-PlaylistRead readPlaylist(const QByteArray &output);
+// What the script printed, as the documents read it; fails when it is no property-list
+// dictionary.
+base::Result<Playlist> readPlaylist(const QByteArray &output);
+
+// The same output as the command-line tool takes it: it also refuses a playlist without files
+// and one with malformed endings. Failures are about musPath.
+base::Result<Playlist> playlistFromScriptOutput(const QByteArray &output, const QString &musPath);
+
+// Runs the script "mus.py" among the resources on the playlist's full path and takes its output
+// as playlistFromScriptOutput does; a script that fails or cannot run is refused too, with what
+// the script said when it said anything.
+base::Result<Playlist> resolvePlaylist(const QString &musPath);
 
 // The paths as the renderer takes them (UTF-8).
 std::vector<std::string> toStdStrings(const QStringList &paths);

@@ -90,16 +90,16 @@ bool ACMDocument::readFromURL(const QString &path, const QString &type,
         files = std::vector<std::string>{path.toStdString()};
     } else if (type == ui::kMUSType) {
         const ScriptOutput run = _runScript(QStringLiteral("mus.py"), path);
-        const mus::PlaylistRead read = mus::readPlaylist(run.output.toUtf8());
-        if (read.error == mus::PlaylistRead::Error::NoPropertyList) {
+        const base::Result<mus::Playlist> read = mus::readPlaylist(run.output.toUtf8());
+        if (!read) {
             if (error) *error = scriptFailed(path, run.errorText);
             return false;
         }
-        if (read.error == mus::PlaylistRead::Error::NoFiles) return false;
-        files = mus::toStdStrings(read.playlist.files);
-        _haveEpilogue = !read.playlist.epilogues.isEmpty();
-        if (_haveEpilogue) epilogues = mus::toStdStrings(read.playlist.epilogues);
-        loopIndex = read.playlist.loop;
+        if (!read->files) return false;
+        files = mus::toStdStrings(*read->files);
+        _haveEpilogue = !read->epilogues.isEmpty();
+        if (_haveEpilogue) epilogues = mus::toStdStrings(read->epilogues);
+        loopIndex = read->loop;
     } else {
         if (error) *error = illegalFileType(type, path);
         return false;
