@@ -1,7 +1,7 @@
 #include "cli/play_session.h"
 
-#include "cli/stop_signals.h"
 #include "cli/terminal.h"
+#include "event_loop/termination_signals.h"
 #include "playback/renderer.h"
 #include "playback/sdl_audio_output.h"
 
@@ -49,7 +49,9 @@ int PlaySession::run() {
     // ending into EpilogueAtEnd.
     _renderer.setDoesLoop(_options.loop);
 
-    _signals = std::make_unique<StopSignals>(
+    // SIGPIPE too: the reader of the output has gone. Play then ends as with the q key.
+    _signals = std::make_unique<event_loop::TerminationSignals>(
+        std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP, SIGPIPE},
         [this](int signal) { end(128 + signal, signal == SIGINT ? "interrupted" : "terminated"); });
     _terminal = std::make_unique<RawTerminal>();
     if (_terminal->active()) {

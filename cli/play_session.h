@@ -15,10 +15,13 @@
 
 class QSocketNotifier;
 
+namespace event_loop {
+class TerminationSignals;
+}
+
 namespace cli {
 
 class RawTerminal;
-class StopSignals;
 
 struct PlayOptions {
     bool loop = false;
@@ -74,7 +77,7 @@ private:
     qint64 _endRemainingMs = 0;
     std::unique_ptr<RawTerminal> _terminal;
     std::unique_ptr<QSocketNotifier> _keys;
-    std::unique_ptr<StopSignals> _signals;
+    std::unique_ptr<event_loop::TerminationSignals> _signals;
 };
 
 } // namespace cli
