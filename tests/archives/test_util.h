@@ -2,33 +2,14 @@
 
 #include "archives/parse_progress.h"
 #include "base/languages.h"
-#include "base/log.h"
+#include "tests/support/log_capture.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace archives_test {
 
-// Collects log lines while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        base::setLogSink([this](std::string_view line) {
-            std::lock_guard guard(mutex_);
-            lines_.emplace_back(line);
-        });
-    }
-    ~LogCapture() { base::setLogSink({}); }
-    std::vector<std::string> lines() const {
-        std::lock_guard guard(mutex_);
-        return lines_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using support::LogCapture;
 
 // Fixes the preferred languages while alive.
 class Languages {

@@ -3,18 +3,17 @@
 // Shared by the playback tests: lossless ACM files with known samples, a manual output the test
 // pulls, a main queue the test drains, a delegate that counts, and captured log lines.
 
-#include "base/log.h"
 #include "playback/acm_delegate.h"
 #include "playback/audio_output.h"
 #include "playback/main_queue.h"
 #include "playback/renderer.h"
 #include "tests/support/acm_writer.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -142,34 +141,6 @@ public:
     ACMRenderer *last = nullptr;
 };
 
-class LogCapture {
-public:
-    LogCapture() {
-        base::setLogSink([this](std::string_view line) {
-            std::lock_guard lock(mutex);
-            lines.emplace_back(line);
-        });
-    }
-    ~LogCapture() { base::setLogSink({}); }
-    size_t count(const std::string &text) {
-        std::lock_guard lock(mutex);
-        size_t n = 0;
-        for (const auto &line : lines) n += line.find(text) != std::string::npos;
-        return n;
-    }
-    size_t exact(const std::string &text) {
-        std::lock_guard lock(mutex);
-        size_t n = 0;
-        for (const auto &line : lines) n += line == text;
-        return n;
-    }
-    std::vector<std::string> snapshot() {
-        std::lock_guard lock(mutex);
-        return lines;
-    }
-
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
+using support::LogCapture;
 
 } // namespace playtest

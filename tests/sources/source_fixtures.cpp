@@ -1,6 +1,5 @@
 #include "tests/sources/source_fixtures.h"
 
-#include "base/log.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/vorbis_writer.h"
 
@@ -49,14 +48,6 @@ std::vector<uint8_t> readFrames(ACMData &source, uint64_t frames, bool bigEndian
     }
     out.resize(done);
     return out;
-}
-
-LogCapture::LogCapture() {
-    base::setLogSink([this](std::string_view line) { lines_.emplace_back(line); });
-}
-
-LogCapture::~LogCapture() {
-    base::setLogSink({});
 }
 
 } // namespace fixtures

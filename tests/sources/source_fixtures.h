@@ -1,9 +1,10 @@
 #pragma once
 
-// Shared fixtures of the source tests: generated inputs of both kinds, whole reads, log capture.
+// Shared fixtures of the source tests: generated inputs of both kinds, whole reads.
 
 #include "base/bytes.h"
 #include "sources/acm_data.h"
+#include "tests/support/log_capture.h"
 
 #include <cstdint>
 #include <string>
@@ -31,15 +32,6 @@ constexpr size_t kInputCount = 4;
 std::vector<uint8_t> readAll(ACMData &source, uint32_t chunkBytes = 4099, bool bigEndian = false);
 std::vector<uint8_t> readFrames(ACMData &source, uint64_t frames, bool bigEndian = false);
 
-// Collects log lines while alive.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    const std::vector<std::string> &lines() const { return lines_; }
-
-private:
-    std::vector<std::string> lines_;
-};
+using support::LogCapture;
 
 } // namespace fixtures
