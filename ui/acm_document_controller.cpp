@@ -6,7 +6,7 @@
 #include "ui/document.h"
 #include "ui/document_controller.h"
 #include "ui/document_types.h"
-#include "ui/user_settings.h"
+#include "ui/user_defaults.h"
 
 #include <QFileInfo>
 
@@ -20,11 +20,8 @@ QString filter(const char *key, const char *patterns) {
 }
 
 void storeRecentDocuments(const QStringList &paths) {
-    auto settings = ui::userSettings();
-    if (paths.isEmpty())
-        settings->remove(kRecentDocumentsKey);
-    else
-        settings->setValue(kRecentDocumentsKey, paths);
+    ui::UserDefaults::standardUserDefaults().setObjectForKey(
+        paths.isEmpty() ? QVariant() : QVariant(paths), kRecentDocumentsKey);
 }
 
 } // namespace
@@ -59,7 +56,8 @@ bool ACMDocumentController::openDocument(QWidget *parent) {
 }
 
 QStringList ACMDocumentController::recentDocumentURLs() {
-    QStringList paths = ui::userSettings()->value(kRecentDocumentsKey).toStringList();
+    QStringList paths =
+        ui::UserDefaults::standardUserDefaults().stringArrayForKey(kRecentDocumentsKey);
     paths.removeAll(QString());
     while (paths.size() > kMaximumRecentDocuments) paths.removeLast();
     return paths;

@@ -2,7 +2,6 @@
 
 #include "ui/double_slider.h"
 #include "ui/user_defaults.h"
-#include "ui/user_settings.h"
 
 #include "ui_Preferences.h"
 
@@ -21,26 +20,26 @@ const QString kLoopKey = QStringLiteral("defaultLoop");
 const QString kLoopBIFFKey = QStringLiteral("defaultLoopBIFF");
 
 // The switches are read as numbers, so they are stored as 0 and 1.
-void connectSwitch(QCheckBox *box, QSettings *settings, const QString &key) {
-    QObject::connect(box, &QCheckBox::toggled, box,
-                     [settings, key](bool on) { settings->setValue(key, on ? 1 : 0); });
+void connectSwitch(QCheckBox *box, const QString &key) {
+    QObject::connect(box, &QCheckBox::toggled, box, [key](bool on) {
+        ui::UserDefaults::standardUserDefaults().setObjectForKey(on ? 1 : 0, key);
+    });
 }
 
 } // namespace
 
 PreferencesWindow::PreferencesWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window), _form(std::make_unique<Ui::Preferences>()),
-      _settings(ui::userSettings()) {
+    : QWidget(parent, Qt::Window), _form(std::make_unique<Ui::Preferences>()) {
     _form->setupUi(this);
     // A panel beside the documents: the application ends with its last document window.
     setAttribute(Qt::WA_QuitOnClose, false);
     connect(_form->volumeSlider, &QSlider::valueChanged, this, [this] {
         const double volume = _form->volumeSlider->doubleValue();
-        _settings->setValue(kVolumeKey, volume);
+        ui::UserDefaults::standardUserDefaults().setObjectForKey(volume, kVolumeKey);
         showVolume(volume);
     });
-    connectSwitch(_form->loopPlaylistsBox, _settings.get(), kLoopKey);
-    connectSwitch(_form->loopArchiveBox, _settings.get(), kLoopBIFFKey);
+    connectSwitch(_form->loopPlaylistsBox, kLoopKey);
+    connectSwitch(_form->loopArchiveBox, kLoopBIFFKey);
     for (const QKeySequence &keys :
          {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);

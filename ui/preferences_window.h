@@ -8,8 +8,6 @@
 
 #include <memory>
 
-class QSettings;
-
 namespace Ui {
 class Preferences;
 }
@@ -31,5 +29,4 @@ private:
     void showVolume(double volume);
 
     std::unique_ptr<Ui::Preferences> _form;
-    std::unique_ptr<QSettings> _settings;
 };

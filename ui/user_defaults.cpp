@@ -3,17 +3,8 @@
 #include "base/languages.h"
 #include "bundle/property_list.h"
 
-#include <QSettings>
-
 namespace ui {
 namespace {
-
-// One object per read: QSettings objects are reentrant, so this works on any thread, and every
-// read sees what another process wrote meanwhile.
-QVariant userValue(const QString &key) {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Skaldwick", "Skaldwick");
-    return settings.value(key);
-}
 
 QStringList toStringList(const QVariant &value) {
     if (value.typeId() == QMetaType::QString) return {value.toString()};
@@ -26,6 +17,17 @@ QStringList toStringList(const QVariant &value) {
 UserDefaults &UserDefaults::standardUserDefaults() {
     static UserDefaults *shared = new UserDefaults;
     return *shared;
+}
+
+void UserDefaults::setStore(std::shared_ptr<SettingsStore> store) {
+    std::lock_guard lock(_mutex);
+    _store = std::move(store);
+}
+
+std::shared_ptr<SettingsStore> UserDefaults::store() const {
+    std::lock_guard lock(_mutex);
+    if (!_store) _store = std::make_shared<QSettingsStore>();
+    return _store;
 }
 
 void UserDefaults::registerDefaults(const QVariantMap &defaults) {
@@ -41,7 +43,7 @@ bool UserDefaults::registerDefaultsFromFile(const QString &path) {
 }
 
 QVariant UserDefaults::objectForKey(const QString &key) const {
-    QVariant value = userValue(key);
+    QVariant value = store()->value(key);
     if (value.isValid()) return value;
     std::lock_guard lock(_mutex);
     return _registered.value(key);
@@ -55,6 +57,13 @@ float UserDefaults::floatForKey(const QString &key) const {
 
 QStringList UserDefaults::stringArrayForKey(const QString &key) const {
     return toStringList(objectForKey(key));
+}
+
+void UserDefaults::setObjectForKey(const QVariant &value, const QString &key) {
+    if (value.isValid())
+        store()->setValue(key, value);
+    else
+        store()->remove(key);
 }
 
 void installPreferredLanguagesProvider() {

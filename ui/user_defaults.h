@@ -1,14 +1,17 @@
 #pragma once
 
-// The user's settings (QSettings, organization and application "Skaldwick", in the XDG config
-// location) over defaults registered at start from the resource "defaults.plist". The program
-// reads settings and never writes them.
+// The user's settings over defaults registered at start from the resource "defaults.plist": the
+// one place the program reads and writes them. The preferences window writes the player settings,
+// the document controller its list of recent files.
+
+#include "ui/settings_store.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
 #include <mutex>
 
 namespace ui {
@@ -16,6 +19,10 @@ namespace ui {
 class UserDefaults {
 public:
     static UserDefaults &standardUserDefaults();
+
+    // Where the user's values are kept: QSettings unless replaced (the tests keep them in
+    // memory). Main thread; readers on other threads keep the store they started with.
+    void setStore(std::shared_ptr<SettingsStore> store);
 
     // Values used wherever the user has set none; later registrations replace earlier ones key
     // by key.
@@ -30,11 +37,17 @@ public:
     // A list of strings; a single string counts as a one-element list. Empty when none.
     QStringList stringArrayForKey(const QString &key) const;
 
+    // The user's own value; an invalid value removes it, so the default shows again.
+    void setObjectForKey(const QVariant &value, const QString &key);
+
 private:
     UserDefaults() = default;
 
+    std::shared_ptr<SettingsStore> store() const;
+
     mutable std::mutex _mutex;
     QVariantMap _registered;
+    mutable std::shared_ptr<SettingsStore> _store; // made on first use
 };
 
 // Makes base::preferredLanguages() read the "AppleLanguages" setting when the user set a

@@ -5,7 +5,6 @@
 #include "ui/document.h"
 #include "ui/document_controller.h"
 #include "ui/user_defaults.h"
-#include "ui/user_settings.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -84,6 +83,7 @@ ScriptResources::~ScriptResources() {
 }
 
 void AppTest::SetUp() {
+    ui::UserDefaults::standardUserDefaults().setStore(std::make_shared<ui::MemorySettingsStore>());
     app = std::make_unique<AppController>();
     app->awakeFromNib();
 }
@@ -94,8 +94,6 @@ void AppTest::TearDown() {
     flushEvents();
     app.reset();
     flushEvents();
-    auto settings = ui::userSettings();
-    settings->clear();
 }
 
 ACMDocument *AppTest::open(const std::string &path) {

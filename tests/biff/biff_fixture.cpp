@@ -4,6 +4,7 @@
 #include "tests/support/patience.h"
 #include "ui/document_controller.h"
 #include "ui/document_menus.h"
+#include "ui/user_defaults.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,6 +83,7 @@ QAction *TestBIFFDocument::exportItem() const {
 }
 
 void BIFFTest::SetUp() {
+    ui::UserDefaults::standardUserDefaults().setStore(std::make_shared<ui::MemorySettingsStore>());
     ui::DocumentController::sharedDocumentController().registerDocumentClass(
         "__BIFF__", [] { return std::make_unique<TestBIFFDocument>(); });
 }

@@ -217,32 +217,43 @@ TEST_F(FrameworkTest, UserDefaultsOverRegisteredDefaults) {
     EXPECT_EQ(defaults.floatForKey("defaultLoopBIFF"), 0.0f);
     EXPECT_EQ(defaults.floatForKey("noSuchKey"), 0.0f);
 
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Skaldwick", "Skaldwick");
-    settings.setValue("defaultVol", "0.75");
-    settings.setValue("defaultLoop", true);
-    settings.sync();
+    defaults.setObjectForKey("0.75", "defaultVol");
+    defaults.setObjectForKey(true, "defaultLoop");
     EXPECT_EQ(defaults.floatForKey("defaultVol"), 0.75f);
     EXPECT_EQ(defaults.floatForKey("defaultLoop"), 1.0f);
-    settings.clear();
-    settings.sync();
+    defaults.setObjectForKey({}, "defaultVol");
     EXPECT_EQ(defaults.floatForKey("defaultVol"), 0.5f);
+}
+
+// The application's store is the user's settings file, which another process may change too.
+TEST_F(FrameworkTest, TheQSettingsStoreReadsWhatAnotherWriterStored) {
+    ui::QSettingsStore store;
+    QSettings elsewhere(QSettings::NativeFormat, QSettings::UserScope, "Skaldwick", "Skaldwick");
+    elsewhere.setValue("defaultVol", "0.75");
+    elsewhere.sync();
+    EXPECT_EQ(store.value("defaultVol"), QVariant("0.75"));
+    store.setValue("defaultLoop", 1);
+    EXPECT_EQ(store.value("defaultLoop").toInt(), 1);
+    store.remove("defaultLoop");
+    EXPECT_FALSE(store.value("defaultLoop").isValid());
+    elsewhere.clear();
+    elsewhere.sync();
+    EXPECT_FALSE(store.value("defaultVol").isValid());
 }
 
 TEST_F(FrameworkTest, PreferredLanguagesFromTheSettingElseTheEnvironment) {
     ui::installPreferredLanguagesProvider();
     const QByteArray savedLanguage = qgetenv("LANGUAGE");
     qputenv("LANGUAGE", "fr_CA:it");
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Skaldwick", "Skaldwick");
+    ui::UserDefaults &defaults = ui::UserDefaults::standardUserDefaults();
     EXPECT_EQ(base::preferredLanguages(), (std::vector<std::string>{"fr-CA", "it"}));
-    settings.setValue("AppleLanguages", QStringList{"de", "en"});
-    settings.sync();
+    defaults.setObjectForKey(QStringList{"de", "en"}, "AppleLanguages");
     EXPECT_EQ(base::preferredLanguages(), (std::vector<std::string>{"de", "en"}));
     // The provider serves other threads too.
     std::vector<std::string> fromThread;
     std::thread([&] { fromThread = base::preferredLanguages(); }).join();
     EXPECT_EQ(fromThread, (std::vector<std::string>{"de", "en"}));
-    settings.clear();
-    settings.sync();
+    defaults.setObjectForKey({}, "AppleLanguages");
 
     // A locale naming no language reads as English.
     const QByteArray savedAll = qgetenv("LC_ALL");

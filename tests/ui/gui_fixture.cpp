@@ -112,6 +112,7 @@ bool RefusingDocument::readFromURL(const QString &path, const QString &,
 }
 
 void UiTest::SetUp() {
+    ui::UserDefaults::standardUserDefaults().setStore(std::make_shared<ui::MemorySettingsStore>());
     ASSERT_TRUE(ui::UserDefaults::standardUserDefaults().registerDefaultsFromFile(
         bundle::resourcePath("defaults", "plist")));
     ui::DocumentController &controller = ui::DocumentController::sharedDocumentController();
