@@ -1,4 +1,4 @@
-# The archive browser's search lives in the Qt layers.
-if(TARGET skald_ui)
+# The archive browser is a Qt layer.
+if(SKALD_WITH_QT)
   skald_add_bench(biff_search SOURCES biff_search.cpp LIBS skald_ui)
 endif()
