@@ -7,28 +7,23 @@
 
 namespace cli {
 
+namespace {
+
+// By SoundKind, in its order: the key `info --json` prints, and the name people read.
+struct KindText {
+    const char *key;
+    const char *name;
+};
+constexpr KindText kKindTexts[] = {{"acm", "ACM"}, {"wavc", "WAVC"}, {"vorbis", "Ogg Vorbis"}};
+
+} // namespace
+
 QString kindKey(SoundKind kind) {
-    switch (kind) {
-    case SoundKind::ACM:
-        return "acm";
-    case SoundKind::WAVC:
-        return "wavc";
-    case SoundKind::Vorbis:
-        return "vorbis";
-    }
-    return {};
+    return kKindTexts[static_cast<size_t>(kind)].key;
 }
 
 QString kindName(SoundKind kind) {
-    switch (kind) {
-    case SoundKind::ACM:
-        return "ACM";
-    case SoundKind::WAVC:
-        return "WAVC";
-    case SoundKind::Vorbis:
-        return "Ogg Vorbis";
-    }
-    return {};
+    return kKindTexts[static_cast<size_t>(kind)].name;
 }
 
 SoundFacts factsOf(const ACMData &source) {

@@ -14,8 +14,6 @@ class LogCapture {
 public:
     LogCapture();
     ~LogCapture();
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
 
     // The lines so far, in order.
     std::vector<std::string> lines() const;
