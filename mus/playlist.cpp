@@ -5,7 +5,6 @@
 #include "mus/script.h"
 
 #include <QFileInfo>
-
 #include <QVariantMap>
 
 #include <optional>

@@ -47,7 +47,7 @@ ACMData::Opened ACMData::initWithPath(const std::string &path) {
         return vorbis;
     }
     base::log("WARNING: can't find acm file named %s; %s", path.c_str(), acm_strerror(e));
-    return base::Failure{pathReason(path, e), path};
+    return base::Failure(pathReason(path, e), path);
 }
 
 ACMData::Opened ACMData::initWithData(base::Bytes bytes) {
@@ -63,11 +63,12 @@ ACMData::Opened ACMData::initWithData(base::Bytes bytes) {
             return source;
         }
     }
-    const bool empty = !bytes || bytes->empty();
+    const bool empty = bytes->empty();
     if (std::unique_ptr<ACMData> vorbis = ACMVorbisData::initWithData(std::move(bytes)))
         return vorbis;
     base::log("WARNING: can't open acm data; %s", acm_strerror(e));
-    return base::Failure{empty ? "the entry is empty" : decoderReason(ACM_ERR_NOT_ACM), {}};
+    // Bytes in memory are an archive's entry: either it holds nothing, or neither decoder takes it.
+    return base::Failure(empty ? "the entry is empty" : decoderReason(ACM_ERR_NOT_ACM));
 }
 
 ACMData::~ACMData() {
