@@ -6,14 +6,15 @@
 namespace base {
 namespace {
 
-std::mutex &providerMutex() {
-    static std::mutex m;
-    return m;
-}
+// Replaced from any thread, asked from any thread.
+struct SharedProvider {
+    std::mutex mutex;
+    LanguagesProvider provider;
+};
 
-LanguagesProvider &provider() {
-    static LanguagesProvider p;
-    return p;
+SharedProvider &shared() {
+    static SharedProvider s;
+    return s;
 }
 
 // "de_DE.UTF-8@euro" -> "de-DE"; "C" and "POSIX" name no language.
@@ -53,15 +54,15 @@ std::vector<std::string> languagesFromEnvironment() {
 std::vector<std::string> preferredLanguages() {
     LanguagesProvider p;
     {
-        std::lock_guard lock(providerMutex());
-        p = provider();
+        std::lock_guard lock(shared().mutex);
+        p = shared().provider;
     }
     return p ? p() : languagesFromEnvironment();
 }
 
 void setPreferredLanguagesProvider(LanguagesProvider p) {
-    std::lock_guard lock(providerMutex());
-    provider() = std::move(p);
+    std::lock_guard lock(shared().mutex);
+    shared().provider = std::move(p);
 }
 
 } // namespace base

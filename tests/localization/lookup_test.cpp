@@ -36,12 +36,29 @@ TEST_F(LookupTest, WithoutPreferredLanguagesTheDevelopmentLocalizationAnswers) {
     EXPECT_EQ(parlandi.bestLocalizedString(u"__DESCRIPTION__"_qs), u"__DESCRIPTION__"_qs);
 }
 
-TEST_F(LookupTest, ATableIsReadOnceUntilTheCacheIsCleared) {
-    EXPECT_EQ(parlandi.bestLocalizedString(u"__A__"_qs), u"alpha"_qs);
-    writeTable("en", "Localizable", {{"__A__", "changed"}});
-    EXPECT_EQ(parlandi.bestLocalizedString(u"__A__"_qs), u"alpha"_qs);
-    parlandi.clearCache();
-    EXPECT_EQ(parlandi.bestLocalizedString(u"__A__"_qs), u"changed"_qs);
+// A table once read, and the list of localizations once made, stay until the cache is cleared.
+TEST_F(LookupTest, ChangedTablesAndNewLocalizationsAreSeenOnceTheCacheIsCleared) {
+    const struct {
+        const char *name;
+        std::vector<std::string> languages;
+        const char *folder; // where the new text is written
+        QString text;
+    } cases[] = {
+        {"a table changes", {"en", "de"}, "en", u"changed"_qs},
+        {"a localization appears", {"fr", "en"}, "fr", u"alpha (fr)"_qs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setLanguages(c.languages);
+        parlandi.clearCache();
+        writeTable("en", "Localizable", {{"__A__", "alpha"}});
+        std::filesystem::remove_all(resources.path() / "lproj/fr");
+        EXPECT_EQ(parlandi.bestLocalizedString(u"__A__"_qs), u"alpha"_qs);
+        writeTable(c.folder, "Localizable", {{"__A__", c.text.toStdString()}});
+        EXPECT_EQ(parlandi.bestLocalizedString(u"__A__"_qs), u"alpha"_qs);
+        parlandi.clearCache();
+        EXPECT_EQ(parlandi.bestLocalizedString(u"__A__"_qs), c.text);
+    }
 }
 
 TEST_F(LookupTest, AMissingOrBrokenTableIsTriedAgainOnTheNextLookup) {
@@ -91,15 +108,6 @@ TEST_F(LookupTest, LanguagesFindTheirFolderExactlyThenByCode) {
     EXPECT_EQ(here.resourcePath("Parlandi", "strings", "de-AT"),
               QString::fromStdString((resources.path() / "lproj/de/Parlandi.strings").string()));
     EXPECT_TRUE(here.resourcePath("Parlandi", "strings", "pt").isNull());
-}
-
-TEST_F(LookupTest, ANewLocalizationIsSeenAfterTheCacheIsCleared) {
-    setLanguages({"fr", "en"});
-    EXPECT_EQ(parlandi.bestLocalizedString(u"__A__"_qs), u"alpha"_qs);
-    writeTable("fr", "Localizable", {{"__A__", "alpha (fr)"}});
-    EXPECT_EQ(parlandi.bestLocalizedString(u"__A__"_qs), u"alpha"_qs);
-    parlandi.clearCache();
-    EXPECT_EQ(parlandi.bestLocalizedString(u"__A__"_qs), u"alpha (fr)"_qs);
 }
 
 TEST_F(LookupTest, ResourcesComeFromTheConfiguredDirectory) {
