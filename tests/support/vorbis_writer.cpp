@@ -2,43 +2,9 @@
 
 #include <vorbis/vorbisenc.h>
 
-#include <cmath>
-#include <numbers>
 #include <stdexcept>
 
 namespace support {
-
-Pcm makeSignal(Signal signal, uint32_t rate, uint32_t channels, uint64_t frames, uint32_t seed) {
-    Pcm pcm;
-    pcm.rate = rate;
-    pcm.channels = channels;
-    pcm.samples.resize(frames * channels);
-    uint32_t state = seed ? seed : 1;
-    auto noise = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<double>(static_cast<int32_t>(state)) / 2147483648.0;
-    };
-    for (uint64_t f = 0; f < frames; ++f) {
-        for (uint32_t c = 0; c < channels; ++c) {
-            double freq = 440.0 * std::pow(1.5, c);
-            double tone = std::sin(2 * std::numbers::pi * freq * static_cast<double>(f) / rate);
-            double v = 0;
-            switch (signal) {
-            case Signal::Tone:
-                v = 0.5 * tone;
-                break;
-            case Signal::Noise:
-                v = 0.5 * noise();
-                break;
-            case Signal::ToneAndNoise:
-                v = 0.5 * tone + 0.125 * noise();
-                break;
-            }
-            pcm.samples[f * channels + c] = static_cast<int16_t>(std::lround(v * 32767));
-        }
-    }
-    return pcm;
-}
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 // Ogg Vorbis fixtures, encoded with libvorbisenc from PCM generated here.
 
+#include "tests/support/signals.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdint>
@@ -9,23 +10,6 @@
 #include <vector>
 
 namespace support {
-
-// Interleaved signed 16-bit samples, channel 0 first.
-struct Pcm {
-    uint32_t rate = 22050;
-    uint32_t channels = 2;
-    std::vector<int16_t> samples;
-
-    uint64_t frames() const { return channels ? samples.size() / channels : 0; }
-};
-
-enum class Signal {
-    Tone,         // a sine per channel (440 Hz, then a fifth higher for each further channel)
-    Noise,        // white noise from a fixed seed
-    ToneAndNoise, // the tone with noise at a quarter of its level
-};
-
-Pcm makeSignal(Signal signal, uint32_t rate, uint32_t channels, uint64_t frames, uint32_t seed = 1);
 
 // One logical stream. quality is vorbis_encode_init_vbr's (-0.1 to 1.0); the serial number tells
 // the logical streams of a chained file apart. The encoder is deterministic: the same arguments
