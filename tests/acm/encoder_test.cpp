@@ -1,0 +1,254 @@
+#include "acm/encoder.h"
+#include "tests/acm/memory_input.h"
+#include "tests/support/reference_acm.h"
+#include "tests/support/signals.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <limits>
+#include <span>
+#include <set>
+#include <string>
+
+using namespace acmtest;
+using support::Signal;
+
+namespace {
+
+// What the decoder makes of an encoded stream.
+struct Decoded {
+    int openCode = 0;
+    ACMStreamInfo info{};
+    bool isWAVC = false;
+    uint32_t frames = 0;
+    int last = 0;
+    std::vector<int16_t> samples;
+};
+
+Decoded decode(const std::vector<uint8_t> &bytes) {
+    MemoryInput in(bytes);
+    Decoded d;
+    Stream s = open(in, &d.openCode);
+    if (!s) return d;
+    d.info = *acm_info(s.get());
+    d.isWAVC = s->is_wavc;
+    d.frames = acm_pcm_total(s.get());
+    d.samples = readAll(s.get(), &d.last, 3000);
+    return d;
+}
+
+// The first value whose error is more than the encoder said, as a message; empty if none.
+// The fading start is held to the SNR over the whole sound.
+std::string outOfBounds(const std::vector<int16_t> &input, const std::vector<int16_t> &output,
+                        const ACMEncodeResult &r) {
+    for (size_t i = r.fadeValues; i < input.size(); ++i) {
+        const int x = input[i], y = output[i], allowed = static_cast<int>(r.maxError);
+        if (std::abs(y - x) > allowed)
+            return "value " + std::to_string(i) + ": input " + std::to_string(x) + ", decoded " +
+                   std::to_string(y) + ", allowed error " + std::to_string(allowed);
+    }
+    return {};
+}
+
+struct RoundTrip {
+    const char *name;
+    Signal signal;
+    uint32_t channels;
+    uint64_t frames;
+    ACMEncodeOptions options;
+    double minSNR; // dB over the whole sound; infinite for lossless
+};
+
+void PrintTo(const RoundTrip &c, std::ostream *os) {
+    *os << c.name;
+}
+
+ACMEncodeOptions lossy(uint32_t kbps, int colShift = -1, bool wavc = false) {
+    ACMEncodeOptions o;
+    o.bitrate = kbps;
+    o.colShift = colShift;
+    o.wavc = wavc;
+    return o;
+}
+
+ACMEncodeOptions lossless(bool wavc = false) {
+    ACMEncodeOptions o;
+    o.lossless = true;
+    o.wavc = wavc;
+    return o;
+}
+
+constexpr double kExact = std::numeric_limits<double>::infinity();
+
+// Every kind of signal through both modes. The SNR floors are what these settings reach with a
+// few dB to spare; the short and the deep ones are held down by their starts.
+const RoundTrip kRoundTrips[] = {
+    {"silence", Signal::Silence, 2, 20000, lossy(176), kExact},
+    {"silence lossless", Signal::Silence, 1, 20000, lossless(), kExact},
+    {"full-scale squares", Signal::Square, 2, 30000, lossy(600), 25},
+    {"full-scale squares lossless", Signal::Square, 2, 30000, lossless(), kExact},
+    {"a click", Signal::Click, 2, 30001, lossy(176), 40},
+    {"a click, mono", Signal::Click, 1, 30001, lossy(88), 40},
+    {"white noise", Signal::Noise, 2, 30000, lossy(282), 15},
+    {"white noise over the whole range, lossless", Signal::FullNoise, 2, 20000, lossless(),
+     kExact},
+    {"white noise over the whole range", Signal::FullNoise, 2, 20000, lossy(400), 10},
+    {"a sweep", Signal::Sweep, 2, 44100, lossy(176), 45},
+    {"a sweep, mono", Signal::Sweep, 1, 44100, lossy(100), 40},
+    {"a sweep without a transform", Signal::Sweep, 2, 20000, lossy(400, 0), 35},
+    {"a sweep at depth 10", Signal::Sweep, 2, 20000, lossy(176, 10), 12},
+    {"music", Signal::Music, 2, 66150, lossy(176), 30},
+    {"music, deep", Signal::Music, 2, 40000, lossy(100, 8), 15},
+    {"music, WAVC", Signal::Music, 2, 30000, lossy(176, 3, true), 35},
+    {"music, mono lossless", Signal::Music, 1, 30000, lossless(), kExact},
+    {"music, stereo WAVC lossless", Signal::Music, 2, 30000, lossless(true), kExact},
+    {"tone and noise, mono WAVC", Signal::ToneAndNoise, 1, 30000, lossy(120, -1, true), 25},
+    {"shorter than a block", Signal::Music, 2, 5, lossy(176), -kExact},
+    {"one frame", Signal::Tone, 1, 1, lossy(176), -kExact},
+    {"one frame lossless", Signal::Noise, 2, 1, lossless(), kExact},
+    {"ending inside a block", Signal::ToneAndNoise, 2, 3333, lossy(300, 4), 25},
+    {"ending inside a block lossless", Signal::ToneAndNoise, 2, 3333, lossless(), kExact},
+};
+
+class EncoderRoundTrip : public testing::TestWithParam<RoundTrip> {};
+
+} // namespace
+
+TEST_P(EncoderRoundTrip, DecodesToTheInputWithinTheStatedError) {
+    const RoundTrip &c = GetParam();
+    const support::Pcm pcm = support::makeSignal(c.signal, 22050, c.channels, c.frames, 3);
+    const ACMEncodeResult r = acm_encode(pcm.samples, c.channels, 22050, c.options);
+    ASSERT_TRUE(r) << r.error;
+
+    const Decoded d = decode(r.bytes);
+    ASSERT_EQ(d.openCode, 0);
+    EXPECT_EQ(d.info.out_channels, c.channels);
+    EXPECT_EQ(d.info.header_channels, c.channels);
+    EXPECT_EQ(d.info.sample_rate, 22050u);
+    EXPECT_EQ(d.info.col_shift, r.colShift);
+    EXPECT_EQ(d.info.row_count, r.rowCount);
+    EXPECT_EQ(d.isWAVC, c.options.wavc || c.channels == 1);
+    EXPECT_EQ(d.frames, c.frames);
+    EXPECT_EQ(d.last, 0);
+    ASSERT_EQ(d.samples.size(), pcm.samples.size());
+    if (c.options.lossless) {
+        EXPECT_EQ(r.maxError, 0u);
+        EXPECT_EQ(d.samples, pcm.samples);
+    } else {
+        EXPECT_EQ(outOfBounds(pcm.samples, d.samples, r), "");
+        EXPECT_GE(support::snrDecibels(pcm.samples, d.samples), c.minSNR);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EncoderRoundTrip, testing::ValuesIn(kRoundTrips),
+                         [](const testing::TestParamInfo<RoundTrip> &info) {
+                             std::string name;
+                             for (const char *p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
+
+// The streams of the table between them use every column code that has an unpacker.
+TEST(Encoder, ChoosesEveryPacking) {
+    std::array<uint64_t, 32> used{};
+    for (const RoundTrip &c : kRoundTrips) {
+        const support::Pcm pcm = support::makeSignal(c.signal, 22050, c.channels, c.frames, 3);
+        const ACMEncodeResult r = acm_encode(pcm.samples, c.channels, 22050, c.options);
+        ASSERT_TRUE(r) << r.error;
+        for (size_t code = 0; code < used.size(); ++code) used[code] += r.columnCodes[code];
+    }
+    std::set<uint32_t> missing;
+    for (uint32_t code = 0; code < 32; ++code)
+        if (!used[code]) missing.insert(code);
+    EXPECT_EQ(missing, (std::set<uint32_t>{1, 2, 25, 28, 30, 31}));
+}
+
+// The second decoder, written apart from the first, reads the same samples.
+TEST(Encoder, TheReferenceDecoderAgrees) {
+    const support::Pcm pcm = support::makeSignal(Signal::Music, 22050, 2, 20000, 5);
+    for (const ACMEncodeOptions &o : {lossy(176), lossy(200, 9, true), lossless()}) {
+        const ACMEncodeResult r = acm_encode(pcm.samples, 2, 22050, o);
+        ASSERT_TRUE(r) << r.error;
+        MemoryInput in(r.bytes);
+        int code;
+        auto ref = support::ReferenceACM::open(&in, in.io(), 0, &code);
+        ASSERT_EQ(code, 0);
+        std::vector<int16_t> out(pcm.samples.size() + 16);
+        const int got = ref->readLoop(out.data(), static_cast<uint32_t>(out.size() * 2), 0, 2, 1);
+        ASSERT_EQ(got, static_cast<int>(pcm.samples.size() * 2));
+        out.resize(pcm.samples.size());
+        EXPECT_EQ(out, decode(r.bytes).samples);
+    }
+}
+
+// The rate asked for is the rate the file has, headers included.
+TEST(Encoder, MeetsTheBitRate) {
+    const support::Pcm pcm = support::makeSignal(Signal::Music, 22050, 2, 22050 * 3, 2);
+    for (uint32_t kbps : {100u, 176u, 282u}) {
+        const ACMEncodeResult r = acm_encode(pcm.samples, 2, 22050, lossy(kbps));
+        ASSERT_TRUE(r) << r.error;
+        const double reached = r.bytes.size() * 8.0 / 3 / 1000;
+        EXPECT_LE(reached, kbps) << kbps;
+        EXPECT_GE(reached, kbps * 0.95) << kbps;
+    }
+    // Without --bitrate: four bits a sample.
+    const ACMEncodeResult r = acm_encode(pcm.samples, 2, 22050);
+    EXPECT_NEAR(r.bytes.size() * 8.0 / (pcm.samples.size() * kDefaultBitsPerSample), 1, 0.05);
+}
+
+// Sounds made from 8-bit samples keep a step of 256 in every block and take 8 bits a sample.
+TEST(Encoder, LosslessFindsTheCommonStep) {
+    support::Pcm pcm = support::makeSignal(Signal::ToneAndNoise, 22050, 1, 10000);
+    for (int16_t &s : pcm.samples) s = static_cast<int16_t>(s / 256 * 256);
+    const ACMEncodeResult r = acm_encode(pcm.samples, 1, 22050, lossless());
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(decode(r.bytes).samples, pcm.samples);
+    // Blocks of 64 samples of eight bits, each with its power, step and one column code.
+    ASSERT_EQ(r.rowCount, 64u);
+    const size_t blocks = (pcm.samples.size() + 63) / 64;
+    EXPECT_EQ(r.bytes.size(), 42 + (blocks * (64 * 8 + 4 + 16 + 5) + 7) / 8);
+}
+
+// The WAVC header carries the values its reader compares and the sound's format.
+TEST(Encoder, WritesTheWAVCHeader) {
+    const support::Pcm pcm = support::makeSignal(Signal::Tone, 11025, 1, 100);
+    const ACMEncodeResult r = acm_encode(pcm.samples, 1, 11025);
+    ASSERT_TRUE(r) << r.error;
+    ASSERT_GT(r.bytes.size(), 42u);
+    const std::vector<uint8_t> head(r.bytes.begin(), r.bytes.begin() + 28);
+    EXPECT_EQ(head, (std::vector<uint8_t>{'W', 'A', 'V', 'C', 'V', '1', '.', '0', 0, 0, 0, 0, 0, 0,
+                                          0, 0, 28, 0, 0, 0, 1, 0, 16, 0, 0x11, 0x2b, 0, 0}));
+    EXPECT_EQ(r.bytes[28], 0x97);
+    EXPECT_EQ(r.bytes[29], 0x28);
+    EXPECT_EQ(r.bytes[30], 0x03);
+}
+
+TEST(Encoder, RefusesWhatAStreamCannotHold) {
+    const std::vector<int16_t> three(3);
+    const struct {
+        std::span<const int16_t> samples;
+        uint32_t channels, rate;
+        ACMEncodeOptions options;
+        const char *error;
+    } cases[] = {
+        {three, 3, 22050, {}, "An ACM stream holds one or two channels; this sound has 3."},
+        {three, 0, 22050, {}, "An ACM stream holds one or two channels; this sound has 0."},
+        {three, 1, 4095, {}, "An ACM stream's rate is 4096 to 65535 Hz; this sound's is 4095 Hz."},
+        {three, 1, 65536, {}, "An ACM stream's rate is 4096 to 65535 Hz; this sound's is 65536 Hz."},
+        {{}, 2, 22050, {}, "The sound has no frames, and an ACM stream cannot be empty."},
+        {three, 2, 22050, {}, "The samples do not make whole frames."},
+        {three, 1, 22050, lossy(176, 16), "The transform depth is 0 to 15."},
+    };
+    for (const auto &c : cases) {
+        const ACMEncodeResult r = acm_encode(c.samples, c.channels, c.rate, c.options);
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_TRUE(r.bytes.empty());
+    }
+    // The rate limits themselves are allowed.
+    EXPECT_TRUE(acm_encode(three, 1, 4096));
+    EXPECT_TRUE(acm_encode(three, 1, 65535));
+}
