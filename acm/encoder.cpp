@@ -116,7 +116,7 @@ void write_block(BitWriter &out, const int32_t *indices, uint32_t step, const La
 // Lossless: the samples themselves, each block with the largest step that divides all of them
 // (sounds made from 8-bit samples pack into a byte per sample).
 void encode_lossless(const Samples &samples, const Layout &layout, BitWriter &out,
-                     ACMEncodeResult &result) {
+                     ACMEncoded &result) {
     std::vector<int32_t> indices(layout.blockValues);
     PackedBlock packed;
     for (uint32_t b = 0; b < layout.blocks; ++b) {
@@ -170,7 +170,7 @@ public:
     // written before it, and run through the decoder's transform before it is written. A block
     // whose decoded values would leave 16 bits (the decoder wraps them around) is analysed again
     // with half the step, as often as needed.
-    void write(BitWriter &out, double step, ACMEncodeResult &result) {
+    void write(BitWriter &out, double step, ACMEncoded &result) {
         const Layout &l = _layout;
         result.maxError = maxError(step);
         result.fadeValues = fadeValues();
@@ -354,31 +354,26 @@ double search_step(LossyEncoder &encoder, uint64_t budget, double start) {
     return haveUnder ? std::exp(under) : step;
 }
 
-ACMEncodeResult refusal(std::string sentence) {
-    ACMEncodeResult result;
-    result.error = std::move(sentence);
-    return result;
-}
-
 } // namespace
 
-ACMEncodeResult acm_encode(std::span<const int16_t> interleaved, uint32_t channels,
-                           uint32_t sampleRate, const ACMEncodeOptions &options) {
+base::Result<ACMEncoded> acm_encode(std::span<const int16_t> interleaved, uint32_t channels,
+                                    uint32_t sampleRate, const ACMEncodeOptions &options) {
+    using base::Failure;
     if (channels < 1 || channels > 2)
-        return refusal("An ACM stream holds one or two channels; this sound has " +
-                       std::to_string(channels) + ".");
+        return Failure("an ACM stream holds one or two channels, and this sound has " +
+                       std::to_string(channels));
     if (sampleRate < kMinRate || sampleRate > kMaxRate)
-        return refusal("An ACM stream's rate is 4096 to 65535 Hz; this sound's is " +
-                       std::to_string(sampleRate) + " Hz.");
+        return Failure("an ACM stream's rate is 4096 to 65535 Hz, and this sound's is " +
+                       std::to_string(sampleRate) + " Hz");
     if (interleaved.empty())
-        return refusal("The sound has no frames, and an ACM stream cannot be empty.");
-    if (interleaved.size() % channels != 0) return refusal("The samples do not make whole frames.");
+        return Failure("the sound has no frames, and an ACM stream cannot be empty");
+    if (interleaved.size() % channels != 0) return Failure("the samples do not make whole frames");
     if (interleaved.size() > 0xffffffffu)
-        return refusal("The sound is too long for an ACM stream, which counts at most 4294967295 "
-                       "samples over all its channels.");
+        return Failure("the sound is too long for an ACM stream, which counts at most 4294967295 "
+                       "samples over all its channels");
     if (options.colShift < -1 || options.colShift > 15)
-        return refusal("The transform depth is 0 to 15.");
-    ACMEncodeResult result;
+        return Failure("the transform depth is 0 to 15");
+    ACMEncoded result;
     const uint32_t valueTotal = static_cast<uint32_t>(interleaved.size());
     const Samples samples(interleaved, channels);
     const bool wavc = options.wavc || channels == 1;
@@ -409,7 +404,7 @@ ACMEncodeResult acm_encode(std::span<const int16_t> interleaved, uint32_t channe
         double aim = std::max(budget, 0.0), step = 64;
         for (int pass = 0;; ++pass) {
             BitWriter trial = out;
-            ACMEncodeResult written;
+            ACMEncoded written;
             step = search_step(encoder, static_cast<uint64_t>(aim), step);
             encoder.write(trial, step, written);
             const double spent = static_cast<double>(trial.bitCount() - headerBits);

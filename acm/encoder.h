@@ -8,10 +8,11 @@
 // one step for the whole stream is searched so that the file meets the bit rate asked for.
 // Lossless streams use no transform (col_shift 0) and pack the samples themselves.
 
+#include "base/result.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 struct ACMEncodeOptions {
@@ -29,10 +30,9 @@ struct ACMEncodeOptions {
 // The default rate: a quarter of the 16-bit size (176 kbit/s for 22050 Hz stereo).
 constexpr double kDefaultBitsPerSample = 4.0;
 
-// What the encoder wrote: the stream, or error, a sentence saying why nothing was.
-struct ACMEncodeResult {
+// What the encoder wrote: the stream, and what it chose for it.
+struct ACMEncoded {
     std::vector<uint8_t> bytes;
-    std::string error;
     uint32_t colShift = 0;
     uint32_t rowCount = 0;
     // Columns written with each column code.
@@ -45,11 +45,10 @@ struct ACMEncodeResult {
     // as close as the encoder found, fading in when that is closer.
     uint32_t maxError = 0;
     uint32_t fadeValues = 0;
-
-    explicit operator bool() const { return error.empty(); }
 };
 
 // interleaved: frames * channels samples, channel 0 first. channels 1 or 2; sampleRate 4096 to
-// 65535; at least one frame and at most 2^32 - 1 values.
-ACMEncodeResult acm_encode(std::span<const int16_t> interleaved, uint32_t channels,
-                           uint32_t sampleRate, const ACMEncodeOptions &options = {});
+// 65535; at least one frame and at most 2^32 - 1 values; anything else is refused with the
+// reason.
+base::Result<ACMEncoded> acm_encode(std::span<const int16_t> interleaved, uint32_t channels,
+                                    uint32_t sampleRate, const ACMEncodeOptions &options = {});

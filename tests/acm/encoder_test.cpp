@@ -9,8 +9,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <limits>
-#include <span>
 #include <set>
+#include <span>
 #include <string>
 
 using namespace acmtest;
@@ -43,7 +43,7 @@ Decoded decode(const std::vector<uint8_t> &bytes) {
 // The first value whose error is more than the encoder said, as a message; empty if none.
 // The fading start is held to the SNR over the whole sound.
 std::string outOfBounds(const std::vector<int16_t> &input, const std::vector<int16_t> &output,
-                        const ACMEncodeResult &r) {
+                        const ACMEncoded &r) {
     for (size_t i = r.fadeValues; i < input.size(); ++i) {
         const int x = input[i], y = output[i], allowed = static_cast<int>(r.maxError);
         if (std::abs(y - x) > allowed)
@@ -93,8 +93,7 @@ const RoundTrip kRoundTrips[] = {
     {"a click", Signal::Click, 2, 30001, lossy(176), 40},
     {"a click, mono", Signal::Click, 1, 30001, lossy(88), 40},
     {"white noise", Signal::Noise, 2, 30000, lossy(282), 15},
-    {"white noise over the whole range, lossless", Signal::FullNoise, 2, 20000, lossless(),
-     kExact},
+    {"white noise over the whole range, lossless", Signal::FullNoise, 2, 20000, lossless(), kExact},
     {"white noise over the whole range", Signal::FullNoise, 2, 20000, lossy(400), 10},
     {"a sweep", Signal::Sweep, 2, 44100, lossy(176), 45},
     {"a sweep, mono", Signal::Sweep, 1, 44100, lossy(100), 40},
@@ -120,8 +119,9 @@ class EncoderRoundTrip : public testing::TestWithParam<RoundTrip> {};
 TEST_P(EncoderRoundTrip, DecodesToTheInputWithinTheStatedError) {
     const RoundTrip &c = GetParam();
     const support::Pcm pcm = support::makeSignal(c.signal, 22050, c.channels, c.frames, 3);
-    const ACMEncodeResult r = acm_encode(pcm.samples, c.channels, 22050, c.options);
-    ASSERT_TRUE(r) << r.error;
+    const auto encoded = acm_encode(pcm.samples, c.channels, 22050, c.options);
+    ASSERT_TRUE(encoded) << encoded.failure().message();
+    const ACMEncoded &r = *encoded;
 
     const Decoded d = decode(r.bytes);
     ASSERT_EQ(d.openCode, 0);
@@ -156,9 +156,9 @@ TEST(Encoder, ChoosesEveryPacking) {
     std::array<uint64_t, 32> used{};
     for (const RoundTrip &c : kRoundTrips) {
         const support::Pcm pcm = support::makeSignal(c.signal, 22050, c.channels, c.frames, 3);
-        const ACMEncodeResult r = acm_encode(pcm.samples, c.channels, 22050, c.options);
-        ASSERT_TRUE(r) << r.error;
-        for (size_t code = 0; code < used.size(); ++code) used[code] += r.columnCodes[code];
+        const auto r = acm_encode(pcm.samples, c.channels, 22050, c.options);
+        ASSERT_TRUE(r) << r.failure().message();
+        for (size_t code = 0; code < used.size(); ++code) used[code] += r->columnCodes[code];
     }
     std::set<uint32_t> missing;
     for (uint32_t code = 0; code < 32; ++code)
@@ -170,9 +170,9 @@ TEST(Encoder, ChoosesEveryPacking) {
 TEST(Encoder, TheReferenceDecoderAgrees) {
     const support::Pcm pcm = support::makeSignal(Signal::Music, 22050, 2, 20000, 5);
     for (const ACMEncodeOptions &o : {lossy(176), lossy(200, 9, true), lossless()}) {
-        const ACMEncodeResult r = acm_encode(pcm.samples, 2, 22050, o);
-        ASSERT_TRUE(r) << r.error;
-        MemoryInput in(r.bytes);
+        const auto r = acm_encode(pcm.samples, 2, 22050, o);
+        ASSERT_TRUE(r) << r.failure().message();
+        MemoryInput in(r->bytes);
         int code;
         auto ref = support::ReferenceACM::open(&in, in.io(), 0, &code);
         ASSERT_EQ(code, 0);
@@ -180,7 +180,7 @@ TEST(Encoder, TheReferenceDecoderAgrees) {
         const int got = ref->readLoop(out.data(), static_cast<uint32_t>(out.size() * 2), 0, 2, 1);
         ASSERT_EQ(got, static_cast<int>(pcm.samples.size() * 2));
         out.resize(pcm.samples.size());
-        EXPECT_EQ(out, decode(r.bytes).samples);
+        EXPECT_EQ(out, decode(r->bytes).samples);
     }
 }
 
@@ -188,42 +188,45 @@ TEST(Encoder, TheReferenceDecoderAgrees) {
 TEST(Encoder, MeetsTheBitRate) {
     const support::Pcm pcm = support::makeSignal(Signal::Music, 22050, 2, 22050 * 3, 2);
     for (uint32_t kbps : {100u, 176u, 282u}) {
-        const ACMEncodeResult r = acm_encode(pcm.samples, 2, 22050, lossy(kbps));
-        ASSERT_TRUE(r) << r.error;
-        const double reached = r.bytes.size() * 8.0 / 3 / 1000;
+        const auto r = acm_encode(pcm.samples, 2, 22050, lossy(kbps));
+        ASSERT_TRUE(r) << r.failure().message();
+        const double reached = r->bytes.size() * 8.0 / 3 / 1000;
         EXPECT_LE(reached, kbps) << kbps;
         EXPECT_GE(reached, kbps * 0.95) << kbps;
     }
     // Without --bitrate: four bits a sample.
-    const ACMEncodeResult r = acm_encode(pcm.samples, 2, 22050);
-    EXPECT_NEAR(r.bytes.size() * 8.0 / (pcm.samples.size() * kDefaultBitsPerSample), 1, 0.05);
+    const auto r = acm_encode(pcm.samples, 2, 22050);
+    ASSERT_TRUE(r) << r.failure().message();
+    EXPECT_NEAR(r->bytes.size() * 8.0 / (pcm.samples.size() * kDefaultBitsPerSample), 1, 0.05);
 }
 
 // Sounds made from 8-bit samples keep a step of 256 in every block and take 8 bits a sample.
 TEST(Encoder, LosslessFindsTheCommonStep) {
     support::Pcm pcm = support::makeSignal(Signal::ToneAndNoise, 22050, 1, 10000);
     for (int16_t &s : pcm.samples) s = static_cast<int16_t>(s / 256 * 256);
-    const ACMEncodeResult r = acm_encode(pcm.samples, 1, 22050, lossless());
-    ASSERT_TRUE(r) << r.error;
-    EXPECT_EQ(decode(r.bytes).samples, pcm.samples);
+    const auto r = acm_encode(pcm.samples, 1, 22050, lossless());
+    ASSERT_TRUE(r) << r.failure().message();
+    EXPECT_EQ(decode(r->bytes).samples, pcm.samples);
     // Blocks of 64 samples of eight bits, each with its power, step and one column code.
-    ASSERT_EQ(r.rowCount, 64u);
+    ASSERT_EQ(r->rowCount, 64u);
     const size_t blocks = (pcm.samples.size() + 63) / 64;
-    EXPECT_EQ(r.bytes.size(), 42 + (blocks * (64 * 8 + 4 + 16 + 5) + 7) / 8);
+    EXPECT_EQ(r->bytes.size(), 42 + (blocks * (64 * 8 + 4 + 16 + 5) + 7) / 8);
 }
 
 // The WAVC header carries the values its reader compares and the sound's format.
 TEST(Encoder, WritesTheWAVCHeader) {
     const support::Pcm pcm = support::makeSignal(Signal::Tone, 11025, 1, 100);
-    const ACMEncodeResult r = acm_encode(pcm.samples, 1, 11025);
-    ASSERT_TRUE(r) << r.error;
-    ASSERT_GT(r.bytes.size(), 42u);
-    const std::vector<uint8_t> head(r.bytes.begin(), r.bytes.begin() + 28);
-    EXPECT_EQ(head, (std::vector<uint8_t>{'W', 'A', 'V', 'C', 'V', '1', '.', '0', 0, 0, 0, 0, 0, 0,
-                                          0, 0, 28, 0, 0, 0, 1, 0, 16, 0, 0x11, 0x2b, 0, 0}));
-    EXPECT_EQ(r.bytes[28], 0x97);
-    EXPECT_EQ(r.bytes[29], 0x28);
-    EXPECT_EQ(r.bytes[30], 0x03);
+    const auto r = acm_encode(pcm.samples, 1, 11025);
+    ASSERT_TRUE(r) << r.failure().message();
+    const std::vector<uint8_t> &bytes = r->bytes;
+    ASSERT_GT(bytes.size(), 42u);
+    const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + 28);
+    EXPECT_EQ(head, (std::vector<uint8_t>{'W', 'A', 'V', 'C', 'V',  '1',  '.', '0', 0, 0,
+                                          0,   0,   0,   0,   0,    0,    28,  0,   0, 0,
+                                          1,   0,   16,  0,   0x11, 0x2b, 0,   0}));
+    EXPECT_EQ(bytes[28], 0x97);
+    EXPECT_EQ(bytes[29], 0x28);
+    EXPECT_EQ(bytes[30], 0x03);
 }
 
 TEST(Encoder, RefusesWhatAStreamCannotHold) {
@@ -234,19 +237,26 @@ TEST(Encoder, RefusesWhatAStreamCannotHold) {
         ACMEncodeOptions options;
         const char *error;
     } cases[] = {
-        {three, 3, 22050, {}, "An ACM stream holds one or two channels; this sound has 3."},
-        {three, 0, 22050, {}, "An ACM stream holds one or two channels; this sound has 0."},
-        {three, 1, 4095, {}, "An ACM stream's rate is 4096 to 65535 Hz; this sound's is 4095 Hz."},
-        {three, 1, 65536, {}, "An ACM stream's rate is 4096 to 65535 Hz; this sound's is 65536 Hz."},
-        {{}, 2, 22050, {}, "The sound has no frames, and an ACM stream cannot be empty."},
-        {three, 2, 22050, {}, "The samples do not make whole frames."},
-        {three, 1, 22050, lossy(176, 16), "The transform depth is 0 to 15."},
+        {three, 3, 22050, {}, "an ACM stream holds one or two channels, and this sound has 3"},
+        {three, 0, 22050, {}, "an ACM stream holds one or two channels, and this sound has 0"},
+        {three,
+         1,
+         4095,
+         {},
+         "an ACM stream's rate is 4096 to 65535 Hz, and this sound's is 4095 Hz"},
+        {three,
+         1,
+         65536,
+         {},
+         "an ACM stream's rate is 4096 to 65535 Hz, and this sound's is 65536 Hz"},
+        {{}, 2, 22050, {}, "the sound has no frames, and an ACM stream cannot be empty"},
+        {three, 2, 22050, {}, "the samples do not make whole frames"},
+        {three, 1, 22050, lossy(176, 16), "the transform depth is 0 to 15"},
     };
     for (const auto &c : cases) {
-        const ACMEncodeResult r = acm_encode(c.samples, c.channels, c.rate, c.options);
-        EXPECT_FALSE(r);
-        EXPECT_EQ(r.error, c.error);
-        EXPECT_TRUE(r.bytes.empty());
+        const auto r = acm_encode(c.samples, c.channels, c.rate, c.options);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.failure().reason, c.error);
     }
     // The rate limits themselves are allowed.
     EXPECT_TRUE(acm_encode(three, 1, 4096));
