@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -166,6 +167,25 @@ void acmDecoderSeeds() {
     }
 }
 
+void acmEncoderSeeds() {
+    // Control prefix: channels, WAVC, lossless and depth; rate; bit rate. The samples follow.
+    const Bytes controls[] = {{0x01, 73, 0, 0},
+                              {0x00, 73, 100, 0},
+                              {0x69, 40, 0, 1},
+                              {0x08, 160, 0, 0},
+                              {0xb5, 73, 32, 1}};
+    const support::Signal signals[] = {support::Signal::Music, support::Signal::Square,
+                                       support::Signal::Sweep, support::Signal::FullNoise,
+                                       support::Signal::Click};
+    for (size_t i = 0; i < std::size(controls); ++i) {
+        const uint32_t channels = (controls[i][0] & 3) + 1;
+        const auto pcm = support::makeSignal(signals[i], 22050, channels, 3000 + 500 * i, 1);
+        Bytes samples(pcm.samples.size() * 2);
+        std::memcpy(samples.data(), pcm.samples.data(), samples.size());
+        seed("fuzz_acm_encoder", "pcm" + std::to_string(i), concat(controls[i], samples));
+    }
+}
+
 void sourcesSeeds() {
     // Control prefix: buffer-size seed, seek seed.
     std::vector<Bytes> streams = acmStreams();
@@ -295,6 +315,7 @@ int main(int argc, char **argv) {
     gRoot = argv[1];
     try {
         acmDecoderSeeds();
+        acmEncoderSeeds();
         sourcesSeeds();
         archiveSeeds();
         hostileArchiveSeeds();

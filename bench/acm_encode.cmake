@@ -1,0 +1,1 @@
+skald_add_bench(acm_encode SOURCES ${CMAKE_CURRENT_LIST_DIR}/acm_encode.cpp LIBS skald_acm)
