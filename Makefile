@@ -4,18 +4,22 @@ JOBS     ?= $(shell nproc)
 SANITIZE ?=
 FUZZ_SECONDS ?= 60
 
+# Sanitizer builds take every layer, the Qt ones included (Qt's own libraries stay uninstrumented).
 ifeq ($(SANITIZE),)
   TEST_BUILD := $(BUILD)
   CONFIG     :=
   CTEST_ARGS :=
+  CTEST_ENV  :=
 else ifeq ($(SANITIZE),thread)
   TEST_BUILD := $(BUILD)-tsan
-  CONFIG     := -DSKALD_WITH_QT=OFF -DSKALD_SANITIZE=thread
+  CONFIG     := -DSKALD_SANITIZE=thread
   CTEST_ARGS := -L threads
+  CTEST_ENV  := TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp:$$TSAN_OPTIONS"
 else
   TEST_BUILD := $(BUILD)-asan
-  CONFIG     := -DSKALD_WITH_QT=OFF -DSKALD_SANITIZE=address,undefined
-  CTEST_ARGS := -L core
+  CONFIG     := -DSKALD_SANITIZE=address,undefined
+  CTEST_ARGS :=
+  CTEST_ENV  :=
 endif
 
 PACKAGE_BUILD := $(BUILD)-package
@@ -34,7 +38,7 @@ build: configure
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
 test: build
-	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	cd $(TEST_BUILD) && $(CTEST_ENV) ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 run: build
 	scripts/run-demo $(BUILD)

@@ -83,16 +83,31 @@ bool BIFFDocument::readFromData(const base::Bytes &data, const QString &,
     // this document, which may close and go while it parses.
     std::promise<void> ended;
     _loaderEnded = ended.get_future().share();
-    std::thread([key = _key, tlk = _tlk, ended = std::move(ended)]() mutable {
-        _auxLoadData(key, tlk.get());
+    std::thread([key = _key, tlk = _tlk, step = loaderStep(), ended = std::move(ended)]() mutable {
+        _auxLoadData(key, tlk.get(), step);
         ended.set_value();
     }).detach();
     return true;
 }
 
-void BIFFDocument::_auxLoadData(KEYData *key, TLKData *tlk) {
-    if (key && key->loaded() != 1.0) key->setData();
-    if (tlk && tlk->loaded() != 1.0) tlk->setData();
+void BIFFDocument::_auxLoadData(KEYData *key, TLKData *tlk, const LoaderStep &beforeParse) {
+    if (key && key->loaded() != 1.0) {
+        if (beforeParse) beforeParse(*key);
+        key->setData();
+    }
+    if (tlk && tlk->loaded() != 1.0) {
+        if (beforeParse) beforeParse(*tlk);
+        tlk->setData();
+    }
+}
+
+BIFFDocument::LoaderStep &BIFFDocument::loaderStep() {
+    static LoaderStep *step = new LoaderStep;
+    return *step;
+}
+
+void BIFFDocument::setLoaderStep(LoaderStep step) {
+    loaderStep() = std::move(step);
 }
 
 void BIFFDocument::connectLayout(QWidget *content) {

@@ -11,6 +11,7 @@
 // nothing of the document, so the document may go while it runs.
 
 #include "archives/biff_data.h"
+#include "archives/parse_progress.h"
 #include "ui/acm_document_common.h"
 #include "ui/biff_entry_texts.h"
 #include "ui/biff_table_view.h"
@@ -19,6 +20,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -54,8 +56,13 @@ public:
     // Export AIFF… needs exactly one selected row.
     bool validateMenuItem(QAction *item) override;
 
-    // The loader: parses the KEY index, then the string table, unless already parsed.
-    static void _auxLoadData(KEYData *key, TLKData *tlk);
+    // The loader: parses the KEY index, then the string table, unless already parsed; before
+    // each parse it calls beforeParse (when set) with the reader about to parse.
+    using LoaderStep = std::function<void(const ParseProgress &reader)>;
+    static void _auxLoadData(KEYData *key, TLKData *tlk, const LoaderStep &beforeParse = {});
+    // What every loader started from now on calls before each parse: a test holds the loader
+    // there. Main thread only; each loader keeps the one set when it started.
+    static void setLoaderStep(LoaderStep step);
     // Every second while loading: search again, reload, show the selected text and the
     // progress; once the archive is read, selects row 0 the first time.
     void _timerAction(QObject *sender);
@@ -129,6 +136,8 @@ protected:
     int64_t _rendererEntry = -1; // the entry the renderer plays
 
 private:
+    static LoaderStep &loaderStep();
+
     BIFFEntryTexts _texts;
     QString _shownText; // what _text shows
     std::shared_future<void> _loaderEnded;

@@ -1,6 +1,6 @@
 // One QApplication for the whole program, named like the real one, with private settings, English
-// texts and audio outputs that the tests pull by hand; for the MPRIS tests, on a session bus of
-// the program's own.
+// texts and audio outputs that the tests pull by hand (the SDL tests: SDL's dummy driver); for the
+// MPRIS tests, on a session bus of the program's own.
 #include "tests/support/qt/qt_environment.h"
 
 #include <cstdlib>
@@ -11,7 +11,7 @@ namespace {
     .program = SKALD_TEST_PROGRAM,
     .version = "9.8.7",
     .organization = "Skaldwick",
-    .trackedOutputs = true,
+    .trackedOutputs = SKALD_TRACKED_OUTPUTS,
     .privateSessionBus = SKALD_PRIVATE_SESSION_BUS,
     .beforeStart =
         [] {

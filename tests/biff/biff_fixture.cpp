@@ -15,6 +15,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 
 namespace bifftest {
 
@@ -118,6 +121,37 @@ void BIFFTest::tick(TestBIFFDocument *doc) {
 
 void BIFFTest::waitForLoader(TestBIFFDocument *doc) {
     ASSERT_EQ(doc->loaderEnded().wait_for(support::kPatience), std::future_status::ready);
+}
+
+struct HeldLoader::Gates {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<const ParseProgress *> released;
+    bool all = false;
+};
+
+HeldLoader::HeldLoader() : _gates(std::make_shared<Gates>()) {
+    BIFFDocument::setLoaderStep([gates = _gates](const ParseProgress &reader) {
+        std::unique_lock lock(gates->mutex);
+        gates->changed.wait(lock, [&] { return gates->all || gates->released.count(&reader); });
+    });
+}
+
+HeldLoader::~HeldLoader() {
+    BIFFDocument::setLoaderStep({});
+    {
+        std::lock_guard lock(_gates->mutex);
+        _gates->all = true;
+    }
+    _gates->changed.notify_all();
+}
+
+void HeldLoader::release(const ParseProgress &reader) {
+    {
+        std::lock_guard lock(_gates->mutex);
+        _gates->released.insert(&reader);
+    }
+    _gates->changed.notify_all();
 }
 
 std::shared_future<void> BIFFTest::whenParsed(ParseProgress &reader) {

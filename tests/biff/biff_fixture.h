@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +82,22 @@ public:
     QStringList column(const char *identifier);
     int rows();
     QAction *exportItem() const;
+};
+
+// While it lives, every loader that starts waits before each parse until the test lets that
+// reader's parse go (or lets them all go, as it does when it goes).
+class HeldLoader {
+public:
+    HeldLoader();
+    ~HeldLoader();
+    HeldLoader(const HeldLoader &) = delete;
+    HeldLoader &operator=(const HeldLoader &) = delete;
+
+    void release(const ParseProgress &reader);
+
+private:
+    struct Gates;
+    std::shared_ptr<Gates> _gates; // shared with the loaders, which may outlive this
 };
 
 class BIFFTest : public ::testing::Test {

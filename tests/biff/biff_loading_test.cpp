@@ -19,13 +19,11 @@
 #include <QTimer>
 
 #include <chrono>
-#include <mutex>
+#include <memory>
 
 using namespace bifftest;
 
 namespace {
-
-using Lock = std::unique_lock<std::recursive_mutex>;
 
 QStringList texts(std::initializer_list<const char *> items) {
     QStringList list;
@@ -43,9 +41,7 @@ TEST_F(BIFFLoading, FirstTickSelectsRowZeroAndNamesAndTextsFillInAsTheyAreParsed
     game.writeIndex();
     KEYData *key = KEYData::KEYDataForFile(path, false);
     std::shared_ptr<TLKData> tlk = TLKData::TLKDataForFile(path, false, key);
-    // A parse on the loader thread waits while this thread holds the reader's lock.
-    Lock keyHeld(key->lock());
-    Lock tlkHeld(tlk->lock());
+    HeldLoader loader;
     const std::shared_future<void> keyParsed = whenParsed(*key);
 
     TestBIFFDocument *doc = open(path);
@@ -66,7 +62,7 @@ TEST_F(BIFFLoading, FirstTickSelectsRowZeroAndNamesAndTextsFillInAsTheyAreParsed
     EXPECT_FALSE(doc->_loadProgress->isHidden());
     EXPECT_FALSE(doc->_renderer) << "selecting plays nothing";
 
-    keyHeld.unlock();
+    loader.release(*key);
     ASSERT_EQ(keyParsed.wait_for(support::kPatience), std::future_status::ready);
     tick(doc);
     EXPECT_EQ(doc->column("4"), texts({"ABC01", "ABC02"}));
@@ -75,7 +71,7 @@ TEST_F(BIFFLoading, FirstTickSelectsRowZeroAndNamesAndTextsFillInAsTheyAreParsed
     EXPECT_EQ(doc->_loadProgress->value(), 500);
     EXPECT_TRUE(doc->_timer);
 
-    tlkHeld.unlock();
+    loader.release(*tlk);
     waitForLoader(doc);
     tick(doc);
     EXPECT_EQ(doc->column("5"), texts({"Hello there.", "Second."}));
@@ -123,7 +119,7 @@ TEST_F(BIFFLoading, ClosingWhileLoadingStopsTheTimerAndTheLoaderStillParsesForTh
     const std::string music = game.addArchive("Music.bif", {{0, "MUS01", "A tune."}});
     game.writeIndex();
     KEYData *key = KEYData::KEYDataForFile(sounds, false);
-    Lock keyHeld(key->lock());
+    auto loader = std::make_unique<HeldLoader>();
 
     TestBIFFDocument *doc = open(sounds);
     ASSERT_TRUE(doc);
@@ -136,7 +132,7 @@ TEST_F(BIFFLoading, ClosingWhileLoadingStopsTheTimerAndTheLoaderStillParsesForTh
     flushDeletions();
     EXPECT_FALSE(alive) << "the document goes while its loader waits";
 
-    keyHeld.unlock();
+    loader.reset();
     ASSERT_EQ(loaderEnded.wait_for(support::kPatience), std::future_status::ready);
     EXPECT_EQ(key->loaded(), 1.0);
 

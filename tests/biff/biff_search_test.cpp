@@ -14,7 +14,6 @@
 #include <QChar>
 #include <QList>
 
-#include <mutex>
 #include <random>
 
 using namespace bifftest;
@@ -144,8 +143,7 @@ TEST_F(BIFFSearch, NoMatchEmptiesTheTableAtOnceAndClearingShowsEveryEntryAgain) 
 TEST_F(BIFFSearch, ASearchTypedWhileLoadingCatchesNamesAndTextsThatArriveLater) {
     KEYData *key = KEYData::KEYDataForFile(path, false);
     std::shared_ptr<TLKData> tlk = TLKData::TLKDataForFile(path, false, key);
-    std::unique_lock<std::recursive_mutex> keyHeld(key->lock());
-    std::unique_lock<std::recursive_mutex> tlkHeld(tlk->lock());
+    HeldLoader loader;
     const std::shared_future<void> keyParsed = whenParsed(*key);
     TestBIFFDocument *doc = open(path);
     ASSERT_TRUE(doc);
@@ -154,13 +152,13 @@ TEST_F(BIFFSearch, ASearchTypedWhileLoadingCatchesNamesAndTextsThatArriveLater) 
     tick(doc);
     EXPECT_EQ(doc->rows(), 0);
 
-    keyHeld.unlock();
+    loader.release(*key);
     ASSERT_EQ(keyParsed.wait_for(support::kPatience), std::future_status::ready);
     EXPECT_EQ(doc->rows(), 0) << "the filter waits for the next tick";
     tick(doc);
     EXPECT_EQ(doc->column("4"), texts({"ABC01"})) << "by name; the texts are not there yet";
 
-    tlkHeld.unlock();
+    loader.release(*tlk);
     waitForLoader(doc);
     tick(doc);
     EXPECT_EQ(doc->column("4"), texts({"ABC01", "XYZ02"}));
