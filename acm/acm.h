@@ -54,8 +54,10 @@ struct ACMStream {
     uint32_t carry_len;
     int32_t *block;
     int32_t *carry;
-    int32_t *amp_table;
-    int32_t *amp_zero;
+    // The amplitude table as levels: the step of the last block that reached each level, and
+    // the current block's power (acm/unpackers.h).
+    uint32_t amp_steps[16];
+    uint32_t amp_power;
 
     bool block_ready;
     bool input_ended;

@@ -4,24 +4,46 @@
 #include "acm/unpackers.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 using acm_detail::get_bits;
 
 namespace {
 
-// Wrap-around arithmetic on the signed 32-bit values, done unsigned to stay defined.
-inline int32_t wrap(uint32_t v) {
-    return static_cast<int32_t>(v);
+using acm_detail::column_bits_bound;
+
+// The block's columns go through a 64-bit window over in_buf wherever the bit reader would take
+// whole 4-byte words from in_buf for all of a column: there the reader's state after the column
+// follows from the bit position alone, and sync() rebuilds it. Near the end of in_buf, where the
+// reader would read the input or take single bytes, the columns go request by request.
+
+// The end, in bits from in_buf[0], up to which the reader takes only whole words from in_buf.
+uint64_t word_end(const ACMStream *acm) {
+    return 8 * (acm->in_pos + uint64_t{(acm->in_fill - acm->in_pos) & ~3u});
 }
 
-void fill_amp_table(ACMStream *acm, unsigned p, uint32_t s) {
-    const int32_t count = 1 << p;
-    int32_t *zero = acm->amp_zero;
-    uint32_t v = 0;
-    for (int32_t k = 0; k < count; ++k, v += s) {
-        zero[k] = wrap(v);
-        zero[-k - 1] = wrap(~v + 1 - s);
+// The reader's state once it has taken the bits before pos (bits from in_buf[0]).
+void sync(ACMStream *acm, uint64_t pos) {
+    uint64_t end = 8 * uint64_t{acm->in_pos};
+    if (pos > end) {
+        const uint64_t words = (pos - end + 31) / 32;
+        acm->in_pos += static_cast<uint32_t>(4 * words);
+        end += 32 * words;
     }
+    const unsigned held = static_cast<unsigned>(end - pos);
+    uint64_t w = 0;
+    if (held) {
+        std::memcpy(&w, acm->in_buf + (pos >> 3), sizeof w);
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+        w = (w >> (pos & 7)) & ((uint64_t{1} << held) - 1);
+    }
+    acm->bit_word = static_cast<uint32_t>(w);
+    acm->bit_count = held;
 }
 
 // Reads and unpacks the next block into acm->block and runs the inverse transform. Returns 1,
@@ -31,20 +53,63 @@ int decode_block(ACMStream *acm) {
     if (p < 0) return p == ACM_ERR_UNEXPECTED_EOF ? 0 : p;
     const int s = get_bits(acm, 16);
     if (s < 0) return s == ACM_ERR_UNEXPECTED_EOF ? 0 : s;
-    fill_amp_table(acm, static_cast<unsigned>(p), static_cast<uint32_t>(s));
+    for (int level = 0; level <= p; ++level) acm->amp_steps[level] = static_cast<uint32_t>(s);
+    acm->amp_power = static_cast<uint32_t>(p);
+
+    const uint64_t column_bits = 5 + column_bits_bound(acm->hdr.row_count);
+    bool windowed = false;
+    uint64_t pos = 0;
     for (unsigned j = 0; j < acm->hdr.col_count; ++j) {
+        if (!windowed && acm->bit_count <= 8 * acm->in_pos &&
+            8 * uint64_t{acm->in_pos} - acm->bit_count + column_bits <= word_end(acm)) {
+            pos = 8 * uint64_t{acm->in_pos} - acm->bit_count;
+            windowed = true;
+        } else if (windowed && pos + column_bits > word_end(acm)) {
+            sync(acm, pos);
+            windowed = false;
+        }
+        if (windowed) {
+            uint64_t code;
+            std::memcpy(&code, acm->in_buf + (pos >> 3), sizeof code);
+            if constexpr (std::endian::native == std::endian::big) code = __builtin_bswap64(code);
+            code = (code >> (pos & 7)) & 31;
+            pos += 5;
+            const int r = acm_detail::unpack_column_window(acm, static_cast<int>(code), j, &pos);
+            if (r < 0) {
+                sync(acm, pos);
+                return r;
+            }
+            continue;
+        }
         const int code = get_bits(acm, 5);
         if (code < 0) return code == ACM_ERR_UNEXPECTED_EOF ? 0 : code;
-        const int r = acm_detail::filler_list[code](acm, code, j);
+        const int r = acm_detail::unpack_column(acm, code, j);
         if (r < 0) return r;
     }
-    acm_transform_block(acm->block, acm->carry, acm->hdr.col_shift, acm->hdr.row_count);
+    if (windowed) sync(acm, pos);
+    acm_detail::transform_block(acm->block, acm->carry, acm->hdr.col_shift, acm->hdr.row_count);
     return 1;
 }
 
 template <bool BigEndian, bool Signed>
 void output(const int32_t *src, uint32_t n, unsigned shift, uint8_t *dst) {
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+#ifdef __SSE2__
+    // Eight at a time: the low 16 bits of each, sign-extended so that the saturating pack keeps
+    // them as they are; unsigned output flips bit 15, which is what adding 0x8000 does to them.
+    const __m128i count = _mm_cvtsi32_si128(static_cast<int>(shift));
+    const __m128i flip = _mm_set1_epi16(Signed ? 0 : static_cast<short>(0x8000));
+    for (; i + 8 <= n; i += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 4));
+        a = _mm_srai_epi32(_mm_slli_epi32(_mm_sra_epi32(a, count), 16), 16);
+        b = _mm_srai_epi32(_mm_slli_epi32(_mm_sra_epi32(b, count), 16), 16);
+        __m128i v = _mm_xor_si128(_mm_packs_epi32(a, b), flip);
+        if (BigEndian) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 2 * i), v);
+    }
+#endif
+    for (; i < n; ++i) {
         uint32_t x = static_cast<uint32_t>(src[i] >> shift);
         if (!Signed) x += 0x8000;
         const uint8_t lo = static_cast<uint8_t>(x);

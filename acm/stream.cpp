@@ -12,7 +12,8 @@ namespace {
 constexpr uint32_t kInputCapacity = 65536;
 constexpr uint32_t kSignature = 0x032897;
 constexpr uint32_t kWavTag = 0x564157; // "WAV"
-constexpr int kAmpEntries = 65536;
+// The window reader loads 8 bytes at any position below in_cap.
+constexpr uint32_t kInputSlack = 8;
 
 // No game file comes near this many values per block (they use a few thousand); the largest
 // header allows 4095 << 15, which would take half a gigabyte. Headers beyond it are refused.
@@ -104,7 +105,7 @@ int acm_open_decoder(ACMStream **out, void *io_handle, ACMStreamIO io, int force
         // An unknown length (a negative answer) counts as none.
         acm->input_length = len > 0 ? static_cast<uint32_t>(len) : 0;
     }
-    acm->in_buf = new (std::nothrow) uint8_t[kInputCapacity];
+    acm->in_buf = new (std::nothrow) uint8_t[kInputCapacity + kInputSlack]();
     if (!acm->in_buf) return fail(acm, ACM_ERR_OTHER);
     acm->in_cap = kInputCapacity;
 
@@ -123,9 +124,7 @@ int acm_open_decoder(ACMStream **out, void *io_handle, ACMStreamIO io, int force
     acm->block_values = h.row_count << h.col_shift;
     acm->block = new (std::nothrow) int32_t[acm->block_values]();
     acm->carry = new (std::nothrow) int32_t[acm->carry_len]();
-    acm->amp_table = new (std::nothrow) int32_t[kAmpEntries]();
-    if (!acm->block || !acm->carry || !acm->amp_table) return fail(acm, ACM_ERR_OTHER);
-    acm->amp_zero = acm->amp_table + kAmpEntries / 2;
+    if (!acm->block || !acm->carry) return fail(acm, ACM_ERR_OTHER);
     // The packed-digit tables are compile-time constants: nothing to build here.
 
     *out = acm;
@@ -147,7 +146,6 @@ void acm_close(ACMStream *acm) {
     delete[] acm->in_buf;
     delete[] acm->block;
     delete[] acm->carry;
-    delete[] acm->amp_table;
     delete acm;
 }
 

@@ -1,121 +1,203 @@
 #include "acm/transform.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+// Each pass of the filter sees the values as rows of L columns and, down every column, maps each
+// pair of rows (a, b) with the pair before it (pa, pb) to
+//     a' = pa + 2 pb + a,    b' = 2 a - pb - b,
+// so a value depends only on inputs at most two rows back: the carried state is just the last two
+// rows. Wide passes (L >= 8) run down bands of columns in vector lanes; the last three (L = 4, 2,
+// 1) are fused into one sweep along the values, the narrow rows lined up by lane shuffles. All
+// arithmetic wraps around in 32 bits, done unsigned to stay defined.
+
+namespace acm_detail {
 namespace {
 
-// Wrap-around arithmetic on the signed 32-bit values, done unsigned to stay defined.
-inline int32_t wrap(uint32_t v) {
-    return static_cast<int32_t>(v);
-}
+using V = uint32_t __attribute__((vector_size(16)));
 
-// One pass of the inverse filter over R rows of L columns (row stride L); each column runs on its
-// own, its two carried values in w[2i], w[2i + 1]. Narrow views go column by column with the
-// carry in registers; wide ones go row by row over bands of columns, four at a time, with the
-// band's carry unpacked into lanes.
-void juggle_column(int32_t *w, int32_t *q, unsigned L, unsigned R) {
-    uint32_t r0 = static_cast<uint32_t>(w[0]);
-    uint32_t r1 = static_cast<uint32_t>(w[1]);
-    for (unsigned t = 0; t < R; t += 2) {
-        const uint32_t a = static_cast<uint32_t>(q[t * L]);
-        const uint32_t b = static_cast<uint32_t>(q[(t + 1) * L]);
-        q[t * L] = wrap(r0 + 2 * r1 + a);
-        q[(t + 1) * L] = wrap(2 * a - r1 - b);
-        r0 = a;
-        r1 = b;
-    }
-    w[0] = wrap(r0);
-    w[1] = wrap(r1);
-}
-
-// Four lanes of wrap-around 32-bit arithmetic; GCC and Clang both provide vector extensions.
-using Lanes = uint32_t __attribute__((vector_size(16)));
-
-inline Lanes load(const int32_t *p) {
-    Lanes v;
+inline V load(const int32_t *p) {
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-inline void store(int32_t *p, Lanes v) {
+inline void store(int32_t *p, V v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-// N * 4 adjacent columns, row by row.
-template <unsigned N> void juggle_band(int32_t *w, int32_t *q, unsigned L, unsigned R) {
-    Lanes r0[N], r1[N];
-    for (unsigned k = 0; k < N; ++k)
-        for (unsigned i = 0; i < 4; ++i) {
-            r0[k][i] = static_cast<uint32_t>(w[8 * k + 2 * i]);
-            r1[k][i] = static_cast<uint32_t>(w[8 * k + 2 * i + 1]);
-        }
-    for (unsigned t = 0; t < R; t += 2) {
-        int32_t *ra = q + t * L;
-        int32_t *rb = ra + L;
-        for (unsigned k = 0; k < N; ++k) {
-            const Lanes a = load(ra + 4 * k);
-            const Lanes b = load(rb + 4 * k);
-            store(ra + 4 * k, r0[k] + r1[k] + r1[k] + a);
-            store(rb + 4 * k, a + a - r1[k] - b);
-            r0[k] = a;
-            r1[k] = b;
-        }
+// Values per chunk of rows: every pass of a chunk runs before the next chunk, in the first-level
+// cache. The result does not depend on the chunking.
+constexpr size_t kChunkValues = 2048;
+
+// One wide pass over `rows` rows of L columns (rows even), N vectors of columns at a time.
+// h: the pass's history, row R - 2 then row R - 1.
+template <unsigned N> void wide_band(int32_t *q, size_t rows, unsigned L, int32_t *h) {
+    V pa[N], pb[N];
+    for (unsigned k = 0; k < N; ++k) {
+        pa[k] = load(h + 4 * k);
+        pb[k] = load(h + L + 4 * k);
     }
-    for (unsigned k = 0; k < N; ++k)
-        for (unsigned i = 0; i < 4; ++i) {
-            w[8 * k + 2 * i] = wrap(r0[k][i]);
-            w[8 * k + 2 * i + 1] = wrap(r1[k][i]);
+    for (size_t t = 0; t < rows; t += 2, q += 2 * L)
+        for (unsigned k = 0; k < N; ++k) {
+            const V a = load(q + 4 * k), b = load(q + L + 4 * k);
+            store(q + 4 * k, pa[k] + pb[k] + pb[k] + a);
+            store(q + L + 4 * k, a + a - pb[k] - b);
+            pa[k] = a;
+            pb[k] = b;
         }
+    for (unsigned k = 0; k < N; ++k) {
+        store(h + 4 * k, pa[k]);
+        store(h + L + 4 * k, pb[k]);
+    }
 }
 
-void juggle(int32_t *w, int32_t *q, unsigned L, unsigned R) {
-    // L is a power of two: the bands cover it exactly.
-    switch (L) {
-    case 1:
-    case 2:
-        for (unsigned i = 0; i < L; ++i) juggle_column(w + 2 * i, q + i, L, R);
-        break;
-    case 4:
-        juggle_band<1>(w, q, L, R);
-        break;
-    case 8:
-        juggle_band<2>(w, q, L, R);
-        break;
-    default:
-        for (unsigned i = 0; i < L; i += 16) juggle_band<4>(w + 2 * i, q + i, L, R);
-        break;
+void wide_pass(int32_t *q, size_t count, unsigned L, int32_t *h) {
+    const size_t rows = count / L;
+    if (L == 8) return wide_band<2>(q, rows, L, h);
+    for (unsigned c = 0; c < L; c += 16) wide_band<4>(q + c, rows, L, h + c);
+}
+
+// {t[3], z[0], z[1], z[2]}: the values one place back. Compilers lower the generic shuffle of this
+// through scalar registers on SSE2, so it is spelt out there.
+inline V one_back(V t, V z) {
+#ifdef __SSE2__
+    const __m128 tf = _mm_castsi128_ps(reinterpret_cast<__m128i>(t));
+    const __m128 zf = _mm_castsi128_ps(reinterpret_cast<__m128i>(z));
+    const __m128 mid = _mm_shuffle_ps(tf, zf, _MM_SHUFFLE(0, 0, 3, 3)); // t3 t3 z0 z0
+    return reinterpret_cast<V>(_mm_castps_si128(_mm_shuffle_ps(mid, zf, _MM_SHUFFLE(2, 1, 2, 0))));
+#else
+    return __builtin_shufflevector(t, z, 3, 4, 5, 6);
+#endif
+}
+
+// Negates the lanes whose mask is all ones.
+inline V negate_where(V v, V mask) {
+    return (v ^ mask) - mask;
+}
+
+// The passes L = Top, ..., 2, 1 (Top 4 or 2) fused, over count values (a multiple of 2 * Top).
+// PlusOne: the first of them is the block's first pass, after which column 0 gets 1 added.
+// h: the histories of the passes, one after the other (2 * Top, ..., 4, 2 entries).
+template <unsigned Top, bool PlusOne> void narrow_passes(int32_t *q, size_t count, int32_t *h) {
+    int32_t *h4 = h, *h2 = Top == 4 ? h + 8 : h, *h1 = h2 + 4;
+    const V odd_pair = {0, 0, ~0u, ~0u}, odd_lane = {0, ~0u, 0, ~0u};
+    V pa4 = {}, pb4 = {};
+    if (Top == 4) {
+        pa4 = load(h4);
+        pb4 = load(h4 + 4);
     }
+    V u = load(h2);
+    V t = {0, 0, static_cast<uint32_t>(h1[0]), static_cast<uint32_t>(h1[1])};
+
+    // L = 2 then L = 1 on four values of the L = 4 pass's output.
+    auto finish = [&](V y, int32_t *out) {
+        const V y2 = __builtin_shufflevector(u, y, 2, 3, 4, 5);
+        V z = y2 + y2 + negate_where(u + y, odd_pair);
+        if (Top == 2 && PlusOne) z += V{1, 0, 1, 0};
+        u = y;
+        const V z1 = one_back(t, z);
+        const V z2 = __builtin_shufflevector(t, z, 2, 3, 4, 5);
+        store(out, z1 + z1 + negate_where(z2 + z, odd_lane));
+        t = z;
+    };
+
+    if (Top == 4) {
+        const V one = PlusOne ? V{1, 0, 0, 0} : V{};
+        for (size_t m = 0; m < count; m += 8) {
+            const V a = load(q + m), b = load(q + m + 4);
+            finish(pa4 + pb4 + pb4 + a + one, q + m);
+            finish(a + a - pb4 - b + one, q + m + 4);
+            pa4 = a;
+            pb4 = b;
+        }
+        store(h4, pa4);
+        store(h4 + 4, pb4);
+    } else {
+        for (size_t m = 0; m < count; m += 4) finish(load(q + m), q + m);
+    }
+    store(h2, u);
+    h1[0] = static_cast<int32_t>(t[2]);
+    h1[1] = static_cast<int32_t>(t[3]);
+}
+
+// The one pass of a two-column block (L = 1), then the 1 added to every value.
+void two_columns(int32_t *q, size_t count, int32_t *h) {
+    uint32_t pa = static_cast<uint32_t>(h[0]), pb = static_cast<uint32_t>(h[1]);
+    for (size_t m = 0; m < count; m += 2) {
+        const uint32_t a = static_cast<uint32_t>(q[m]), b = static_cast<uint32_t>(q[m + 1]);
+        q[m] = static_cast<int32_t>(pa + 2 * pb + a + 1);
+        q[m + 1] = static_cast<int32_t>(2 * a - pb - b + 1);
+        pa = a;
+        pb = b;
+    }
+    h[0] = static_cast<int32_t>(pa);
+    h[1] = static_cast<int32_t>(pb);
+}
+
+void add_one_to_column_zero(int32_t *q, size_t count, unsigned L) {
+    for (size_t m = 0; m < count; m += L)
+        q[m] = static_cast<int32_t>(static_cast<uint32_t>(q[m]) + 1);
 }
 
 } // namespace
 
-// The block goes through in chunks of step_rows rows, each through every pass before the next
-// chunk starts. Each pass keeps its own carry segment, so the chunking bounds the working set
-// without changing the result.
-void acm_transform_block(int32_t *block, int32_t *carry, uint32_t col_shift, uint32_t row_count) {
-    const unsigned shift = col_shift;
-    if (shift == 0) return;
-    const unsigned cols = 1u << shift;
-    const unsigned step_rows = shift > 9 ? 1 : (2048u >> shift) - 2;
-    unsigned remaining = row_count;
-    int32_t *q = block;
-    for (;;) {
-        const unsigned n = std::min(step_rows, remaining);
-        unsigned L = cols / 2;
-        unsigned R = 2 * n;
-        int32_t *w = carry;
-        juggle(w, q, L, R);
-        for (unsigned i = 0; i < R; ++i) q[i * L] = wrap(static_cast<uint32_t>(q[i * L]) + 1);
-        w += 2 * L;
-        while (L > 1) {
-            L /= 2;
-            R *= 2;
-            juggle(w, q, L, R);
-            w += 2 * L;
+void transform_block(int32_t *block, int32_t *history, uint32_t col_shift, uint32_t row_count) {
+    if (col_shift == 0) return;
+    const size_t cols = size_t{1} << col_shift;
+    const size_t chunk_rows = std::max<size_t>(1, kChunkValues >> col_shift);
+    for (size_t first = 0; first < row_count; first += chunk_rows) {
+        const size_t count = std::min<size_t>(chunk_rows, row_count - first) * cols;
+        int32_t *q = block + first * cols;
+        switch (col_shift) {
+        case 1:
+            two_columns(q, count, history);
+            continue;
+        case 2:
+            narrow_passes<2, true>(q, count, history);
+            continue;
+        case 3:
+            narrow_passes<4, true>(q, count, history);
+            continue;
         }
-        if (remaining <= step_rows) break;
-        remaining -= step_rows;
-        q += step_rows * cols;
+        int32_t *h = history;
+        for (unsigned L = static_cast<unsigned>(cols / 2); L >= 8; L /= 2) {
+            wide_pass(q, count, L, h);
+            if (h == history) add_one_to_column_zero(q, count, L);
+            h += 2 * L;
+        }
+        narrow_passes<4, false>(q, count, h);
     }
+}
+
+void carry_to_history(const int32_t *carry, int32_t *history, uint32_t col_shift) {
+    for (size_t L = (size_t{1} << col_shift) / 2; L >= 1; carry += 2 * L, history += 2 * L, L /= 2)
+        for (size_t i = 0; i < L; ++i) {
+            history[i] = carry[2 * i];
+            history[L + i] = carry[2 * i + 1];
+        }
+}
+
+void history_to_carry(const int32_t *history, int32_t *carry, uint32_t col_shift) {
+    for (size_t L = (size_t{1} << col_shift) / 2; L >= 1; carry += 2 * L, history += 2 * L, L /= 2)
+        for (size_t i = 0; i < L; ++i) {
+            carry[2 * i] = history[i];
+            carry[2 * i + 1] = history[L + i];
+        }
+}
+
+} // namespace acm_detail
+
+void acm_transform_block(int32_t *block, int32_t *carry, uint32_t col_shift, uint32_t row_count) {
+    if (col_shift == 0) return;
+    std::vector<int32_t> history((size_t{2} << col_shift) - 2);
+    acm_detail::carry_to_history(carry, history.data(), col_shift);
+    acm_detail::transform_block(block, history.data(), col_shift, row_count);
+    acm_detail::history_to_carry(history.data(), carry, col_shift);
 }

@@ -2,6 +2,7 @@
 #include "acm/bit_reader.h"
 
 #include <array>
+#include <cstring>
 
 namespace acm_detail {
 namespace {
@@ -28,33 +29,27 @@ constexpr auto mul_2x11 = make_digit_table<11, 2>();
 
 static_assert(mul_3x3[26] == 0x222 && mul_3x5[124] == 0x444 && mul_2x11[120] == 0xaa);
 
+// The prefix-coded columns. Each row starts with a 0 bit for a zero row, or 1 followed by the
+// tail. With PairZero the 0 bit stands for two zero rows, and a single zero row is "1, 0".
+enum class Tail { OneBit, TwoBitNear, NearOrFar, ThreeBit };
+
+// ---- Request by request, through the bit reader -------------------------------------------------
+
 // Where the rows of one column go: the block is row-major, so rows are col_count apart.
 struct Column {
+    const ACMStream *acm;
     int32_t *out;
     unsigned stride;
     unsigned rows;
-    const int32_t *amp;
 
-    Column(ACMStream *acm, unsigned col)
-        : out(acm->block + col), stride(acm->hdr.col_count), rows(acm->hdr.row_count),
-          amp(acm->amp_zero) {}
-    void set(unsigned row, int32_t index) const { out[row * stride] = amp[index]; }
+    Column(ACMStream *s, unsigned col)
+        : acm(s), out(s->block + col), stride(s->hdr.col_count), rows(s->hdr.row_count) {}
+    void set(unsigned row, int32_t index) const { out[row * stride] = amplitude(acm, index); }
 };
 
-int f_zero(ACMStream *acm, int, unsigned col) {
-    const Column c(acm, col);
-    for (unsigned r = 0; r < c.rows; ++r) c.set(r, 0);
-    return 1;
-}
-
-int f_bad(ACMStream *, int, unsigned) {
-    return ACM_ERR_CORRUPT;
-}
-
-int f_linear(ACMStream *acm, int code, unsigned col) {
+int f_linear(ACMStream *acm, unsigned width, unsigned col) {
     const Column c(acm, col);
     BitCursor bits(acm);
-    const unsigned width = static_cast<unsigned>(code);
     const int32_t middle = 1 << (width - 1);
     for (unsigned r = 0; r < c.rows; ++r) {
         const int u = bits.get(width);
@@ -64,9 +59,7 @@ int f_linear(ACMStream *acm, int code, unsigned col) {
     return 1;
 }
 
-// What follows the prefix of a nonzero row: stores the index, returns 0 or a negative code.
-using Tail = int (*)(BitCursor &bits, int32_t &index);
-
+// Stores the index that follows a nonzero row's prefix; returns 0 or a negative code.
 template <unsigned Bits, const int32_t *Map> int mapped(BitCursor &bits, int32_t &index) {
     const int x = bits.get(Bits);
     if (x < 0) return x;
@@ -74,15 +67,24 @@ template <unsigned Bits, const int32_t *Map> int mapped(BitCursor &bits, int32_t
     return 0;
 }
 
-int near_far(BitCursor &bits, int32_t &index) {
-    const int far = bits.get(1);
-    if (far < 0) return far;
-    return far ? mapped<2, map_2bit_far>(bits, index) : mapped<1, map_1bit>(bits, index);
+int tail_index(Tail tail, BitCursor &bits, int32_t &index) {
+    switch (tail) {
+    case Tail::OneBit:
+        return mapped<1, map_1bit>(bits, index);
+    case Tail::TwoBitNear:
+        return mapped<2, map_2bit_near>(bits, index);
+    case Tail::NearOrFar: {
+        const int far = bits.get(1);
+        if (far < 0) return far;
+        return far ? mapped<2, map_2bit_far>(bits, index) : mapped<1, map_1bit>(bits, index);
+    }
+    case Tail::ThreeBit:
+        break;
+    }
+    return mapped<3, map_3bit>(bits, index);
 }
 
-// Prefix-coded columns. Each row starts with a 0 bit for a zero row, or 1 followed by the tail.
-// With PairZero the 0 bit stands for two zero rows, and a single zero row is "1, 0".
-template <bool PairZero, Tail tail> int f_prefixed(ACMStream *acm, int, unsigned col) {
+int f_prefixed(ACMStream *acm, bool pair_zero, Tail tail, unsigned col) {
     const Column c(acm, col);
     BitCursor bits(acm);
     for (unsigned r = 0; r < c.rows; ++r) {
@@ -90,10 +92,10 @@ template <bool PairZero, Tail tail> int f_prefixed(ACMStream *acm, int, unsigned
         if (b < 0) return b;
         if (b == 0) {
             c.set(r, 0);
-            if (PairZero && r + 1 < c.rows) c.set(++r, 0);
+            if (pair_zero && r + 1 < c.rows) c.set(++r, 0);
             continue;
         }
-        if (PairZero) {
+        if (pair_zero) {
             b = bits.get(1);
             if (b < 0) return b;
             if (b == 0) {
@@ -102,7 +104,7 @@ template <bool PairZero, Tail tail> int f_prefixed(ACMStream *acm, int, unsigned
             }
         }
         int32_t index;
-        const int e = tail(bits, index);
+        const int e = tail_index(tail, bits, index);
         if (e < 0) return e;
         c.set(r, index);
     }
@@ -112,7 +114,7 @@ template <bool PairZero, Tail tail> int f_prefixed(ACMStream *acm, int, unsigned
 // Grouped columns: one field of FieldBits per Group rows, split into digits by Table; digit d
 // gives index d - Offset. A field past the end of its table cannot come from an encoder.
 template <unsigned FieldBits, unsigned Group, int32_t Offset, const auto &Table>
-int f_grouped(ACMStream *acm, int, unsigned col) {
+int f_grouped(ACMStream *acm, unsigned col) {
     const Column c(acm, col);
     BitCursor bits(acm);
     for (unsigned r = 0; r < c.rows;) {
@@ -126,41 +128,235 @@ int f_grouped(ACMStream *acm, int, unsigned col) {
     return 1;
 }
 
+// ---- From a 64-bit window over the input buffer -------------------------------------------------
+
+struct Window {
+    const uint8_t *buf;
+    uint64_t pos;
+
+    // At least 57 valid bits from pos on (in_buf has 8 bytes of slack behind it).
+    uint64_t peek() const {
+        uint64_t w;
+        std::memcpy(&w, buf + (pos >> 3), sizeof w);
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+        return w >> (pos & 7);
+    }
+};
+
+struct Rows {
+    int32_t *out;
+    size_t stride;
+    unsigned rows;
+    int32_t &operator[](size_t r) const { return out[r * stride]; }
+};
+
+// A(k) when the block's own power covers every index the column can pack: k * s.
+struct OwnStep {
+    uint32_t s;
+    int32_t operator()(int32_t k) const {
+        return static_cast<int32_t>(static_cast<uint32_t>(k) * s);
+    }
+};
+
+// A(k) from the levels, for columns that may reach entries earlier blocks left.
+struct AnyLevel {
+    const ACMStream *acm;
+    int32_t operator()(int32_t k) const { return amplitude(acm, k); }
+};
+
+template <unsigned Width, class Amp> void w_linear(Window &win, const Rows &c, Amp amp) {
+    constexpr unsigned per_peek = 57 / Width;
+    constexpr uint64_t mask = (uint64_t{1} << Width) - 1;
+    constexpr int32_t middle = 1 << (Width - 1);
+    unsigned r = 0;
+    for (; r + per_peek <= c.rows; r += per_peek, win.pos += per_peek * Width) {
+        uint64_t w = win.peek();
+        for (unsigned k = 0; k < per_peek; ++k, w >>= Width)
+            c[r + k] = amp(static_cast<int32_t>(w & mask) - middle);
+    }
+    uint64_t w = win.peek();
+    for (; r < c.rows; ++r, w >>= Width, win.pos += Width)
+        c[r] = amp(static_cast<int32_t>(w & mask) - middle);
+}
+
+template <class Amp, unsigned Width = 3>
+void w_linear_any(Window &win, unsigned width, const Rows &c, Amp amp) {
+    if constexpr (Width <= 16) {
+        if (width == Width) return w_linear<Width>(win, c, amp);
+        w_linear_any<Amp, Width + 1>(win, width, c, amp);
+    }
+}
+
+// One symbol of a prefix code: bits taken, rows written (2 for "two zero rows"), index.
+struct Symbol {
+    uint8_t bits;
+    uint8_t rows;
+    int8_t index;
+};
+
+// Every symbol is at most 5 bits: the table is indexed by the next 5.
+template <bool PairZero, Tail T> constexpr std::array<Symbol, 32> make_symbols() {
+    std::array<Symbol, 32> t{};
+    for (unsigned i = 0; i < 32; ++i) {
+        const auto bit = [i](unsigned k) { return (i >> k) & 1; };
+        const auto field = [i](unsigned k, unsigned n) { return (i >> k) & ((1u << n) - 1); };
+        if (!bit(0)) {
+            t[i] = {1, PairZero ? uint8_t{2} : uint8_t{1}, 0};
+            continue;
+        }
+        if (PairZero && !bit(1)) {
+            t[i] = {2, 1, 0};
+            continue;
+        }
+        const uint8_t b = PairZero ? 2 : 1;
+        switch (T) {
+        case Tail::OneBit:
+            t[i] = {uint8_t(b + 1), 1, int8_t(map_1bit[bit(b)])};
+            break;
+        case Tail::TwoBitNear:
+            t[i] = {uint8_t(b + 2), 1, int8_t(map_2bit_near[field(b, 2)])};
+            break;
+        case Tail::NearOrFar:
+            t[i] = bit(b) ? Symbol{uint8_t(b + 3), 1, int8_t(map_2bit_far[field(b + 1, 2)])}
+                          : Symbol{uint8_t(b + 2), 1, int8_t(map_1bit[bit(b + 1)])};
+            break;
+        case Tail::ThreeBit:
+            t[i] = {uint8_t(b + 3), 1, int8_t(map_3bit[field(b, 3)])};
+            break;
+        }
+    }
+    return t;
+}
+
+static_assert(make_symbols<true, Tail::ThreeBit>()[0b11111].bits == 5 &&
+              make_symbols<true, Tail::NearOrFar>()[0b11111].index == 3 &&
+              make_symbols<false, Tail::OneBit>()[0b01].index == -1);
+
+template <bool PairZero, Tail T> constexpr auto symbols = make_symbols<PairZero, T>();
+
+template <class Amp> void w_prefixed(Window &win, const Rows &c, const Symbol *table, Amp amp) {
+    unsigned r = 0;
+    // While two rows are left, a symbol writes two: "two zero rows" both, any other its own row
+    // and a zero that the next symbol overwrites. Eleven symbols fit in one peek.
+    while (r + 1 < c.rows) {
+        uint64_t w = win.peek();
+        unsigned used = 0;
+        for (unsigned k = 0; k < 11 && r + 1 < c.rows; ++k) {
+            const Symbol s = table[w & 31];
+            w >>= s.bits;
+            used += s.bits;
+            c[r] = amp(s.index);
+            c[r + 1] = 0;
+            r += s.rows;
+        }
+        win.pos += used;
+    }
+    if (r < c.rows) {
+        const Symbol s = table[win.peek() & 31];
+        win.pos += s.bits;
+        c[r] = amp(s.index);
+    }
+}
+
+template <unsigned FieldBits, unsigned Group, int32_t Offset, const auto &Table, class Amp>
+int w_grouped(Window &win, const Rows &c, Amp amp) {
+    constexpr unsigned per_peek = 57 / FieldBits;
+    constexpr uint64_t mask = (uint64_t{1} << FieldBits) - 1;
+    unsigned r = 0;
+    while (r < c.rows) {
+        uint64_t w = win.peek();
+        for (unsigned k = 0; k < per_peek && r < c.rows; ++k, w >>= FieldBits) {
+            const unsigned u = static_cast<unsigned>(w & mask);
+            win.pos += FieldBits;
+            if (u >= Table.size()) return ACM_ERR_CORRUPT;
+            uint32_t digits = Table[u];
+            for (unsigned i = 0; i < Group && r < c.rows; ++i, ++r, digits >>= 4)
+                c[r] = amp(static_cast<int32_t>(digits & 0xf) - Offset);
+        }
+    }
+    return 1;
+}
+
+template <class Amp> int w_unpack(Window &win, int code, const Rows &c, Amp amp) {
+    switch (code) {
+    case 0:
+        for (unsigned r = 0; r < c.rows; ++r) c[r] = 0;
+        return 1;
+    case 17:
+        return w_prefixed(win, c, symbols<true, Tail::OneBit>.data(), amp), 1;
+    case 18:
+        return w_prefixed(win, c, symbols<false, Tail::OneBit>.data(), amp), 1;
+    case 19:
+        return w_grouped<5, 3, 1, mul_3x3>(win, c, amp);
+    case 20:
+        return w_prefixed(win, c, symbols<true, Tail::TwoBitNear>.data(), amp), 1;
+    case 21:
+        return w_prefixed(win, c, symbols<false, Tail::TwoBitNear>.data(), amp), 1;
+    case 22:
+        return w_grouped<7, 3, 2, mul_3x5>(win, c, amp);
+    case 23:
+        return w_prefixed(win, c, symbols<true, Tail::NearOrFar>.data(), amp), 1;
+    case 24:
+        return w_prefixed(win, c, symbols<false, Tail::NearOrFar>.data(), amp), 1;
+    case 26:
+        return w_prefixed(win, c, symbols<true, Tail::ThreeBit>.data(), amp), 1;
+    case 27:
+        return w_prefixed(win, c, symbols<false, Tail::ThreeBit>.data(), amp), 1;
+    case 29:
+        return w_grouped<7, 2, 5, mul_2x11>(win, c, amp);
+    }
+    if (code >= 3 && code <= 16) return w_linear_any(win, static_cast<unsigned>(code), c, amp), 1;
+    return ACM_ERR_CORRUPT;
+}
+
+// The highest amplitude level each code's indices reach.
+constexpr uint8_t code_level[32] = {0,  0, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                    15, 1, 1, 1, 2, 2, 2, 2, 2, 0, 3, 3,  0,  3,  0,  0};
+
 } // namespace
 
-const Filler filler_list[32] = {
-    f_zero,
-    f_bad,
-    f_bad,
-    f_linear,
-    f_linear,
-    f_linear,
-    f_linear,
-    f_linear,
-    f_linear,
-    f_linear,
-    f_linear,
-    f_linear,
-    f_linear,
-    f_linear,
-    f_linear,
-    f_linear,
-    f_linear,
-    f_prefixed<true, mapped<1, map_1bit>>,       // 17 k13
-    f_prefixed<false, mapped<1, map_1bit>>,      // 18 k12
-    f_grouped<5, 3, 1, mul_3x3>,                 // 19 t15
-    f_prefixed<true, mapped<2, map_2bit_near>>,  // 20 k24
-    f_prefixed<false, mapped<2, map_2bit_near>>, // 21 k23
-    f_grouped<7, 3, 2, mul_3x5>,                 // 22 t27
-    f_prefixed<true, near_far>,                  // 23 k35
-    f_prefixed<false, near_far>,                 // 24 k34
-    f_bad,                                       // 25
-    f_prefixed<true, mapped<3, map_3bit>>,       // 26 k45
-    f_prefixed<false, mapped<3, map_3bit>>,      // 27 k44
-    f_bad,                                       // 28
-    f_grouped<7, 2, 5, mul_2x11>,                // 29 t37
-    f_bad,                                       // 30
-    f_bad,                                       // 31
-};
+int unpack_column(ACMStream *acm, int code, unsigned col) {
+    switch (code) {
+    case 0: {
+        const Column c(acm, col);
+        for (unsigned r = 0; r < c.rows; ++r) c.out[r * c.stride] = 0;
+        return 1;
+    }
+    case 17:
+        return f_prefixed(acm, true, Tail::OneBit, col);
+    case 18:
+        return f_prefixed(acm, false, Tail::OneBit, col);
+    case 19:
+        return f_grouped<5, 3, 1, mul_3x3>(acm, col);
+    case 20:
+        return f_prefixed(acm, true, Tail::TwoBitNear, col);
+    case 21:
+        return f_prefixed(acm, false, Tail::TwoBitNear, col);
+    case 22:
+        return f_grouped<7, 3, 2, mul_3x5>(acm, col);
+    case 23:
+        return f_prefixed(acm, true, Tail::NearOrFar, col);
+    case 24:
+        return f_prefixed(acm, false, Tail::NearOrFar, col);
+    case 26:
+        return f_prefixed(acm, true, Tail::ThreeBit, col);
+    case 27:
+        return f_prefixed(acm, false, Tail::ThreeBit, col);
+    case 29:
+        return f_grouped<7, 2, 5, mul_2x11>(acm, col);
+    }
+    if (code >= 3 && code <= 16) return f_linear(acm, static_cast<unsigned>(code), col);
+    return ACM_ERR_CORRUPT;
+}
+
+int unpack_column_window(ACMStream *acm, int code, unsigned col, uint64_t *pos) {
+    Window win{acm->in_buf, *pos};
+    const Rows c{acm->block + col, acm->hdr.col_count, acm->hdr.row_count};
+    const int r = code_level[code] <= acm->amp_power
+                      ? w_unpack(win, code, c, OwnStep{acm->amp_steps[0]})
+                      : w_unpack(win, code, c, AnyLevel{acm});
+    *pos = win.pos;
+    return r;
+}
 
 } // namespace acm_detail

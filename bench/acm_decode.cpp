@@ -1,14 +1,19 @@
-// Decoding speed of a minute of 22050 Hz stereo with col_shift 7 and a mix of column codes, and
-// the cost of a backward seek to the middle (a rewind and a decode of the first half).
+// Decoding speed of a minute of 22050 Hz stereo with col_shift 7 and a mix of column codes, beside
+// libvorbisfile decoding a libvorbisenc stream of the same duration, rate and channels (the ratio
+// of the two, per output value, is printed at the end); and the cost of seeks.
 
 #include "acm/acm.h"
 #include "tests/support/acm_writer.h"
+#include "tests/support/vorbis_writer.h"
 
 #include <benchmark/benchmark.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <random>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,6 +29,12 @@ const std::vector<uint32_t> kCodes = {0, 0, 0, 17, 17, 19, 20, 22, 23, 26, 29, 3
 const std::vector<uint8_t> &stream() {
     static const std::vector<uint8_t> bytes =
         support::randomPackedACM(uint64_t{kRate} * kSeconds, kRate, kShift, kRows, kCodes, 2024);
+    return bytes;
+}
+
+const std::vector<uint8_t> &vorbisStream() {
+    static const std::vector<uint8_t> bytes = support::writeVorbis(
+        support::makeSignal(support::Signal::ToneAndNoise, kRate, 2, uint64_t{kRate} * kSeconds));
     return bytes;
 }
 
@@ -49,8 +60,8 @@ int lengthMemory(void *handle) {
     return static_cast<int>(static_cast<Memory *>(handle)->bytes->size());
 }
 
-ACMStream *openStream(Memory &m) {
-    m = {&stream(), 0};
+ACMStream *openStream(Memory &m, const std::vector<uint8_t> &bytes = stream()) {
+    m = {&bytes, 0};
     ACMStream *acm = nullptr;
     if (acm_open_decoder(&acm, &m, {readMemory, seekMemory, nullptr, lengthMemory}, 0) < 0)
         return nullptr;
@@ -80,6 +91,42 @@ void BM_Decode(benchmark::State &state) {
 }
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 
+struct VorbisMemory {
+    const std::vector<uint8_t> *bytes;
+    size_t pos;
+};
+
+size_t vorbisRead(void *dst, size_t size, size_t count, void *handle) {
+    auto &m = *static_cast<VorbisMemory *>(handle);
+    const size_t n = std::min(size * count, m.bytes->size() - m.pos);
+    std::memcpy(dst, m.bytes->data() + m.pos, n);
+    m.pos += n;
+    return size ? n / size : 0;
+}
+
+// The baseline: the same duration, rate and channels through libvorbisfile, as 16-bit samples.
+void BM_VorbisDecode(benchmark::State &state) {
+    vorbisStream();
+    std::vector<char> buf(4096);
+    int64_t values = 0;
+    for (auto _ : state) {
+        VorbisMemory m{&vorbisStream(), 0};
+        OggVorbis_File vf;
+        if (ov_open_callbacks(&m, &vf, nullptr, 0, {vorbisRead, nullptr, nullptr, nullptr}) != 0) {
+            state.SkipWithError("ov_open_callbacks failed");
+            return;
+        }
+        int section = 0;
+        long r;
+        while ((r = ov_read(&vf, buf.data(), static_cast<int>(buf.size()), 0, 2, 1, &section)) > 0)
+            values += r / 2;
+        benchmark::DoNotOptimize(buf.data());
+        ov_clear(&vf);
+    }
+    state.SetItemsProcessed(values);
+}
+BENCHMARK(BM_VorbisDecode)->Unit(benchmark::kMillisecond);
+
 void BM_SeekBackToMiddle(benchmark::State &state) {
     Memory m;
     ACMStream *acm = openStream(m);
@@ -102,4 +149,38 @@ void BM_SeekBackToMiddle(benchmark::State &state) {
 }
 BENCHMARK(BM_SeekBackToMiddle)->Unit(benchmark::kMillisecond);
 
+// The console's rows, and then the decoders' speeds per output value and their ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            const auto it = run.counters.find("items_per_second");
+            if (it != run.counters.end()) perSecond_[run.benchmark_name()] = it->second.value;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto acm = perSecond_.find("BM_Decode"), vorbis = perSecond_.find("BM_VorbisDecode");
+        if (acm == perSecond_.end() || vorbis == perSecond_.end() || vorbis->second <= 0) return;
+        for (const auto *row : {&*acm, &*vorbis})
+            std::printf("%-16s %8.1f M values/s  %6.2f ns per value\n", row->first.c_str(),
+                        row->second / 1e6, 1e9 / row->second);
+        std::printf("ACM decodes %.2fx as fast as libvorbis per output value\n",
+                    acm->second / vorbis->second);
+    }
+
+private:
+    std::map<std::string, double> perSecond_;
+};
+
 } // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
