@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #ifdef __SSE2__
@@ -36,26 +37,31 @@ inline void store(int32_t *p, V v) {
 // cache. The result does not depend on the chunking.
 constexpr size_t kChunkValues = 2048;
 
+template <size_t... K, class F> inline void unrolled(std::index_sequence<K...>, F f) {
+    (f(K), ...);
+}
+
 // One wide pass over `rows` rows of L columns (rows even), N vectors of columns at a time.
 // h: the pass's history, row R - 2 then row R - 1.
 template <unsigned N> void wide_band(int32_t *q, size_t rows, unsigned L, int32_t *h) {
+    constexpr auto lanes = std::make_index_sequence<N>{};
     V pa[N], pb[N];
-    for (unsigned k = 0; k < N; ++k) {
+    unrolled(lanes, [&](size_t k) {
         pa[k] = load(h + 4 * k);
         pb[k] = load(h + L + 4 * k);
-    }
+    });
     for (size_t t = 0; t < rows; t += 2, q += 2 * L)
-        for (unsigned k = 0; k < N; ++k) {
+        unrolled(lanes, [&](size_t k) {
             const V a = load(q + 4 * k), b = load(q + L + 4 * k);
             store(q + 4 * k, pa[k] + pb[k] + pb[k] + a);
             store(q + L + 4 * k, a + a - pb[k] - b);
             pa[k] = a;
             pb[k] = b;
-        }
-    for (unsigned k = 0; k < N; ++k) {
+        });
+    unrolled(lanes, [&](size_t k) {
         store(h + 4 * k, pa[k]);
         store(h + L + 4 * k, pb[k]);
-    }
+    });
 }
 
 void wide_pass(int32_t *q, size_t count, unsigned L, int32_t *h) {

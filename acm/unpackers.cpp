@@ -1,8 +1,10 @@
 #include "acm/unpackers.h"
 #include "acm/bit_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace acm_detail {
 namespace {
@@ -143,11 +145,11 @@ struct Window {
     }
 };
 
+// The rows of one column, col_count apart in the row-major block.
 struct Rows {
     int32_t *out;
     size_t stride;
     unsigned rows;
-    int32_t &operator[](size_t r) const { return out[r * stride]; }
 };
 
 // A(k) when the block's own power covers every index the column can pack: k * s.
@@ -164,19 +166,26 @@ struct AnyLevel {
     int32_t operator()(int32_t k) const { return amplitude(acm, k); }
 };
 
+template <size_t... K, class F> inline void unrolled(std::index_sequence<K...>, F f) {
+    (f(K), ...);
+}
+
 template <unsigned Width, class Amp> void w_linear(Window &win, const Rows &c, Amp amp) {
     constexpr unsigned per_peek = 57 / Width;
     constexpr uint64_t mask = (uint64_t{1} << Width) - 1;
     constexpr int32_t middle = 1 << (Width - 1);
+    const size_t stride = c.stride;
     unsigned r = 0;
     for (; r + per_peek <= c.rows; r += per_peek, win.pos += per_peek * Width) {
-        uint64_t w = win.peek();
-        for (unsigned k = 0; k < per_peek; ++k, w >>= Width)
-            c[r + k] = amp(static_cast<int32_t>(w & mask) - middle);
+        int32_t *const out = c.out + r * stride;
+        const uint64_t w = win.peek();
+        unrolled(std::make_index_sequence<per_peek>{}, [&](size_t k) {
+            out[k * stride] = amp(static_cast<int32_t>((w >> (k * Width)) & mask) - middle);
+        });
     }
     uint64_t w = win.peek();
     for (; r < c.rows; ++r, w >>= Width, win.pos += Width)
-        c[r] = amp(static_cast<int32_t>(w & mask) - middle);
+        c.out[r * stride] = amp(static_cast<int32_t>(w & mask) - middle);
 }
 
 template <class Amp, unsigned Width = 3>
@@ -187,91 +196,111 @@ void w_linear_any(Window &win, unsigned width, const Rows &c, Amp amp) {
     }
 }
 
-// One symbol of a prefix code: bits taken, rows written (2 for "two zero rows"), index.
-struct Symbol {
-    uint8_t bits;
-    uint8_t rows;
-    int8_t index;
-};
+// One symbol of a prefix code in one word: bits taken (low byte), rows written (2 for "two zero
+// rows", second byte), index (signed, upper half).
+constexpr uint32_t symbol(unsigned bits, unsigned rows, int32_t index) {
+    return bits | rows << 8 | static_cast<uint32_t>(index) << 16;
+}
+constexpr unsigned symbol_bits(uint32_t s) {
+    return s & 0xff;
+}
+constexpr unsigned symbol_rows(uint32_t s) {
+    return (s >> 8) & 0xff;
+}
+constexpr int32_t symbol_index(uint32_t s) {
+    return static_cast<int32_t>(s) >> 16;
+}
 
 // Every symbol is at most 5 bits: the table is indexed by the next 5.
-template <bool PairZero, Tail T> constexpr std::array<Symbol, 32> make_symbols() {
-    std::array<Symbol, 32> t{};
+template <bool PairZero, Tail T> constexpr std::array<uint32_t, 32> make_symbols() {
+    std::array<uint32_t, 32> t{};
     for (unsigned i = 0; i < 32; ++i) {
         const auto bit = [i](unsigned k) { return (i >> k) & 1; };
         const auto field = [i](unsigned k, unsigned n) { return (i >> k) & ((1u << n) - 1); };
         if (!bit(0)) {
-            t[i] = {1, PairZero ? uint8_t{2} : uint8_t{1}, 0};
+            t[i] = symbol(1, PairZero ? 2 : 1, 0);
             continue;
         }
         if (PairZero && !bit(1)) {
-            t[i] = {2, 1, 0};
+            t[i] = symbol(2, 1, 0);
             continue;
         }
-        const uint8_t b = PairZero ? 2 : 1;
+        const unsigned b = PairZero ? 2 : 1;
         switch (T) {
         case Tail::OneBit:
-            t[i] = {uint8_t(b + 1), 1, int8_t(map_1bit[bit(b)])};
+            t[i] = symbol(b + 1, 1, map_1bit[bit(b)]);
             break;
         case Tail::TwoBitNear:
-            t[i] = {uint8_t(b + 2), 1, int8_t(map_2bit_near[field(b, 2)])};
+            t[i] = symbol(b + 2, 1, map_2bit_near[field(b, 2)]);
             break;
         case Tail::NearOrFar:
-            t[i] = bit(b) ? Symbol{uint8_t(b + 3), 1, int8_t(map_2bit_far[field(b + 1, 2)])}
-                          : Symbol{uint8_t(b + 2), 1, int8_t(map_1bit[bit(b + 1)])};
+            t[i] = bit(b) ? symbol(b + 3, 1, map_2bit_far[field(b + 1, 2)])
+                          : symbol(b + 2, 1, map_1bit[bit(b + 1)]);
             break;
         case Tail::ThreeBit:
-            t[i] = {uint8_t(b + 3), 1, int8_t(map_3bit[field(b, 3)])};
+            t[i] = symbol(b + 3, 1, map_3bit[field(b, 3)]);
             break;
         }
     }
     return t;
 }
 
-static_assert(make_symbols<true, Tail::ThreeBit>()[0b11111].bits == 5 &&
-              make_symbols<true, Tail::NearOrFar>()[0b11111].index == 3 &&
-              make_symbols<false, Tail::OneBit>()[0b01].index == -1);
+static_assert(symbol_bits(make_symbols<true, Tail::ThreeBit>()[0b11111]) == 5 &&
+              symbol_index(make_symbols<true, Tail::NearOrFar>()[0b11111]) == 3 &&
+              symbol_index(make_symbols<false, Tail::OneBit>()[0b01]) == -1);
 
 template <bool PairZero, Tail T> constexpr auto symbols = make_symbols<PairZero, T>();
 
-template <class Amp> void w_prefixed(Window &win, const Rows &c, const Symbol *table, Amp amp) {
+template <class Amp> void w_prefixed(Window &win, const Rows &c, const uint32_t *table, Amp amp) {
+    int32_t *const out = c.out;
+    const size_t stride = c.stride;
+    size_t at = 0;
     unsigned r = 0;
     // While two rows are left, a symbol writes two: "two zero rows" both, any other its own row
-    // and a zero that the next symbol overwrites. Eleven symbols fit in one peek.
+    // and a zero that the next symbol overwrites. Eleven symbols fit in one peek, and take at
+    // most 22 rows.
+    auto step = [&](uint64_t &w) {
+        const uint32_t s = table[w & 31];
+        w >>= symbol_bits(s);
+        win.pos += symbol_bits(s);
+        out[at] = amp(symbol_index(s));
+        out[at + stride] = 0;
+        at += symbol_rows(s) * stride;
+        r += symbol_rows(s);
+    };
+    while (r + 23 < c.rows) {
+        uint64_t w = win.peek();
+        unrolled(std::make_index_sequence<11>{}, [&](size_t) { step(w); });
+    }
     while (r + 1 < c.rows) {
         uint64_t w = win.peek();
-        unsigned used = 0;
-        for (unsigned k = 0; k < 11 && r + 1 < c.rows; ++k) {
-            const Symbol s = table[w & 31];
-            w >>= s.bits;
-            used += s.bits;
-            c[r] = amp(s.index);
-            c[r + 1] = 0;
-            r += s.rows;
-        }
-        win.pos += used;
+        for (unsigned k = 0; k < 11 && r + 1 < c.rows; ++k) step(w);
     }
     if (r < c.rows) {
-        const Symbol s = table[win.peek() & 31];
-        win.pos += s.bits;
-        c[r] = amp(s.index);
+        const uint32_t s = table[win.peek() & 31];
+        win.pos += symbol_bits(s);
+        out[at] = amp(symbol_index(s));
     }
 }
 
 template <unsigned FieldBits, unsigned Group, int32_t Offset, const auto &Table, class Amp>
 int w_grouped(Window &win, const Rows &c, Amp amp) {
-    constexpr unsigned per_peek = 57 / FieldBits;
     constexpr uint64_t mask = (uint64_t{1} << FieldBits) - 1;
-    unsigned r = 0;
-    while (r < c.rows) {
-        uint64_t w = win.peek();
-        for (unsigned k = 0; k < per_peek && r < c.rows; ++k, w >>= FieldBits) {
-            const unsigned u = static_cast<unsigned>(w & mask);
-            win.pos += FieldBits;
-            if (u >= Table.size()) return ACM_ERR_CORRUPT;
-            uint32_t digits = Table[u];
-            for (unsigned i = 0; i < Group && r < c.rows; ++i, ++r, digits >>= 4)
-                c[r] = amp(static_cast<int32_t>(digits & 0xf) - Offset);
+    const size_t stride = c.stride;
+    for (unsigned r = 0; r < c.rows; r += Group) {
+        int32_t *const out = c.out + r * stride;
+        const unsigned u = static_cast<unsigned>(win.peek() & mask);
+        win.pos += FieldBits;
+        if (u >= Table.size()) return ACM_ERR_CORRUPT;
+        const uint32_t digits = Table[u];
+        const unsigned n = std::min(Group, c.rows - r);
+        if (n == Group) {
+            unrolled(std::make_index_sequence<Group>{}, [&](size_t i) {
+                out[i * stride] = amp(static_cast<int32_t>((digits >> (4 * i)) & 0xf) - Offset);
+            });
+        } else {
+            for (unsigned i = 0; i < n; ++i)
+                out[i * stride] = amp(static_cast<int32_t>((digits >> (4 * i)) & 0xf) - Offset);
         }
     }
     return 1;
@@ -280,7 +309,7 @@ int w_grouped(Window &win, const Rows &c, Amp amp) {
 template <class Amp> int w_unpack(Window &win, int code, const Rows &c, Amp amp) {
     switch (code) {
     case 0:
-        for (unsigned r = 0; r < c.rows; ++r) c[r] = 0;
+        for (size_t at = 0, end = c.rows * c.stride; at != end; at += c.stride) c.out[at] = 0;
         return 1;
     case 17:
         return w_prefixed(win, c, symbols<true, Tail::OneBit>.data(), amp), 1;

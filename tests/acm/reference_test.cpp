@@ -69,11 +69,27 @@ TEST(AcmReference, MixedCodesPiecesAndSeeks) {
         }
 }
 
+// Streams several input buffers long, read in pieces of sizes that put the buffers' ends at every
+// alignment, so that columns meet the end of a buffer in every way.
+TEST(AcmReference, AcrossInputBuffers) {
+    const auto bytes = support::writeACM(lowPowerFile(7, 64, 48, kAllCodes, 11));
+    ASSERT_GT(bytes.size(), 3u * 65536);
+    for (size_t chunk : {SIZE_MAX, size_t{65535}, size_t{65534}, size_t{4097}, size_t{1}}) {
+        SCOPED_TRACE(chunk);
+        Twin t(bytes, chunk);
+        ASSERT_TRUE(t.opened());
+        t.readToEnd(chunk == 1 ? 65536 : 6000, 0, 1);
+        ASSERT_FALSE(HasFailure());
+    }
+}
+
 // Cut short and with bits flipped: the failures (-7, -6) and what follows them agree too.
 TEST(AcmReference, DamagedStreams) {
-    const auto intact = support::writeACM(lowPowerFile(5, 30, 10, kAllCodes, 99));
+    const auto small = support::writeACM(lowPowerFile(5, 30, 10, kAllCodes, 99));
+    const auto large = support::writeACM(lowPowerFile(7, 64, 24, kAllCodes, 98));
     std::mt19937 rng(7);
     for (int trial = 0; trial < 40; ++trial) {
+        const auto &intact = trial % 4 == 3 ? large : small;
         SCOPED_TRACE(trial);
         std::vector<uint8_t> bytes = intact;
         if (trial % 2) bytes.resize(15 + rng() % (bytes.size() - 15));
