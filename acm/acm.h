@@ -3,7 +3,12 @@
 // The ACM decoder: free functions over a stream record the caller holds.
 // Results are 0 or positive on success, or one of the negative codes below.
 
+#include <cstddef>
 #include <cstdint>
+
+namespace acm_detail {
+class SeekIndex;
+}
 
 enum : int {
     ACM_OK = 0,
@@ -58,6 +63,14 @@ struct ACMStream {
     // the current block's power (acm/unpackers.h).
     uint32_t amp_steps[16];
     uint32_t amp_power;
+    uint32_t amp_written; // levels some block since the first has written, one bit each
+
+    // Seeking: the index of checkpoints, a second input buffer to read one back into, the input
+    // offset at which the current run of reads began, and whether every block since then decoded.
+    acm_detail::SeekIndex *index;
+    uint8_t *in_spare;
+    uint32_t read_origin;
+    bool clean;
 
     bool block_ready;
     bool input_ended;
@@ -75,6 +88,16 @@ int acm_read(ACMStream *acm, void *buf, uint32_t size, int bigendian, int wordle
 int acm_read_loop(ACMStream *acm, void *buf, uint32_t size, int bigendian, int wordlen, int sgned);
 int acm_seek_pcm(ACMStream *acm, uint32_t frame);
 int acm_seek_time(ACMStream *acm, uint32_t ms);
+
+// The seek index. While a stream decodes it records checkpoints at block boundaries, so that
+// acm_seek_pcm starts from the nearest one at or before its target instead of the first block.
+// acm_share_index makes `publisher`, a second stream over the same bytes (typically decoding on a
+// worker thread), record into `owner`'s index and seek with it from then on; recording and seeking
+// take no locks. Neither stream may be in use during the call. Returns 0, or ACM_ERR_OTHER when
+// the two streams' headers or lengths differ or the owner has no index.
+int acm_share_index(ACMStream *owner, ACMStream *publisher);
+// Bytes the index takes (0 without one).
+size_t acm_index_size(ACMStream *acm);
 
 const ACMStreamInfo *acm_info(ACMStream *acm);
 uint32_t acm_rate(ACMStream *acm);

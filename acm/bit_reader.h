@@ -7,6 +7,10 @@
 
 namespace acm_detail {
 
+// Bytes allocated past in_cap behind each input buffer: the window reader loads 8 bytes at any
+// position below in_cap.
+constexpr uint32_t kInputSlack = 8;
+
 // Slow path: refills the held word from the input buffer, reading the input when it runs dry.
 // Returns the n-bit value, ACM_ERR_READ, or ACM_ERR_UNEXPECTED_EOF when fewer bits remain.
 int get_bits_reload(ACMStream *acm, unsigned n);

@@ -1,5 +1,6 @@
 #include "acm/acm.h"
 #include "acm/bit_reader.h"
+#include "acm/seek_index.h"
 #include "acm/transform.h"
 #include "acm/unpackers.h"
 
@@ -55,6 +56,7 @@ int decode_block(ACMStream *acm) {
     if (s < 0) return s == ACM_ERR_UNEXPECTED_EOF ? 0 : s;
     for (int level = 0; level <= p; ++level) acm->amp_steps[level] = static_cast<uint32_t>(s);
     acm->amp_power = static_cast<uint32_t>(p);
+    acm->amp_written |= (2u << p) - 1;
 
     const uint64_t column_bits = 5 + column_bits_bound(acm->hdr.row_count);
     bool windowed = false;
@@ -126,8 +128,15 @@ int acm_read(ACMStream *acm, void *buf, uint32_t size, int bigendian, int wordle
     if (acm->values_done >= acm->value_total) return 0;
     if (!acm->block_ready) {
         acm->block_done = 0;
+        // Only a decode with no failure since the first block gives checkpoints; past the end of
+        // the input the reader's state is not one a checkpoint can bring back.
+        if (acm->index && acm->clean && !acm->input_ended)
+            acm->index->record(acm, acm->values_done / acm->block_values);
         const int r = decode_block(acm);
-        if (r <= 0) return r;
+        if (r <= 0) {
+            acm->clean = false;
+            return r;
+        }
         acm->block_ready = true;
     }
 

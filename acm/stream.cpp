@@ -1,19 +1,19 @@
 #include "acm/acm.h"
 #include "acm/bit_reader.h"
+#include "acm/seek_index.h"
 
 #include <climits>
 #include <cstdio>
 #include <new>
 
 using acm_detail::get_bits;
+using acm_detail::kInputSlack;
 
 namespace {
 
 constexpr uint32_t kInputCapacity = 65536;
 constexpr uint32_t kSignature = 0x032897;
 constexpr uint32_t kWavTag = 0x564157; // "WAV"
-// The window reader loads 8 bytes at any position below in_cap.
-constexpr uint32_t kInputSlack = 8;
 
 // No game file comes near this many values per block (they use a few thousand); the largest
 // header allows 4095 << 15, which would take half a gigabyte. Headers beyond it are refused.
@@ -125,6 +125,16 @@ int acm_open_decoder(ACMStream **out, void *io_handle, ACMStreamIO io, int force
     acm->block = new (std::nothrow) int32_t[acm->block_values]();
     acm->carry = new (std::nothrow) int32_t[acm->carry_len]();
     if (!acm->block || !acm->carry) return fail(acm, ACM_ERR_OTHER);
+    acm->clean = true;
+    // Without memory for an index the stream seeks as it would without checkpoints.
+    acm->index = acm_detail::SeekIndex::create(acm);
+    if (acm->index) {
+        acm->in_spare = new (std::nothrow) uint8_t[kInputCapacity + kInputSlack]();
+        if (!acm->in_spare) {
+            acm->index->release();
+            acm->index = nullptr;
+        }
+    }
     // The packed-digit tables are compile-time constants: nothing to build here.
 
     *out = acm;
@@ -143,7 +153,9 @@ int acm_open_file(ACMStream **out, const char *path, int force_channels) {
 void acm_close(ACMStream *acm) {
     if (!acm) return;
     if (acm->io.close) acm->io.close(acm->io_handle);
+    if (acm->index) acm->index->release();
     delete[] acm->in_buf;
+    delete[] acm->in_spare;
     delete[] acm->block;
     delete[] acm->carry;
     delete acm;
