@@ -66,7 +66,8 @@ struct ACMStream {
     uint32_t amp_written; // levels some block since the first has written, one bit each
 
     // Seeking: the index of checkpoints, a second input buffer to read one back into, the input
-    // offset at which the current run of reads began, and whether every block since then decoded.
+    // offset at which the current run of reads began, and whether every block since then decoded
+    // without reading an amplitude level that no block since then had written.
     acm_detail::SeekIndex *index;
     uint8_t *in_spare;
     uint32_t read_origin;

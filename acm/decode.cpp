@@ -58,6 +58,15 @@ int decode_block(ACMStream *acm) {
     acm->amp_power = static_cast<uint32_t>(p);
     acm->amp_written |= (2u << p) - 1;
 
+    // A column that may read a level no block since the first has written depends on what the
+    // stream held before its first block, which a checkpoint does not carry: from there on the
+    // decode gives no checkpoints.
+    const auto reaches_unwritten = [acm](int code) {
+        const unsigned level = acm_detail::code_level(code), power = acm->amp_power;
+        const uint32_t above = (1u << (level + 1)) - (2u << power);
+        return level > power && (acm->amp_written & above) != above;
+    };
+
     const uint64_t column_bits = 5 + column_bits_bound(acm->hdr.row_count);
     bool windowed = false;
     uint64_t pos = 0;
@@ -76,6 +85,7 @@ int decode_block(ACMStream *acm) {
             if constexpr (std::endian::native == std::endian::big) code = __builtin_bswap64(code);
             code = (code >> (pos & 7)) & 31;
             pos += 5;
+            if (reaches_unwritten(static_cast<int>(code))) acm->clean = false;
             const int r = acm_detail::unpack_column_window(acm, static_cast<int>(code), j, &pos);
             if (r < 0) {
                 sync(acm, pos);
@@ -85,6 +95,7 @@ int decode_block(ACMStream *acm) {
         }
         const int code = get_bits(acm, 5);
         if (code < 0) return code == ACM_ERR_UNEXPECTED_EOF ? 0 : code;
+        if (reaches_unwritten(code)) acm->clean = false;
         const int r = acm_detail::unpack_column(acm, code, j);
         if (r < 0) return r;
     }

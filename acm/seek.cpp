@@ -79,7 +79,8 @@ int acm_share_index(ACMStream *owner, ACMStream *publisher) {
     if (publisher->index == owner->index) return ACM_OK;
     // The publisher reads checkpoints back into its own spare buffer.
     if (!publisher->in_spare) {
-        publisher->in_spare = new (std::nothrow) uint8_t[publisher->in_cap + acm_detail::kInputSlack]();
+        publisher->in_spare =
+            new (std::nothrow) uint8_t[publisher->in_cap + acm_detail::kInputSlack]();
         if (!publisher->in_spare) return ACM_ERR_OTHER;
     }
     owner->index->retain();

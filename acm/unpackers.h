@@ -22,6 +22,9 @@ inline int32_t amplitude(const ACMStream *acm, int32_t k) {
     return static_cast<int32_t>(static_cast<uint32_t>(k) * acm->amp_steps[amp_level(k)]);
 }
 
+// The highest level the indices of a column code reach.
+unsigned code_level(int code);
+
 // Unpacks column `col` with the bit reader, request by request. Returns 1 when every row is
 // written, or a negative code.
 int unpack_column(ACMStream *acm, int code, unsigned col);

@@ -10,9 +10,11 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,10 +146,49 @@ void BM_SeekBackToMiddle(benchmark::State &state) {
             break;
         }
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * middle * 2);
     acm_close(acm);
 }
 BENCHMARK(BM_SeekBackToMiddle)->Unit(benchmark::kMillisecond);
+
+// Seeks to random positions of a 10-minute stream once it has been decoded to its end, each timed
+// on its own: the median and the worst, and the index's memory beside that of the PCM.
+void BM_SeekAfterFullPass(benchmark::State &state) {
+    static const std::vector<uint8_t> bytes =
+        support::randomPackedACM(uint64_t{kRate} * 600, kRate, kShift, kRows, kCodes, 2025);
+    Memory m;
+    ACMStream *acm = openStream(m, bytes);
+    if (!acm) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    const uint32_t end = acm_pcm_total(acm);
+    acm_seek_pcm(acm, end);
+    std::mt19937 rng(1);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const uint32_t target = rng() % end;
+        const auto start = std::chrono::steady_clock::now();
+        const int reached = acm_seek_pcm(acm, target);
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (reached != static_cast<int>(target)) {
+            state.SkipWithError("seek failed");
+            break;
+        }
+    }
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) {
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["worst_ms"] = ms.back();
+    }
+    const double pcmBytes = 2.0 * end * acm_channels(acm);
+    state.counters["index_KiB"] = static_cast<double>(acm_index_size(acm)) / 1024;
+    state.counters["index_pct_of_pcm"] =
+        100.0 * static_cast<double>(acm_index_size(acm)) / pcmBytes;
+    acm_close(acm);
+}
+BENCHMARK(BM_SeekAfterFullPass)->Unit(benchmark::kMillisecond)->Iterations(500);
 
 // The console's rows, and then the decoders' speeds per output value and their ratio.
 class RatioReporter : public benchmark::ConsoleReporter {

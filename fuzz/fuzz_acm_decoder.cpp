@@ -11,15 +11,19 @@
 // Beyond "no crash, no leak, no hang", it checks what any stream must satisfy: results are codes
 // or whole samples (whole frames for two or more channels), the output does not depend on the
 // buffer sizes, byte order or signedness asked for, a forward skip lands where reading did, and a
-// seek lands on its target when reading got that far.
+// seek lands on its target when reading got that far. And every call on the streams that read in
+// pieces and seek is made on the plain reference decoder of tests/support too, over its own copy
+// of the input: results, positions and bytes must be the same.
 
 #include "acm/acm.h"
 #include "fuzz/check.h"
+#include "tests/support/reference_acm.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -72,14 +76,60 @@ bool isCode(int r) {
 struct Stream {
     Input in;
     ACMStream *acm = nullptr;
+    // The reference decoder over its own copy of the input, when the stream is checked with it.
+    Input refIn;
+    std::unique_ptr<support::ReferenceACM> ref;
 
     Stream(const uint8_t *data, size_t size, uint32_t chunk, uint32_t failAt, int channels,
-           int *result)
-        : in{data, size, 0, chunk, failAt ? size * failAt / 5 : SIZE_MAX} {
+           int *result, bool withReference = false)
+        : in{data, size, 0, chunk, failAt ? size * failAt / 5 : SIZE_MAX}, refIn(in) {
         ACMStreamIO io{readMem, seekMem, closeMem, lengthMem};
         *result = acm_open_decoder(&acm, &in, io, channels);
+        if (!withReference) return;
+        int refResult;
+        ref = support::ReferenceACM::open(&refIn, io, channels, &refResult);
+        require(refResult == *result, "open result differs from the reference");
     }
     ~Stream() { acm_close(acm); }
+
+    void samePlace() const {
+        if (!ref) return;
+        require(acm_pcm_tell(acm) == ref->pcmTell(), "frame position differs from the reference");
+        require(acm_raw_tell(acm) == ref->rawTell(), "input position differs from the reference");
+    }
+
+    int read(uint8_t *buf, uint32_t n, bool big, bool sgned, bool loop) {
+        const int r =
+            loop ? acm_read_loop(acm, buf, n, big, 2, sgned) : acm_read(acm, buf, n, big, 2, sgned);
+        if (ref) {
+            std::vector<uint8_t> mine(buf, buf + (r > 0 ? r : 0)), theirs(n);
+            const int rr = loop ? ref->readLoop(theirs.data(), n, big, 2, sgned)
+                                : ref->read(theirs.data(), n, big, 2, sgned);
+            require(r == rr, "read result differs from the reference");
+            require(r <= 0 || std::memcmp(mine.data(), theirs.data(), r) == 0,
+                    "samples differ from the reference");
+            samePlace();
+        }
+        return r;
+    }
+
+    int seek(uint32_t frame) {
+        const int r = acm_seek_pcm(acm, frame);
+        if (ref) {
+            require(r == ref->seekPCM(frame), "seek result differs from the reference");
+            samePlace();
+        }
+        return r;
+    }
+
+    int seekTime(uint32_t ms) {
+        const int r = acm_seek_time(acm, ms);
+        if (ref) {
+            require(r == ref->seekTime(ms), "time seek result differs from the reference");
+            samePlace();
+        }
+        return r;
+    }
 };
 
 uint32_t frameBytes(ACMStream *acm) {
@@ -150,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const bool wholeStream = expected.size() < kMaxBytes;
 
     // The same stream in small, odd pieces, in every output format.
-    Stream pieces(data, size, chunk, failAt, forced, &r);
+    Stream pieces(data, size, chunk, failAt, forced, &r, true);
     require(r == 0, "second open of the same bytes failed");
     std::vector<uint8_t> got;
     std::vector<uint8_t> buf(8192 + 7);
@@ -160,8 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         uint32_t n = sizes.next() % 8 == 0 ? sizes.next() % buf.size() : sizes.next() % 23;
         const int form = sizes.next() % 4;
         const bool big = form & 1, sgned = !(form & 2);
-        r = sizes.next() % 3 ? acm_read(pieces.acm, buf.data(), n, big, 2, sgned)
-                             : acm_read_loop(pieces.acm, buf.data(), n, big, 2, sgned);
+        r = pieces.read(buf.data(), n, big, sgned, sizes.next() % 3 == 0);
         checkRead(pieces.acm, r, n);
         if (r == 0 && n < fb) {
             // Asking for less than a frame delivers nothing without ending the stream.
@@ -183,15 +232,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             "output depends on the buffer sizes or the output format");
 
     // A forward skip from the start decodes the same blocks as reading did.
-    Stream skip(data, size, chunk, failAt, forced, &r);
+    Stream skip(data, size, chunk, failAt, forced, &r, true);
     require(r == 0, "third open of the same bytes failed");
     uint32_t target = framesRead ? seeks.next() % (framesRead + 1) : 0;
-    int reached = acm_seek_pcm(skip.acm, target);
+    int reached = skip.seek(target);
     require(reached == static_cast<int>(target), "forward skip missed a frame that was read");
     require(acm_pcm_tell(skip.acm) == target, "tell after a skip");
     uint32_t n = (seeks.next() % 4096) * fb;
     std::vector<uint8_t> after(n);
-    r = acm_read_loop(skip.acm, after.data(), n, 0, 2, 1);
+    r = skip.read(after.data(), n, false, true, true);
     checkRead(skip.acm, r, n);
     if (r > 0) {
         size_t off = size_t(target) * fb;
@@ -205,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // reading got; beyond, the seek stops at the end or at a damaged block.
     for (int i = 0; i < 6; ++i) {
         uint32_t t = seeks.next() % (framesRead + framesRead / 2 + 2);
-        reached = acm_seek_pcm(skip.acm, t);
+        reached = skip.seek(t);
         require(reached >= 0, "a seek in a seekable memory stream failed");
         require(acm_pcm_tell(skip.acm) == static_cast<uint32_t>(reached), "tell after a seek");
         // A failing read loses the bytes still buffered, and after a rewind the reads are cut
@@ -213,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (t <= framesRead && !failAt)
             require(reached == static_cast<int>(t), "seek missed its target");
         n = seeks.next() % buf.size();
-        r = acm_read(skip.acm, buf.data(), n, seeks.next() & 1, 2, 1);
+        r = skip.read(buf.data(), n, seeks.next() & 1, true, false);
         checkRead(skip.acm, r, n);
     }
     // Past the end from a fresh stream: the seek stops where reading stopped. (Reading on after a
@@ -226,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         reached = acm_seek_pcm(end.acm, uint32_t(past));
         require(reached == static_cast<int>(framesRead), "a seek past the end stopped elsewhere");
     }
-    r = acm_seek_time(skip.acm, seeks.next() % 4096);
+    r = skip.seekTime(seeks.next() % 4096);
     require(r >= 0, "a time seek in a seekable memory stream failed");
     return 0;
 }

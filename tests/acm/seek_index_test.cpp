@@ -14,14 +14,14 @@ using namespace acmtest;
 
 namespace {
 
-// Several input buffers long, with blocks whose power is sometimes below what their indices
-// need, so that they read amplitude levels earlier blocks left.
+// Several input buffers long. In the last third some blocks' power is below what their indices
+// need, so that they read amplitude levels earlier blocks left (and give no checkpoints).
 std::vector<uint8_t> longStream(unsigned seed, bool wavc = false, unsigned shift = 7,
                                 unsigned rows = 64, unsigned blocks = 64) {
     support::ACMFile f = randomFile(shift, rows, blocks, kAllCodes, seed, 100, wavc);
     std::mt19937 rng(seed);
-    for (support::ACMBlock &b : f.blocks)
-        if (rng() % 3 == 0) b.p = rng() % (b.p + 1);
+    for (size_t i = 2 * blocks / 3; i < blocks; ++i)
+        if (rng() % 3 == 0) f.blocks[i].p = rng() % (f.blocks[i].p + 1);
     return support::writeACM(f);
 }
 
@@ -70,29 +70,42 @@ TEST(AcmSeekIndex, SeeksAfterAFullPassMatchTheReference) {
     }
 }
 
-// Blocks whose power reaches level 0 only, reading levels 1 to 3, and at the end blocks that
-// write those levels: after a rewind the first blocks read what the last ones left, and so must
-// a seek that starts from a checkpoint taken before any block wrote them.
-TEST(AcmSeekIndex, LevelsNoBlockHadWrittenKeepTheStreamsSteps) {
-    support::ACMFile f;
-    f.header.colShift = 2;
-    f.header.rowCount = 1024;
-    f.header.valueTotal = 1024 * 4 * 70;
-    std::mt19937 rng(17);
-    for (int i = 0; i < 70; ++i) {
-        support::ACMBlock b = support::randomACMBlock(2, 1024, std::vector<uint32_t>{4}, rng);
-        b.p = i < 64 ? 0 : 3;
-        b.s = i < 64 ? 1 : 50 + i;
-        f.blocks.push_back(std::move(b));
+// Amplitude levels: blocks of power 1 up to block 40, which has power 0 and reads levels 2 and 3,
+// which no block has written; at the end blocks of power 3 write them. After a rewind block 40
+// reads what the last blocks left, and so must a seek that starts from a checkpoint before it.
+// Blocks 0 to 9 read level 1 before any block wrote it: a stream that did so gives no checkpoints,
+// as its state depends on what it held before.
+TEST(AcmSeekIndex, LevelsNoBlockHadWritten) {
+    for (bool earlyRead : {false, true}) {
+        SCOPED_TRACE(earlyRead);
+        support::ACMFile f;
+        f.header.colShift = 2;
+        f.header.rowCount = 4095;
+        f.header.valueTotal = 4095 * 4 * 70;
+        std::mt19937 rng(17);
+        for (int i = 0; i < 70; ++i) {
+            const bool stale = i == 40 || (earlyRead && i < 10);
+            support::ACMBlock b = support::randomACMBlock(2, 4095,
+                                                          std::vector<uint32_t>{stale    ? 4u
+                                                                                : i < 64 ? 17u
+                                                                                         : 27u},
+                                                          rng);
+            b.p = stale ? 0 : i < 64 ? 1 : 3;
+            b.s = i < 64 ? 1 + i % 3 : 50 + i;
+            f.blocks.push_back(std::move(b));
+        }
+        Twin t(support::writeACM(f));
+        ASSERT_TRUE(t.opened());
+        const uint32_t frames = acm_pcm_total(t.fast.get());
+        t.seek(frames);
+        const size_t seeks = t.fastIn.seeks.size();
+        t.seek(frames * 35 / 70);
+        if (earlyRead)
+            EXPECT_EQ(t.fastIn.seeks.at(seeks), 14);
+        else
+            EXPECT_GE(t.fastIn.seeks.at(seeks), 14 + 65536); // from a checkpoint
+        t.readToEnd(5000, 0, 1);
     }
-    Twin t(support::writeACM(f));
-    ASSERT_TRUE(t.opened());
-    const uint32_t frames = acm_pcm_total(t.fast.get());
-    t.seek(frames);
-    const size_t seeks = t.fastIn.seeks.size();
-    t.seek(frames / 2);
-    EXPECT_GE(t.fastIn.seeks.at(seeks), 14 + 65536); // from a checkpoint
-    t.readToEnd(5000, 0, 1);
 }
 
 // A backward seek after a full pass starts from a checkpoint: it reads one input buffer from
