@@ -38,6 +38,23 @@ void seekAround(Twin &t, unsigned seed, int seeks) {
     }
 }
 
+// A second stream over the same bytes, recording into the twin's index.
+struct Publisher {
+    MemoryInput in;
+    Stream stream;
+    explicit Publisher(Twin &owner) : in(owner.fastIn.data) {
+        int code;
+        stream = open(in, &code);
+        EXPECT_EQ(code, 0);
+        if (stream) {
+            EXPECT_EQ(acm_share_index(owner.fast.get(), stream.get()), 0);
+        }
+    }
+    void decodeToTheEnd() {
+        while (acm_read_loop(stream.get(), nullptr, 65536, 0, 2, 1) > 0) {}
+    }
+};
+
 } // namespace
 
 TEST(AcmSeekIndex, SeeksAfterAFullPassMatchTheReference) {
@@ -158,15 +175,11 @@ TEST(AcmSeekIndex, FailingReadsAfterACheckpoint) {
 // Another stream over the same bytes records into the first one's index: a fresh stream that has
 // decoded nothing then reaches any position from a checkpoint.
 TEST(AcmSeekIndex, APublisherFillsTheOwnersIndex) {
-    const std::vector<uint8_t> bytes = longStream(11);
-    Twin t(bytes);
+    Twin t(longStream(11));
     ASSERT_TRUE(t.opened());
-    MemoryInput otherIn(bytes);
-    int code;
-    Stream publisher = open(otherIn, &code);
-    ASSERT_EQ(code, 0);
-    ASSERT_EQ(acm_share_index(t.fast.get(), publisher.get()), 0);
-    while (acm_read_loop(publisher.get(), nullptr, 1 << 20, 0, 2, 1) > 0) {}
+    Publisher publisher(t);
+    ASSERT_TRUE(publisher.stream);
+    publisher.decodeToTheEnd();
     const uint32_t frames = acm_pcm_total(t.fast.get());
     t.seek(frames - 30000);
     EXPECT_EQ(t.fastIn.readSizes.size(), 2u); // the header's read and one from the checkpoint
@@ -175,9 +188,9 @@ TEST(AcmSeekIndex, APublisherFillsTheOwnersIndex) {
 
     // The publisher seeks with the shared index as well, to the same samples.
     std::vector<uint8_t> fromPublisher(8000), fromReference(8000);
-    ASSERT_EQ(acm_seek_pcm(publisher.get(), frames / 3), static_cast<int>(frames / 3));
+    ASSERT_EQ(acm_seek_pcm(publisher.stream.get(), frames / 3), static_cast<int>(frames / 3));
     ASSERT_EQ(t.ref->seekPCM(frames / 3), static_cast<int>(frames / 3));
-    EXPECT_EQ(acm_read_loop(publisher.get(), fromPublisher.data(), 8000, 0, 2, 1), 8000);
+    EXPECT_EQ(acm_read_loop(publisher.stream.get(), fromPublisher.data(), 8000, 0, 2, 1), 8000);
     EXPECT_EQ(t.ref->readLoop(fromReference.data(), 8000, 0, 2, 1), 8000);
     EXPECT_EQ(fromPublisher, fromReference);
 }
@@ -198,17 +211,11 @@ TEST(AcmSeekIndex, SharingNeedsTheSameLayout) {
 // A publisher on its own thread while the owner reads and seeks: whatever the index holds at
 // each moment, the owner's results are the reference's. Run under ThreadSanitizer too.
 TEST(AcmSeekIndex, ConcurrentPublishing) {
-    const std::vector<uint8_t> bytes = longStream(14, false, 7, 64, 96);
-    Twin t(bytes);
+    Twin t(longStream(14, false, 7, 64, 96));
     ASSERT_TRUE(t.opened());
-    MemoryInput otherIn(bytes);
-    int code;
-    Stream publisher = open(otherIn, &code);
-    ASSERT_EQ(code, 0);
-    ASSERT_EQ(acm_share_index(t.fast.get(), publisher.get()), 0);
-    std::thread worker([&] {
-        while (acm_read_loop(publisher.get(), nullptr, 65536, 0, 2, 1) > 0) {}
-    });
+    Publisher publisher(t);
+    ASSERT_TRUE(publisher.stream);
+    std::thread worker([&] { publisher.decodeToTheEnd(); });
     seekAround(t, 15, 30);
     worker.join();
     seekAround(t, 16, 10);
