@@ -9,6 +9,7 @@ namespace cli {
 
 int runInfo(const QStringList &arguments);
 int runExport(const QStringList &arguments);
+int runEncode(const QStringList &arguments);
 int runPlay(const QStringList &arguments);
 int runBiff(const QStringList &arguments);
 int runMus(const QStringList &arguments);

@@ -21,6 +21,7 @@ const char kOverview[] =
     "Commands:\n"
     "  info FILE...                 kind, rate, channels, length; ACM header facts\n"
     "  export INPUT OUTPUT          write INPUT to an .aiff, .wav or .flac file\n"
+    "  encode INPUT OUTPUT          encode a WAV, AIFF, FLAC or Ogg file as ACM or WAVC\n"
     "  play INPUT                   play through the audio output\n"
     "  biff list ARCHIVE            list an archive's sounds with names and texts\n"
     "  biff export ARCHIVE --all DIR\n"
@@ -39,8 +40,8 @@ const char kOverview[] =
 
 int run(const QStringList &arguments) {
     static const std::map<QString, int (*)(const QStringList &)> commands = {
-        {"info", cli::runInfo}, {"export", cli::runExport}, {"play", cli::runPlay},
-        {"biff", cli::runBiff}, {"mus", cli::runMus},
+        {"info", cli::runInfo}, {"export", cli::runExport}, {"encode", cli::runEncode},
+        {"play", cli::runPlay}, {"biff", cli::runBiff},     {"mus", cli::runMus},
     };
     const QString first = arguments.value(1);
     if (first.isEmpty()) throw cli::usageError("a command is missing\nTry 'skaldwick-cli --help'.");

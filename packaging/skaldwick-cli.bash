@@ -9,7 +9,7 @@ _skaldwick_cli() {
     # The command is the first word after the program, or the first two for biff.
     local command=${COMP_WORDS[1]}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "info export play biff mus help --help -h --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "info export encode play biff mus help --help -h --version" -- "$cur"))
         return
     fi
     if [ "$command" = biff ]; then
@@ -31,7 +31,7 @@ _skaldwick_cli() {
         COMPREPLY=($(compgen -d -- "$cur"))
         return
         ;;
-    --entry | --name | --volume | --end-after | --search)
+    --entry | --name | --volume | --end-after | --search | --bitrate | --col-shift)
         return
         ;;
     esac
@@ -44,6 +44,10 @@ _skaldwick_cli() {
         ;;
     export)
         options="$common $entry"
+        files=''
+        ;;
+    encode)
+        options="$common --wavc --bitrate --lossless --col-shift"
         files=''
         ;;
     play)

@@ -1,5 +1,6 @@
 #include "base/log.h"
 #include "playback/renderer.h"
+#include "playback/replace_file.h"
 #include "playback/status_text.h"
 #include "sources/acm_data.h"
 
@@ -9,8 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -36,20 +35,6 @@ Container containerFor(ExportFormat format) {
     }
     // Plain AIFF stores 16-bit samples big-endian; asking for big-endian explicitly makes AIFC.
     return {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true, true};
-}
-
-// A new file beside the target, so the target is only replaced once the export is complete.
-// Created with the usual 0666 less the umask; -1 with errno set when none can be made.
-int createBeside(const std::filesystem::path &target, std::string &tempPath) {
-    std::filesystem::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    const std::string stem = "." + target.filename().string() + ".part-" + std::to_string(getpid());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = (dir / (stem + "-" + std::to_string(attempt))).string();
-        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
 }
 
 // Writes whole frames from the transfer buffer; a partial frame left by a source of another
@@ -117,7 +102,7 @@ base::Status ACMRenderer::exportToURL(const std::string &path, ExportFormat form
     std::string reason;
     // libsndfile never closes the descriptor (it does on some failures when asked to own it),
     // so it is closed here exactly once.
-    const int fd = createBeside(path, tempPath);
+    const int fd = playback::createBeside(path, tempPath);
     if (fd < 0) {
         status = errno;
         reason = std::strerror(status);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <stdexcept>
+
 namespace clitest {
 
 namespace {
@@ -77,6 +79,20 @@ support::Pcm readAudioFile(const std::string &path, int *container) {
     pcm.samples.resize(static_cast<size_t>(got * info.channels));
     sf_close(file);
     return pcm;
+}
+
+std::string writeAudioFile(const std::string &path, const support::Pcm &pcm, int format) {
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(pcm.rate);
+    info.channels = static_cast<int>(pcm.channels);
+    info.format = format;
+    SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) throw std::runtime_error(path + ": " + sf_strerror(nullptr));
+    const auto frames = static_cast<sf_count_t>(pcm.frames());
+    const bool written = sf_writef_short(file, pcm.samples.data(), frames) == frames;
+    sf_close(file);
+    if (!written) throw std::runtime_error(path + ": not all frames were written");
+    return path;
 }
 
 std::vector<int16_t> concatenated(const std::vector<const support::Pcm *> &sounds) {

@@ -1,3 +1,4 @@
+#include "acm/acm.h"
 #include "browse/size_text.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/acm_writer.h"
@@ -11,6 +12,7 @@
 #include <QProcess>
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <sndfile.h>
@@ -463,6 +465,129 @@ TEST(CliPlay, TheTerminalComesBackWhenTheOutputIsClosed) {
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
     ::close(slave);
     ::close(master);
+}
+
+// What the decoder reads from an encoded file.
+struct DecodedFile {
+    uint32_t channels = 0, rate = 0, frames = 0, colShift = 0;
+    bool wavc = false;
+    std::vector<int16_t> samples;
+};
+
+DecodedFile decodeFile(const std::string &path) {
+    DecodedFile d;
+    ACMStream *acm = nullptr;
+    if (acm_open_file(&acm, path.c_str(), 0) != 0) return d;
+    d.channels = acm_channels(acm);
+    d.rate = acm_rate(acm);
+    d.frames = acm_pcm_total(acm);
+    d.wavc = acm->is_wavc;
+    d.colShift = acm_info(acm)->col_shift;
+    d.samples.resize(uint64_t{d.frames} * d.channels);
+    const int got =
+        acm_read_loop(acm, d.samples.data(), static_cast<uint32_t>(d.samples.size() * 2), 0, 2, 1);
+    d.samples.resize(got > 0 ? static_cast<size_t>(got) / 2 : 0);
+    acm_close(acm);
+    return d;
+}
+
+TEST(CliEncode, SoundFilesBecomeACMOrWAVCOfTheirLength) {
+    support::TempDir dir;
+    const Pcm stereo = support::makeMusic(22050, 2, 30001, 4);
+    const Pcm mono = support::makeMusic(11025, 1, 12345, 5);
+    const std::string wav =
+        writeAudioFile((dir.path() / "in.wav").string(), stereo, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string flac =
+        writeAudioFile((dir.path() / "in.flac").string(), mono, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    const struct {
+        std::string input;
+        QStringList options;
+        const Pcm *pcm;
+        bool wavc;
+        double minSNR;
+    } cases[] = {
+        {wav, {}, &stereo, false, 30},
+        {wav, {"--wavc", "--bitrate", "282"}, &stereo, true, 40},
+        {wav, {"--col-shift", "3"}, &stereo, false, 30},
+        {flac, {}, &mono, true, 25},
+        {wav, {"--lossless"}, &stereo, false, std::numeric_limits<double>::infinity()},
+        {flac, {"--lossless"}, &mono, true, std::numeric_limits<double>::infinity()},
+    };
+    for (const auto &c : cases) {
+        const std::string output = (dir.path() / "out.acm").string();
+        const CliRun run = runCli(QStringList{"encode", q(c.input), q(output)} + c.options);
+        const std::string what = c.input + " " + c.options.join(' ').toStdString();
+        ASSERT_EQ(run.status, 0) << what << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty() && run.err.isEmpty()) << what;
+        const DecodedFile d = decodeFile(output);
+        EXPECT_EQ(d.channels, c.pcm->channels) << what;
+        EXPECT_EQ(d.rate, c.pcm->rate) << what;
+        EXPECT_EQ(d.frames, c.pcm->frames()) << what;
+        EXPECT_EQ(d.wavc, c.wavc) << what;
+        ASSERT_EQ(d.samples.size(), c.pcm->samples.size()) << what;
+        // Past the start, which a lossy stream fades in (2 << col_shift values).
+        const auto start =
+            static_cast<std::ptrdiff_t>(c.options.contains("--lossless") ? 0 : 2 << d.colShift);
+        EXPECT_GE(support::snrDecibels({c.pcm->samples.begin() + start, c.pcm->samples.end()},
+                                       {d.samples.begin() + start, d.samples.end()}),
+                  c.minSNR)
+            << what;
+    }
+    // --verbose says what was written.
+    const std::string output = (dir.path() / "v.acm").string();
+    const CliRun run = runCli({"encode", q(wav), q(output), "--verbose", "--bitrate", "100"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.startsWith(q(output) + ": ")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("col_shift 5")) << run.out.toStdString();
+}
+
+TEST(CliEncode, RefusesWithAReasonAndKeepsTheOldFile) {
+    support::TempDir dir;
+    const std::string old = dir.write("old.acm", std::string("the old file"));
+    Pcm surround = support::makeSignal(support::Signal::Tone, 22050, 3, 100);
+    Pcm empty = support::makeSignal(support::Signal::Tone, 22050, 2, 0);
+    Pcm slow = support::makeSignal(support::Signal::Tone, 4000, 1, 100);
+    const int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    const QString three = q(writeAudioFile((dir.path() / "3.wav").string(), surround, format));
+    const QString none = q(writeAudioFile((dir.path() / "0.wav").string(), empty, format));
+    const QString low = q(writeAudioFile((dir.path() / "low.wav").string(), slow, format));
+    const QString text = q(dir.write("text.wav", std::string("not a sound at all")));
+    const QString good =
+        q(writeAudioFile((dir.path() / "good.wav").string(),
+                         support::makeSignal(support::Signal::Tone, 22050, 2, 100), format));
+    const QString out = q(old), missing = q((dir.path() / "missing.wav").string());
+    const struct {
+        QStringList arguments;
+        int status;
+        QString message;
+    } cases[] = {
+        {{three, out},
+         1,
+         three + ": an ACM stream holds one or two channels, and this sound has 3"},
+        {{none, out}, 1, none + ": the sound has no frames, and an ACM stream cannot be empty"},
+        {{low, out},
+         1,
+         low + ": an ACM stream's rate is 4096 to 65535 Hz, and this sound's is 4000"},
+        {{text, out}, 1, text + ": "},
+        {{missing, out}, 1, missing + ": No such file or directory"},
+        {{good, q((dir.path() / "no/such/dir/x.acm").string())}, 1, "Can't create"},
+        {{good}, 2, "encode takes INPUT and OUTPUT"},
+        {{good, out, "--lossless", "--bitrate", "100"}, 2, "--lossless takes neither"},
+        {{good, out, "--bitrate", "fast"}, 2, "--bitrate takes a whole number of kbit/s"},
+        {{good, out, "--col-shift", "16"}, 2, "--col-shift takes 0 to 15"},
+    };
+    for (const auto &c : cases) {
+        const CliRun run = runCli(QStringList{"encode"} + c.arguments);
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.status, c.status) << what << ": " << run.err.toStdString();
+        const QString first = run.err.section('\n', 0, 0);
+        EXPECT_TRUE(first.startsWith("skaldwick-cli: " + c.message))
+            << what << ": " << first.toStdString();
+    }
+    std::ifstream kept(old);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the old file");
+    // Nothing is left beside the target.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 6);
 }
 
 } // namespace

@@ -1,0 +1,44 @@
+#include "playback/replace_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace playback {
+
+int createBeside(const std::filesystem::path &target, std::string &tempPath) {
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    const std::string stem = "." + target.filename().string() + ".part-" + std::to_string(getpid());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = (dir / (stem + "-" + std::to_string(attempt))).string();
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+base::Status replaceFile(const std::string &path, std::span<const uint8_t> bytes) {
+    std::string tempPath;
+    const int fd = createBeside(path, tempPath);
+    if (fd < 0) return base::Failure("Can't create \"" + path + "\": " + std::strerror(errno));
+    std::string error;
+    for (size_t done = 0; done < bytes.size() && error.empty();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            error = "Can't write \"" + path + "\": " + std::strerror(errno);
+    }
+    if (::close(fd) != 0 && error.empty())
+        error = "Can't complete \"" + path + "\": " + std::strerror(errno);
+    if (error.empty() && std::rename(tempPath.c_str(), path.c_str()) != 0)
+        error = "Can't replace \"" + path + "\": " + std::strerror(errno);
+    if (error.empty()) return {};
+    std::remove(tempPath.c_str());
+    return base::Failure(error);
+}
+
+} // namespace playback

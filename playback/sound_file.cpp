@@ -1,0 +1,34 @@
+#include "playback/sound_file.h"
+
+#include <sndfile.h>
+
+#include <limits>
+
+namespace playback {
+
+base::Result<SoundFile> readSoundFile(const std::string &path) {
+    SF_INFO info{};
+    SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return base::Failure(sf_strerror(nullptr), path);
+    SoundFile sound;
+    sound.rate = info.samplerate > 0 ? static_cast<uint32_t>(info.samplerate) : 0;
+    sound.channels = info.channels > 0 ? static_cast<uint32_t>(info.channels) : 0;
+    const uint64_t values = static_cast<uint64_t>(info.frames) * sound.channels;
+    if (info.frames < 0 || values > std::numeric_limits<uint32_t>::max()) {
+        sf_close(file);
+        return base::Failure("the sound is too long for an ACM stream, which counts at most "
+                             "4294967295 samples over all its channels",
+                             path);
+    }
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sound.samples.resize(values);
+    const sf_count_t got = sf_readf_short(file, sound.samples.data(), info.frames);
+    const int error = sf_error(file);
+    const std::string reason = sf_strerror(file);
+    sf_close(file);
+    if (got != info.frames || error != SF_ERR_NO_ERROR)
+        return base::Failure("the file could not be read to its end: " + reason, path);
+    return sound;
+}
+
+} // namespace playback
