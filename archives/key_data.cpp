@@ -2,6 +2,7 @@
 
 #include "archives/paths.h"
 #include "archives/utf8.h"
+#include "base/files.h"
 #include "base/languages.h"
 
 #include <algorithm>

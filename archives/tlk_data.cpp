@@ -3,6 +3,7 @@
 #include "archives/key_data.h"
 #include "archives/paths.h"
 #include "archives/utf8.h"
+#include "base/files.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace base {
@@ -33,8 +32,5 @@ inline std::optional<uint32_t> readU32LE(std::span<const uint8_t> d, size_t off)
 inline bool inBounds(std::span<const uint8_t> d, uint64_t off, uint64_t len) {
     return off <= d.size() && len <= d.size() - off;
 }
-
-// The whole file, or nothing when it cannot be read.
-std::optional<std::vector<uint8_t>> readFile(const std::string &path);
 
 } // namespace base

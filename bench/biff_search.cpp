@@ -12,6 +12,7 @@
 #include "archives/biff_data.h"
 #include "archives/key_data.h"
 #include "archives/tlk_data.h"
+#include "base/files.h"
 #include "browse/text_search.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/temp_dir.h"

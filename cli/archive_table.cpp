@@ -2,6 +2,7 @@
 
 #include "archives/key_data.h"
 #include "archives/tlk_data.h"
+#include "base/files.h"
 #include "browse/text_search.h"
 #include "cli/command_line.h"
 
@@ -11,9 +12,8 @@ namespace cli {
 
 ArchiveTable::ArchiveTable(const QString &path)
     : _path(path), _archivePath(QFileInfo(path).absoluteFilePath().toStdString()) {
-    requireReadableFile(path);
-    std::optional<std::vector<uint8_t>> read = base::readFile(_archivePath);
-    if (!read) throw inputError(path + ": the file cannot be read");
+    base::Result<std::vector<uint8_t>> read = base::readFile(_archivePath);
+    if (!read) throw inputError(path + ": " + QString::fromStdString(read.failure().reason));
     if (const base::Status archive = _data.setData(base::makeBytes(std::move(*read))); !archive)
         throw inputError(path + ": " + QString::fromStdString(archive.failure().reason));
     if (_data.strings().empty()) throw inputError(path + ": the archive holds no sounds");

@@ -1,12 +1,9 @@
 #include "cli/command_line.h"
 
+#include "base/files.h"
 #include "cli/log_capture.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace cli {
 
@@ -20,16 +17,8 @@ void printLine(FILE *stream, const QString &text) {
 } // namespace
 
 void requireReadableFile(const QString &path) {
-    const QByteArray name = path.toUtf8();
-    struct stat st {};
-    int error = 0;
-    if (::stat(name.constData(), &st) != 0)
-        error = errno;
-    else if (S_ISDIR(st.st_mode))
-        error = EISDIR;
-    else if (::access(name.constData(), R_OK) != 0)
-        error = errno;
-    if (error) throw inputError(path + ": " + QString::fromUtf8(std::strerror(error)));
+    if (const base::Status readable = base::checkReadableFile(path.toStdString()); !readable)
+        throw inputError(path + ": " + QString::fromStdString(readable.failure().reason));
 }
 
 void printError(const QString &message) {

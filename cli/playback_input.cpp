@@ -1,12 +1,12 @@
 #include "cli/playback_input.h"
 
 #include "archives/biff_data.h"
+#include "base/files.h"
 #include "cli/archive_table.h"
 #include "mus/playlist.h"
 #include "sources/acm_data.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace cli {
@@ -127,11 +127,8 @@ void EntryOptions::read(const CommandParser &parser) {
 }
 
 bool looksLikeArchive(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = file.read(4);
-    return BIFFData::hasSignature(
-        {reinterpret_cast<const uint8_t *>(head.constData()), static_cast<size_t>(head.size())});
+    const base::Result<std::vector<uint8_t>> head = base::readFile(path.toStdString(), 4);
+    return head && BIFFData::hasSignature(*head);
 }
 
 PlaybackInput openPlaybackInput(const QString &input, const EntryOptions &entry) {

@@ -1,15 +1,12 @@
 #include "sources/acm_data.h"
 
 #include "acm/acm.h"
+#include "base/files.h"
 #include "base/log.h"
 #include "sources/memory_io.h"
 #include "sources/vorbis_data.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
@@ -19,20 +16,15 @@ std::string decoderReason(int code) {
     return acm_strerror(code);
 }
 
-// Why neither decoder opened the file: the system's reason when it cannot be read at all.
-std::string pathReason(const std::string &path, int code) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file) return std::strerror(errno);
-    std::fclose(file);
-    return decoderReason(code);
-}
-
 } // namespace
 
 ACMData::Opened ACMData::initWithPath(const std::string &path) {
+    // The decoders' own opens would wait for ever on a named pipe without a writer.
+    if (const base::Status regular = base::refuseNonRegularFile(path); !regular) {
+        base::log("WARNING: can't find acm file named %s; %s", path.c_str(),
+                  acm_strerror(ACM_ERR_OPEN));
+        return base::Failure(regular.failure().reason, path);
+    }
     ACMStream *stream = nullptr;
     const int e = acm_open_file(&stream, path.c_str(), 0);
     if (e == ACM_OK) {
@@ -47,7 +39,9 @@ ACMData::Opened ACMData::initWithPath(const std::string &path) {
         return vorbis;
     }
     base::log("WARNING: can't find acm file named %s; %s", path.c_str(), acm_strerror(e));
-    return base::Failure(pathReason(path, e), path);
+    // The system's reason when the file cannot be read at all.
+    const base::Status readable = base::checkReadableFile(path);
+    return base::Failure(readable ? decoderReason(e) : readable.failure().reason, path);
 }
 
 ACMData::Opened ACMData::initWithData(base::Bytes bytes) {

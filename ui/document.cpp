@@ -1,5 +1,6 @@
 #include "ui/document.h"
 
+#include "base/files.h"
 #include "base/log.h"
 #include "ui/acm_window.h"
 #include "ui/layout_registry.h"
@@ -19,7 +20,7 @@ QString Document::displayName() const {
 }
 
 bool Document::readFromURL(const QString &path, const QString &type, std::optional<Error> *error) {
-    std::optional<std::vector<uint8_t>> bytes = base::readFile(path.toStdString());
+    base::Result<std::vector<uint8_t>> bytes = base::readFile(path.toStdString());
     if (!bytes) return false;
     return readFromData(base::makeBytes(std::move(*bytes)), type, error);
 }

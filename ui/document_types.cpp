@@ -1,9 +1,11 @@
 #include "ui/document_types.h"
 
 #include "archives/biff_data.h"
+#include "base/files.h"
 
-#include <QFile>
 #include <QFileInfo>
+
+#include <string_view>
 
 namespace ui {
 
@@ -14,13 +16,11 @@ QString documentTypeForFile(const QString &path) {
     if (extension == u"mus") return kMUSType;
     if (extension == u"bif" || extension == u"biff" || extension == u"cbf") return kBIFFType;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray head = file.read(4);
-    if (BIFFData::hasSignature({reinterpret_cast<const uint8_t *>(head.constData()),
-                                static_cast<size_t>(head.size())}))
-        return kBIFFType;
-    if (head.startsWith("\x97\x28\x03") || head == "OggS") return kACMType;
+    const base::Result<std::vector<uint8_t>> read = base::readFile(path.toStdString(), 4);
+    if (!read) return {};
+    if (BIFFData::hasSignature(*read)) return kBIFFType;
+    const std::string_view head(reinterpret_cast<const char *>(read->data()), read->size());
+    if (head.starts_with("\x97\x28\x03") || head == "OggS") return kACMType;
     if (head == "WAVC") return kWAVType;
     return {};
 }

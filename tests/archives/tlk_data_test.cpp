@@ -1,6 +1,7 @@
 #include "archives/biff_data.h"
 #include "archives/key_data.h"
 #include "archives/tlk_data.h"
+#include "base/files.h"
 #include "tests/archives/test_util.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/game_dir.h"

@@ -280,6 +280,19 @@ TEST(CliInfo, JsonDescribesEachKindAndNamesUnreadableFiles) {
     EXPECT_EQ(run.err.trimmed(), "skaldwick-cli: " + q(missing) + ": No such file or directory");
 }
 
+TEST(CliExport, APlaylistPartThatIsNoRegularFileIsLeftOutWithoutWaitingForIt) {
+    PlaylistFixture f;
+    std::filesystem::remove(f.path("T/TB.acm"));
+    const std::string pipe = f.dir.fifo("T/TB.acm");
+    const std::string output = f.path("out.wav");
+    const CliRun run = runCli({"export", q(f.mus), q(output)});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.trimmed(),
+              "skaldwick-cli: warning: " + q(pipe) +
+                  ": a named pipe, not a regular file; left out of the playlist");
+    EXPECT_EQ(readAudioFile(output).samples, concatenated({&f.a, &f.c, &f.ce}));
+}
+
 TEST(CliMus, JsonIsTheScriptsPlaylist) {
     PlaylistFixture f;
     const CliRun run = runCli({"mus", "--json", q(f.mus)});
@@ -311,6 +324,9 @@ TEST(CliFailures, StatusAndOneLineMessage) {
     const QString good = q(dir.write("good.acm", acm(sound(2, 1000, 31))));
     const QString out = q((dir.path() / "out.aiff").string());
     const QString archive = q(g.archive);
+    const QString fifo = q(dir.fifo("pipe.acm"));
+    const QString fifoMus = q(dir.fifo("pipe.mus"));
+    const QString fifoArchive = q(dir.fifo("pipe.bif"));
 
     struct Case {
         QStringList arguments;
@@ -325,6 +341,15 @@ TEST(CliFailures, StatusAndOneLineMessage) {
         {{"biff", "list", good}, 1, good + ": not a BIFF archive"},
         {{"biff", "list", missing}, 1, missing + ": No such file or directory"},
         {{"mus", q((dir.path() / "none.mus").string())}, 1, "No such file or directory"},
+        // Refused before an open that would wait for a writer.
+        {{"info", fifo}, 1, fifo + ": a named pipe, not a regular file"},
+        {{"export", fifo, out}, 1, fifo + ": a named pipe, not a regular file"},
+        {{"play", fifoMus}, 1, fifoMus + ": a named pipe, not a regular file"},
+        {{"mus", fifoMus}, 1, fifoMus + ": a named pipe, not a regular file"},
+        {{"biff", "list", fifoArchive}, 1, fifoArchive + ": a named pipe, not a regular file"},
+        {{"export", fifoArchive, out, "--entry", "1"},
+         1,
+         fifoArchive + ": a named pipe, not a regular file"},
         {{"export", archive, out, "--entry", "9"}, 1, "no entry 9; the archive lists 4 sounds"},
         {{"export", archive, out, "--name", "NOPE"}, 1, "no sound named NOPE"},
         {{}, 2, "a command is missing"},

@@ -1,5 +1,6 @@
 // The sample pump and render callback, driven pull by pull through a manual output.
 
+#include "base/files.h"
 #include "playback/status_text.h"
 #include "sources/acm_data.h"
 #include "tests/playback/playback_fixture.h"

@@ -64,12 +64,23 @@ TEST(ACMDataBuild, MissingPathLogsVorbisThenACM) {
     EXPECT_EQ(source.failure().file, path);
 }
 
-TEST(ACMDataBuild, ADirectoryIsRefusedAsOne) {
+// Refused before either decoder opens them: a named pipe without a writer would block the open.
+TEST(ACMDataBuild, WhatIsNotARegularFileIsRefusedAsWhatItIs) {
     support::TempDir dir;
-    fixtures::LogCapture log;
-    const ACMData::Opened source = ACMData::initWithPath(dir.path().string());
-    ASSERT_FALSE(source);
-    EXPECT_EQ(source.failure().reason, "Is a directory");
+    const std::pair<std::string, const char *> cases[] = {
+        {dir.path().string(), "Is a directory"},
+        {dir.fifo("pipe.acm"), "a named pipe, not a regular file"},
+        {"/dev/zero", "a device, not a regular file"},
+    };
+    for (const auto &[path, reason] : cases) {
+        fixtures::LogCapture log;
+        const ACMData::Opened source = ACMData::initWithPath(path);
+        ASSERT_FALSE(source) << path;
+        EXPECT_EQ(source.failure().reason, reason);
+        EXPECT_EQ(source.failure().file, path);
+        EXPECT_THAT(log.lines(), ElementsAre("WARNING: can't find acm file named " + path +
+                                             "; Cannot open file"));
+    }
 }
 
 TEST(ACMDataBuild, InputThatIsNeitherLogsVorbisThenNotAnACMFile) {

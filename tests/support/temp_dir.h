@@ -18,6 +18,8 @@ public:
     // Writes a file below the directory (parents made as needed) and returns its full path.
     std::string write(const std::string &relative, const std::vector<uint8_t> &bytes) const;
     std::string write(const std::string &relative, const std::string &text) const;
+    // A named pipe below the directory, with no writer: opening it for reading would block.
+    std::string fifo(const std::string &relative) const;
 
 private:
     std::filesystem::path path_;

@@ -1,0 +1,99 @@
+#include "base/files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace base {
+namespace {
+
+Failure systemFailure(int error) {
+    return Failure(std::strerror(error));
+}
+
+Status regularFile(const struct stat &st) {
+    if (S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return systemFailure(EISDIR);
+    if (S_ISFIFO(st.st_mode)) return Failure("a named pipe, not a regular file");
+    if (S_ISSOCK(st.st_mode)) return Failure("a socket, not a regular file");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return Failure("a device, not a regular file");
+    return Failure("not a regular file");
+}
+
+// An open descriptor of a regular file, closed when it goes.
+class ReadableFile {
+public:
+    explicit ReadableFile(const std::string &path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            _status = systemFailure(errno);
+            return;
+        }
+        if (_status = regularFile(st); !_status) return;
+        // Without blocking, in case the name now stands for something else; checked again below.
+        _fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (_fd < 0) {
+            _status = systemFailure(errno);
+            return;
+        }
+        if (::fstat(_fd, &st) != 0) {
+            _status = systemFailure(errno);
+            return;
+        }
+        _status = regularFile(st);
+        _size = static_cast<uint64_t>(st.st_size);
+    }
+    ~ReadableFile() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    ReadableFile(const ReadableFile &) = delete;
+    ReadableFile &operator=(const ReadableFile &) = delete;
+
+    const Status &status() const { return _status; }
+    int fd() const { return _fd; }
+    uint64_t size() const { return _size; }
+
+private:
+    Status _status;
+    int _fd = -1;
+    uint64_t _size = 0;
+};
+
+} // namespace
+
+Status checkReadableFile(const std::string &path) {
+    return ReadableFile(path).status();
+}
+
+Status refuseNonRegularFile(const std::string &path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return regularFile(st);
+}
+
+Result<std::vector<uint8_t>> readFile(const std::string &path, size_t limit) {
+    const ReadableFile file(path);
+    if (!file.status()) return file.status().failure();
+    std::vector<uint8_t> bytes;
+    // The size is a hint: the file may grow or shrink while it is read.
+    bytes.reserve(static_cast<size_t>(std::min<uint64_t>(file.size(), limit)));
+    constexpr size_t kChunk = 1 << 16;
+    while (bytes.size() < limit) {
+        const size_t at = bytes.size();
+        const size_t want = std::min(kChunk, limit - at);
+        bytes.resize(at + want);
+        const ssize_t got = ::read(file.fd(), bytes.data() + at, want);
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(at);
+            continue;
+        }
+        if (got < 0) return systemFailure(errno);
+        bytes.resize(at + static_cast<size_t>(got));
+        if (got == 0) break;
+    }
+    return bytes;
+}
+
+} // namespace base

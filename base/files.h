@@ -1,0 +1,30 @@
+#pragma once
+
+// Reading files named by the user. A path is bytes, passed to the system as it is. What is not a
+// regular file (a folder, a named pipe, a device, a socket) is refused before anything opens it
+// in a way that could block: a pipe without a writer, or a terminal, would hold the program for
+// ever.
+
+#include "base/result.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace base {
+
+// Whether the path names a regular file that can be opened for reading; else the reason
+// ("No such file or directory", "Is a directory", "a named pipe, not a regular file", ...).
+Status checkReadableFile(const std::string &path);
+
+// Fails only for a path that names something other than a regular file: what an open could block
+// on. A path that names nothing, or cannot be looked at, passes; opening it fails at once.
+Status refuseNonRegularFile(const std::string &path);
+
+// The file's first limit bytes (all of it by default), or why it cannot be read.
+Result<std::vector<uint8_t>> readFile(const std::string &path,
+                                      size_t limit = std::numeric_limits<size_t>::max());
+
+} // namespace base
