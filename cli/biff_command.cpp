@@ -116,7 +116,7 @@ int runBiffExport(const QStringList &arguments) {
                          "Export every sound entry of a game archive into a folder, each as "
                          "NAME.aiff (the file index when it has no name).");
     const QCommandLineOption all("all", "The folder to write into (made when missing).", "DIR");
-    const QCommandLineOption format("format", "aiff (the default), wav or flac.", "FORMAT");
+    const QCommandLineOption format("format", "aiff (the default), wav, flac or acm.", "FORMAT");
     parser.addOption(all);
     parser.addOption(format);
     parser.addPositional("archive", "A BIFF archive of a game.", "ARCHIVE");

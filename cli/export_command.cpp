@@ -14,7 +14,8 @@ int runExport(const QStringList &arguments) {
         {"export"},
         "Write what a sound, a MUS playlist or an archive entry plays to an audio file: every "
         "playlist entry once, then the final ending. The format follows OUTPUT's extension: "
-        ".aiff or .aif, .wav, .flac (16-bit samples at the first entry's rate).");
+        ".aiff or .aif, .wav, .flac (16-bit samples at the first entry's rate), or .acm (the "
+        "games' own, at the encoder's default bit rate; WAVC for a mono sound).");
     EntryOptions entry;
     entry.addTo(parser);
     parser.addPositional(
@@ -26,7 +27,8 @@ int runExport(const QStringList &arguments) {
     entry.read(parser);
     const QString output = rest[1];
     const std::optional<ExportFormat> format = exportFormatForPath(output);
-    if (!format) throw parser.usage(output + ": the extension must be .aiff, .aif, .wav or .flac");
+    if (!format)
+        throw parser.usage(output + ": the extension must be .aiff, .aif, .wav, .flac or .acm");
 
     // An export plays nothing, so its renderer needs no audio device.
     playback::setAudioOutputFactory([] { return std::make_unique<playback::ManualAudioOutput>(); });

@@ -20,7 +20,7 @@ const char kOverview[] =
     "\n"
     "Commands:\n"
     "  info FILE...                 kind, rate, channels, length; ACM header facts\n"
-    "  export INPUT OUTPUT          write INPUT to an .aiff, .wav or .flac file\n"
+    "  export INPUT OUTPUT          write INPUT to an .aiff, .wav, .flac or .acm file\n"
     "  encode INPUT OUTPUT          encode a WAV, AIFF, FLAC or Ogg file as ACM or WAVC\n"
     "  play INPUT                   play through the audio output\n"
     "  biff list ARCHIVE            list an archive's sounds with names and texts\n"

@@ -41,6 +41,7 @@ std::optional<ExportFormat> exportFormatForPath(const QString &path) {
     if (suffix == "aiff" || suffix == "aif") return ExportFormat::AIFF;
     if (suffix == "wav") return ExportFormat::WAV;
     if (suffix == "flac") return ExportFormat::FLAC;
+    if (suffix == "acm") return ExportFormat::ACM;
     return std::nullopt;
 }
 
@@ -52,6 +53,8 @@ QString exportFormatSuffix(ExportFormat format) {
         return "wav";
     case ExportFormat::FLAC:
         return "flac";
+    case ExportFormat::ACM:
+        return "acm";
     }
     return {};
 }

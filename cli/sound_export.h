@@ -13,9 +13,9 @@ namespace cli {
 
 class ProgressBar;
 
-// By the extension: .aiff/.aif, .wav, .flac (any case); none for another.
+// By the extension: .aiff/.aif, .wav, .flac, .acm (any case); none for another.
 std::optional<ExportFormat> exportFormatForPath(const QString &path);
-// "aiff", "wav", "flac".
+// "aiff", "wav", "flac", "acm".
 QString exportFormatSuffix(ExportFormat format);
 
 // Exports the renderer (which must not be playing) to output, replacing it only on success.

@@ -23,7 +23,7 @@ _skaldwick_cli() {
     # The value of an option that takes one.
     case $prev in
     --format)
-        COMPREPLY=($(compgen -W "aiff wav flac" -- "$cur"))
+        COMPREPLY=($(compgen -W "aiff wav flac acm" -- "$cur"))
         return
         ;;
     --all)

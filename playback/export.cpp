@@ -1,3 +1,4 @@
+#include "acm/encoder.h"
 #include "base/log.h"
 #include "playback/renderer.h"
 #include "playback/replace_file.h"
@@ -31,24 +32,43 @@ Container containerFor(ExportFormat format) {
         // Compressed: libsndfile takes its samples in the machine's order.
         return {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, std::endian::native == std::endian::big, false};
     case ExportFormat::AIFF:
+    case ExportFormat::ACM:
         break;
     }
     // Plain AIFF stores 16-bit samples big-endian; asking for big-endian explicitly makes AIFC.
     return {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true, true};
 }
 
+} // namespace
+
+namespace playback {
+
+// Where an export's blocks go: the sources read into room(), then write() takes them.
+class ExportSink {
+public:
+    virtual ~ExportSink() = default;
+    virtual uint8_t *room() = 0;
+    virtual uint32_t roomSize() const = 0;
+    // The block of got bytes just read into room(); false once a write failed, with error().
+    virtual bool write(size_t got) = 0;
+    virtual std::string error() const = 0;
+};
+
+} // namespace playback
+
+namespace {
+
 // Writes whole frames from the transfer buffer; a partial frame left by a source of another
 // channel count waits at the front of the buffer for the next block.
-class BlockWriter {
+class BlockWriter : public playback::ExportSink {
 public:
     BlockWriter(SNDFILE *file, size_t bytesPerFrame, bool raw)
         : _file(file), _bytesPerFrame(bytesPerFrame), _raw(raw) {}
 
-    uint8_t *room() { return bytes() + _held; }
-    uint32_t roomSize() const { return static_cast<uint32_t>(kTransferBytes - _held); }
+    uint8_t *room() override { return bytes() + _held; }
+    uint32_t roomSize() const override { return static_cast<uint32_t>(kTransferBytes - _held); }
 
-    // The block of got bytes just read into room(); false once a write failed.
-    bool write(size_t got) {
+    bool write(size_t got) override {
         const size_t bytes = _held + got;
         const size_t whole = bytes - bytes % _bytesPerFrame;
         const auto frames = static_cast<sf_count_t>(whole / _bytesPerFrame);
@@ -69,7 +89,7 @@ public:
         return true;
     }
 
-    const std::string &error() const { return _error; }
+    std::string error() const override { return _error; }
 
 private:
     uint8_t *bytes() { return reinterpret_cast<uint8_t *>(_buffer.data()); }
@@ -83,9 +103,28 @@ private:
     std::string _error;
 };
 
+// Gathers the samples (in the machine's byte order) for the encoder, which needs them all.
+class SampleCollector : public playback::ExportSink {
+public:
+    uint8_t *room() override { return reinterpret_cast<uint8_t *>(_block.data()); }
+    uint32_t roomSize() const override { return static_cast<uint32_t>(kTransferBytes); }
+    bool write(size_t got) override {
+        _samples.insert(_samples.end(), _block.begin(), _block.begin() + got / 2);
+        return true;
+    }
+    std::string error() const override { return {}; }
+
+    std::vector<int16_t> &samples() { return _samples; }
+
+private:
+    std::vector<int16_t> _block = std::vector<int16_t>(kTransferBytes / 2);
+    std::vector<int16_t> _samples;
+};
+
 } // namespace
 
 base::Status ACMRenderer::exportToURL(const std::string &path, ExportFormat format) {
+    if (format == ExportFormat::ACM) return _exportACM(path);
     ACMData *first = _acms.front().get();
     const double rate = first->rate();
     const size_t bytesPerFrame = 2 * static_cast<size_t>(first->channels());
@@ -119,18 +158,57 @@ base::Status ACMRenderer::exportToURL(const std::string &path, ExportFormat form
     }
 
     BlockWriter writer(file, bytesPerFrame, container.raw);
+    base::Status walked = _exportWalk(writer, container.bigEndian, path);
+    bool ok = static_cast<bool>(walked);
+    std::string error;
+
+    // The container's header is completed on close, before the file takes the target's place.
+    const bool completed = sf_close(file) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (ok && !(completed && closed)) {
+        ok = false;
+        error = "Can't complete \"" + path + "\"";
+    }
+    if (ok && std::rename(tempPath.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = "Can't replace \"" + path + "\": " + std::strerror(errno);
+    }
+    if (!ok) {
+        std::remove(tempPath.c_str());
+        return walked ? base::Failure{error, {}} : walked;
+    }
+    return {};
+}
+
+base::Status ACMRenderer::_exportACM(const std::string &path) {
+    ACMData *first = _acms.front().get();
+    SampleCollector collector;
+    const base::Status walked =
+        _exportWalk(collector, std::endian::native == std::endian::big, path);
+    if (!walked) return walked;
+    // As in the other containers, a partial frame at the end (from a source of another channel
+    // count) is left out.
+    std::vector<int16_t> &samples = collector.samples();
+    samples.resize(samples.size() - samples.size() % first->channels());
+    const auto encoded = acm_encode(samples, first->channels(), first->rate());
+    if (!encoded)
+        return base::Failure{"Can't encode \"" + path + "\": " + encoded.failure().reason, {}};
+    return playback::replaceFile(path, encoded->bytes);
+}
+
+base::Status ACMRenderer::_exportWalk(playback::ExportSink &sink, bool bigEndian,
+                                      const std::string &path) {
     std::string error;
     std::shared_ptr<const base::Failure> cause;
-    // Reads a source from its start to its end into the file.
+    // Reads a source from its start to its end into the sink.
     auto writeSource = [&](ACMData *source, bool reportProgress) {
         source->PCMSeek(0);
         if (source->PCMTotal() * source->channels() * 2 == 0) return true;
         for (;;) {
-            int64_t got =
-                source->bufferSamples(writer.room(), writer.roomSize(), container.bigEndian);
+            int64_t got = source->bufferSamples(sink.room(), sink.roomSize(), bigEndian);
             if (got <= 0) break;
-            if (!writer.write(static_cast<size_t>(got))) {
-                error = "Can't write \"" + path + "\": " + writer.error();
+            if (!sink.write(static_cast<size_t>(got))) {
+                error = "Can't write \"" + path + "\": " + sink.error();
                 return false;
             }
             ACM *delegate = _delegate.load(std::memory_order_relaxed);
@@ -152,21 +230,6 @@ base::Status ACMRenderer::exportToURL(const std::string &path, ExportFormat form
         if (ACMData * final = _epilogueAtIndex(_epilogueNames.size() - 1))
             ok = writeSource(final, false);
     }
-
-    // The container's header is completed on close, before the file takes the target's place.
-    const bool completed = sf_close(file) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (ok && !(completed && closed)) {
-        ok = false;
-        error = "Can't complete \"" + path + "\"";
-    }
-    if (ok && std::rename(tempPath.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = "Can't replace \"" + path + "\": " + std::strerror(errno);
-    }
-    if (!ok) {
-        std::remove(tempPath.c_str());
-        return base::Failure{error, {}, std::move(cause)};
-    }
+    if (!ok) return base::Failure{error, {}, std::move(cause)};
     return {};
 }

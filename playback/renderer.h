@@ -28,8 +28,13 @@ enum : int32_t {
     EpiloguePlaying = 3,  // an epilogue is playing; its frames count into the whole
 };
 
-// Containers an export can write; every one holds 16-bit samples.
-enum class ExportFormat { AIFF, WAV, FLAC };
+// Containers an export can write; every one holds 16-bit samples. ACM is the games' own, at
+// the encoder's default bit rate (WAVC for a mono sound, see acm/encoder.h).
+enum class ExportFormat { AIFF, WAV, FLAC, ACM };
+
+namespace playback {
+class ExportSink;
+}
 
 class ACMRenderer {
 public:
@@ -65,10 +70,10 @@ public:
     void setAmp(double amp); // clamped to [0, 1]
 
     // Writes every entry once, then the final epilogue, to a file of the format (16-bit samples,
-    // the first entry's rate and channels). The file at path is replaced only when the whole
-    // export succeeded. Call it on a renderer that is not playing (a copy). A failure's reason is
-    // a sentence the document can show; when a sound did not decode to its end, its own failure
-    // is the cause.
+    // the first entry's rate and channels; ACM encoded). The file at path is replaced only when the
+    // whole export succeeded. Call it on a renderer that is not playing (a copy). A failure's
+    // reason is a sentence the document can show; when a sound did not decode to its end, its own
+    // failure is the cause.
     base::Status exportToURL(const std::string &path, ExportFormat format);
     base::Status exportAIFFToURL(const std::string &path) {
         return exportToURL(path, ExportFormat::AIFF);
@@ -114,6 +119,10 @@ private:
     void _gotoACMAtIndex(uint64_t index);
     double _pctForPCM(uint64_t frames) const;
     uint64_t _framesBefore(uint64_t index) const;
+
+    // Export (export.cpp): every entry, then the final epilogue, from their starts into sink.
+    base::Status _exportWalk(playback::ExportSink &sink, bool bigEndian, const std::string &path);
+    base::Status _exportACM(const std::string &path);
 
     // Real-time side (sample_pump.cpp).
     int32_t _initAUGraph(double rate);

@@ -265,7 +265,8 @@ void ACMDocumentCommon::exportAIFF(QObject *) {
          Parlandi::sharedParlandi().copyLocalizedTitle("__EXPORT_TITLE__"),
          {},
          AIFFFilename(),
-         QStringLiteral("aiff")},
+         QStringLiteral("aiff"),
+         {QStringLiteral("acm")}},
         [this](const ui::PanelAnswer &panel) {
             aiffExportDidEnd(panel, panel.returnCode, nullptr);
         });
@@ -276,7 +277,10 @@ void ACMDocumentCommon::aiffExportDidEnd(const ui::PanelAnswer &panel, int retur
     const QString path = panel.paths.first();
     std::unique_ptr<ACMRenderer> r = copyRendererForAIFFExport();
     if (!r) return;
-    const base::Status result = r->exportAIFFToURL(path.toStdString());
+    // A name ending in .acm asks for the games' own format; every other one gets AIFF.
+    const bool acm = QFileInfo(path).suffix().compare(u"acm", Qt::CaseInsensitive) == 0;
+    const base::Status result = acm ? r->exportToURL(path.toStdString(), ExportFormat::ACM)
+                                    : r->exportAIFFToURL(path.toStdString());
     r.reset();
     if (result) return;
 

@@ -27,7 +27,10 @@ QFileDialog *QtFilePanels::makeSaveSheet(const SaveSheetRequest &request) {
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
     panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setNameFilter(QStringLiteral("*.") + request.fileType);
+    QStringList patterns;
+    for (const QString &type : QStringList{request.fileType} + request.otherFileTypes)
+        patterns.append(QStringLiteral("*.") + type);
+    panel->setNameFilter(patterns.join(u' '));
     panel->setDefaultSuffix(request.fileType);
     panel->setWindowModality(Qt::WindowModal);
     if (!request.file.isEmpty()) panel->selectFile(request.file);

@@ -30,13 +30,15 @@ struct OpenPanelRequest {
 };
 
 // The save sheet: modal to window alone, suggesting file in directory (null: the panel's own
-// choice); a chosen name without an extension gets fileType.
+// choice); it lists files of fileType and of otherFileTypes, and a chosen name without an
+// extension gets fileType.
 struct SaveSheetRequest {
     QWidget *window = nullptr;
     QString title;
     QString directory;
     QString file;
     QString fileType;
+    QStringList otherFileTypes;
 };
 
 // Runs exactly once per sheet. With returnCode 1 it runs while the sheet still shows, so what it

@@ -356,7 +356,9 @@ TEST(CliFailures, StatusAndOneLineMessage) {
         {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
         {{"info"}, 2, "info needs at least one FILE"},
         {{"info", "--bogus", good}, 2, "Unknown option 'bogus'"},
-        {{"export", good, q((dir.path() / "out.mp3").string())}, 2, ".aiff, .aif, .wav or .flac"},
+        {{"export", good, q((dir.path() / "out.mp3").string())},
+         2,
+         ".aiff, .aif, .wav, .flac or .acm"},
         {{"export", archive, out}, 2, "choose a sound with --entry N or --name NAME"},
         {{"export", archive, out, "--entry", "0"}, 2, "--entry takes a position from 1"},
         {{"play", good, "--volume", "3"}, 2, "--volume takes a number from 0 to 1"},
@@ -514,6 +516,20 @@ DecodedFile decodeFile(const std::string &path) {
     d.samples.resize(got > 0 ? static_cast<size_t>(got) / 2 : 0);
     acm_close(acm);
     return d;
+}
+
+// The games' own format as an export target: the playlist's entries and ending, encoded.
+TEST(CliExport, ToACMAtTheDefaultRate) {
+    PlaylistFixture f;
+    const std::vector<int16_t> expected = concatenated({&f.a, &f.b, &f.c, &f.ce});
+    const std::string output = f.path("out.acm");
+    const CliRun run = runCli({"export", q(f.mus), q(output)});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const DecodedFile d = decodeFile(output);
+    EXPECT_EQ(d.channels, 2u);
+    EXPECT_EQ(d.rate, 22050u);
+    EXPECT_EQ(d.samples.size(), expected.size());
+    EXPECT_NEAR(std::filesystem::file_size(output) * 8.0 / (expected.size() * 4), 1, 0.05);
 }
 
 TEST(CliEncode, SoundFilesBecomeACMOrWAVCOfTheirLength) {

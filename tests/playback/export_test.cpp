@@ -1,5 +1,6 @@
 // The export in every container, read back with libsndfile.
 
+#include "acm/acm.h"
 #include "sources/acm_data.h"
 #include "tests/playback/playback_fixture.h"
 #include "tests/support/vorbis_writer.h"
@@ -291,6 +292,102 @@ TEST_P(Export, EntriesOfAnotherChannelCountAreWrittenUnconverted) {
     std::vector<int16_t> all = concat(f, {a, m, c});
     all.pop_back(); // the odd sample left at the end makes no frame
     EXPECT_TRUE(w->samples == all);
+}
+
+// The games' own format: the same walk, encoded. Lossy, so the samples come back close, past
+// the start that a stream fades in.
+Clip music(uint64_t frames, uint32_t channels, uint32_t seed) {
+    return {support::makeMusic(22050, channels, frames, seed).samples, channels};
+}
+
+struct DecodedACM {
+    uint32_t channels = 0, rate = 0, colShift = 0;
+    bool wavc = false;
+    std::vector<int16_t> samples;
+};
+
+DecodedACM decodeACM(const std::string &path) {
+    DecodedACM d;
+    ACMStream *acm = nullptr;
+    if (acm_open_file(&acm, path.c_str(), 0) != 0) return d;
+    d.channels = acm_channels(acm);
+    d.rate = acm_rate(acm);
+    d.colShift = acm_info(acm)->col_shift;
+    d.wavc = acm->is_wavc;
+    d.samples.resize(uint64_t{acm_pcm_total(acm)} * d.channels);
+    const int got =
+        acm_read_loop(acm, d.samples.data(), static_cast<uint32_t>(d.samples.size() * 2), 0, 2, 1);
+    d.samples.resize(got > 0 ? static_cast<size_t>(got) / 2 : 0);
+    acm_close(acm);
+    return d;
+}
+
+double snrPastTheStart(const std::vector<int16_t> &input, const DecodedACM &d) {
+    const auto start = static_cast<std::ptrdiff_t>(2 << d.colShift);
+    return support::snrDecibels({input.begin() + start, input.end()},
+                                {d.samples.begin() + start, d.samples.end()});
+}
+
+TEST(ACMExport, EveryEntryThenTheFinalEpilogueAtTheDefaultRate) {
+    Harness h;
+    Files f;
+    const std::vector<std::string> files{f.add("a", music(20000, 2, 1)),
+                                         f.add("b", music(15000, 2, 2))};
+    const std::string fin = f.add("fin", music(9000, 2, 3));
+    auto r = ACMRenderer::initWithPlaylist(files, std::vector<std::string>{fin});
+    ASSERT_TRUE(r);
+    const std::string out = (f.dir.path() / "out.acm").string();
+    const base::Status result = r->exportToURL(out, ExportFormat::ACM);
+    ASSERT_TRUE(result) << result.failure().reason;
+    const DecodedACM d = decodeACM(out);
+    EXPECT_EQ(d.channels, 2u);
+    EXPECT_EQ(d.rate, 22050u);
+    EXPECT_FALSE(d.wavc);
+    const std::vector<int16_t> expected = concat(f, {files[0], files[1], fin});
+    ASSERT_EQ(d.samples.size(), expected.size());
+    EXPECT_GE(snrPastTheStart(expected, d), 30);
+    // Four bits a sample.
+    EXPECT_NEAR(std::filesystem::file_size(out) * 8.0 / (expected.size() * 4), 1, 0.05);
+    EXPECT_EQ(leftovers(f.dir.path()), 0u);
+}
+
+TEST(ACMExport, AMonoSoundIsWrittenAsWAVC) {
+    Harness h;
+    Files f;
+    const std::string a = f.add("a", music(12000, 1, 4), 11025);
+    auto r = ACMRenderer::initWithPlaylist({a});
+    ASSERT_TRUE(r);
+    const std::string out = (f.dir.path() / "out.acm").string();
+    ASSERT_TRUE(r->exportToURL(out, ExportFormat::ACM));
+    const DecodedACM d = decodeACM(out);
+    EXPECT_EQ(d.channels, 1u);
+    EXPECT_EQ(d.rate, 11025u);
+    EXPECT_TRUE(d.wavc);
+    ASSERT_EQ(d.samples.size(), f.clip(a).samples.size());
+    EXPECT_GE(snrPastTheStart(f.clip(a).samples, d), 25);
+}
+
+TEST(ACMExport, AFailureKeepsTheTarget) {
+    Harness h;
+    Files f;
+    const std::string out = f.dir.write("out.acm", std::string("an older file"));
+    Clip whole = makeClip(3000, 2, 2);
+    std::vector<uint8_t> bytes = support::encodeLosslessACM(whole.samples, 2, 22050, false, 64);
+    bytes.resize(bytes.size() / 2);
+    auto bad = ACMRenderer::initWithPlaylist({f.add("a", 100, 1), f.dir.write("cut.acm", bytes)});
+    ASSERT_TRUE(bad);
+    base::Status result = bad->exportToURL(out, ExportFormat::ACM);
+    ASSERT_FALSE(result);
+    ASSERT_TRUE(result.failure().cause);
+    EXPECT_EQ(slurp(out), "an older file");
+
+    auto good = ACMRenderer::initWithPlaylist({f.add("b", 100, 1)});
+    ASSERT_TRUE(good);
+    result = good->exportToURL((std::filesystem::path(out) / "x").string(), ExportFormat::ACM);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.failure().reason.rfind("Can't create \"", 0), 0u) << result.failure().reason;
+    EXPECT_EQ(slurp(out), "an older file");
+    EXPECT_EQ(leftovers(f.dir.path()), 0u);
 }
 
 // What the documents call.

@@ -1,3 +1,4 @@
+#include "acm/acm.h"
 #include "tests/ui/gui_fixture.h"
 
 #include "ui/acm_progress_slider.h"
@@ -359,6 +360,21 @@ TEST_F(SaveSheetTest, ConfirmWritesTheFileBeforeTheSheetGoes) {
     // The document's own renderer is untouched.
     EXPECT_TRUE(doc->playing());
     EXPECT_EQ(doc->renderer()->pct(), position);
+    EXPECT_TRUE(messageBoxes().isEmpty());
+}
+
+// A name ending in .acm exports the games' own format; the sheet lists such files too.
+TEST_F(SaveSheetTest, AnACMNameExportsACM) {
+    EXPECT_EQ(panel->nameFilters(), QStringList{QStringLiteral("*.aiff *.acm")});
+    choose("chosen.acm");
+    static_cast<QDialog *>(panel)->accept(); // as the Save button does
+    const std::string path = target("chosen.acm").toStdString();
+    ACMStream *acm = nullptr;
+    ASSERT_EQ(acm_open_file(&acm, path.c_str(), 0), 0);
+    EXPECT_FALSE(acm->is_wavc);
+    EXPECT_EQ(acm_channels(acm), 2u);
+    EXPECT_EQ(acm_pcm_total(acm), 8192u);
+    acm_close(acm);
     EXPECT_TRUE(messageBoxes().isEmpty());
 }
 
