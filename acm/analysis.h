@@ -10,7 +10,9 @@
 // sixfold per pair, so it runs backwards from a few rows past the block, where it decays too.
 // Since the decoder's carry is the real one, the coefficients continue the decoded stream, and
 // the only part that cannot follow is that second component at the first pair after a carry
-// that differs from the ideal one (the start of the stream, where the carry is zero).
+// that differs from the ideal one. At the start of the stream, where the carry is zero, that
+// is what keeps a loud start from being followed; a least-squares solve of the whole first
+// block does no better (measured: within 0.1 dB on music, noise and square waves).
 
 namespace acm_detail {
 

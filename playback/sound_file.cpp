@@ -1,5 +1,7 @@
 #include "playback/sound_file.h"
 
+#include "base/files.h"
+
 #include <sndfile.h>
 
 #include <limits>
@@ -7,6 +9,8 @@
 namespace playback {
 
 base::Result<SoundFile> readSoundFile(const std::string &path) {
+    if (base::Status regular = base::refuseNonRegularFile(path); !regular)
+        return base::Failure(regular.failure().reason, path);
     SF_INFO info{};
     SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return base::Failure(sf_strerror(nullptr), path);
