@@ -193,6 +193,8 @@ BENCHMARK(BM_SeekAfterFullPass)->Unit(benchmark::kMillisecond)->Iterations(500);
 // The console's rows, and then the decoders' speeds per output value and their ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Plain text, counters in columns: the figures go into notes and logs.
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
