@@ -60,7 +60,7 @@ int main(int argc, char *argv[]) {
 
     QGuiApplication::setDesktopFileName(QStringLiteral("skaldwick"));
     QApplication app(argc, argv);
-    ui::installTerminationSignals();
+    const auto terminationSignals = ui::quitOnTerminationSignals();
     app.setWindowIcon(QIcon(bundle::resourcePath(QStringLiteral("skaldwick"), "svg", "images")));
 
     AppController controller;

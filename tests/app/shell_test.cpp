@@ -314,7 +314,7 @@ TEST_F(ShellTest, ApplicationEndsWithItsLastDocumentWindowEvenWithPreferencesOpe
 TEST_F(ShellTest, TerminationSignalClosesEveryWindowLikeQuit) {
     ASSERT_TRUE(open(writeACM(dir, "a.acm", 1000)));
     ASSERT_TRUE(open(writeACM(dir, "b.acm", 1000)));
-    ui::installTerminationSignals();
+    const auto terminationSignals = ui::quitOnTerminationSignals();
     struct sigaction installed {};
     sigaction(SIGTERM, nullptr, &installed);
     EXPECT_NE(installed.sa_handler, SIG_DFL);
