@@ -5,17 +5,16 @@
 #include "base/files.h"
 #include "browse/text_search.h"
 #include "cli/command_line.h"
-
-#include <QFileInfo>
+#include "file_names/file_names.h"
 
 namespace cli {
 
 ArchiveTable::ArchiveTable(const QString &path)
-    : _path(path), _archivePath(QFileInfo(path).absoluteFilePath().toStdString()) {
+    : _path(path), _archivePath(file_names::toBytes(file_names::absolutePath(path))) {
     base::Result<std::vector<uint8_t>> read = base::readFile(_archivePath);
-    if (!read) throw inputError(path + ": " + QString::fromStdString(read.failure().reason));
+    if (!read) throw inputError(path + ": " + file_names::fromBytes(read.failure().reason));
     if (const base::Status archive = _data.setData(base::makeBytes(std::move(*read))); !archive)
-        throw inputError(path + ": " + QString::fromStdString(archive.failure().reason));
+        throw inputError(path + ": " + file_names::fromBytes(archive.failure().reason));
     if (_data.strings().empty()) throw inputError(path + ": the archive holds no sounds");
 
     _key = KEYData::KEYDataForFile(_archivePath, true);

@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "cli/sound_export.h"
+#include "file_names/file_names.h"
 #include "playback/audio_output.h"
 #include "playback/renderer.h"
 #include "sources/acm_data.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <filesystem>
 #include <set>
 
 namespace cli {
@@ -136,7 +138,11 @@ int runBiffExport(const QStringList &arguments) {
 
     const ArchiveTable table(rest.front());
     const QDir dir(parser.value(all));
-    if (!QDir().mkpath(dir.path())) throw inputError(dir.path() + ": cannot make the folder");
+    std::error_code made;
+    std::filesystem::create_directories(file_names::toBytes(dir.path()), made);
+    if (made)
+        throw inputError(dir.path() +
+                         ": cannot make the folder: " + file_names::fromBytes(made.message()));
 
     // Nothing is played: renderers need no device.
     playback::setAudioOutputFactory([] { return std::make_unique<playback::ManualAudioOutput>(); });
@@ -156,7 +162,7 @@ int runBiffExport(const QStringList &arguments) {
         const base::Bytes bytes = table.bytes(position);
         std::optional<QString> failure;
         if (const ACMData::Opened source = ACMData::initWithData(bytes); !source) {
-            failure = QString::fromStdString(source.failure().reason);
+            failure = file_names::fromBytes(source.failure().reason);
         } else if (std::unique_ptr<ACMRenderer> renderer = ACMRenderer::initWithData(bytes);
                    !renderer) {
             failure = "the audio output cannot be set up";
@@ -164,10 +170,10 @@ int runBiffExport(const QStringList &arguments) {
             const base::Status exported = exportSound(*renderer, output, exportFormat, nullptr);
             // A sound that stops decoding early says more than the export's own sentence.
             if (!exported && exported.failure().cause)
-                failure = QString::fromStdString(exported.failure().cause->reason) +
+                failure = file_names::fromBytes(exported.failure().cause->reason) +
                           "; nothing was written";
             else if (!exported)
-                failure = QString::fromStdString(exported.failure().reason);
+                failure = file_names::fromBytes(exported.failure().reason);
         }
         if (failure) {
             ++failures;

@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "cli/log_capture.h"
+#include "file_names/file_names.h"
 
 #include <cstdio>
 
@@ -9,16 +10,17 @@ namespace cli {
 
 namespace {
 void printLine(FILE *stream, const QString &text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    // Names in messages are the bytes the user gave.
+    const std::string bytes = file_names::toBytes(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
 }
 } // namespace
 
 void requireReadableFile(const QString &path) {
-    if (const base::Status readable = base::checkReadableFile(path.toStdString()); !readable)
-        throw inputError(path + ": " + QString::fromStdString(readable.failure().reason));
+    if (const base::Status readable = base::checkReadableFile(file_names::toBytes(path)); !readable)
+        throw inputError(path + ": " + file_names::fromBytes(readable.failure().reason));
 }
 
 void printError(const QString &message) {
@@ -30,8 +32,8 @@ void printWarning(const QString &message) {
 }
 
 void printOut(const QString &text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    const std::string bytes = file_names::toBytes(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
 }
 

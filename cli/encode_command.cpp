@@ -1,6 +1,7 @@
 #include "acm/encoder.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "file_names/file_names.h"
 #include "playback/replace_file.h"
 #include "playback/sound_file.h"
 
@@ -67,12 +68,12 @@ int runEncode(const QStringList &arguments) {
 
     const QString input = rest[0], output = rest[1];
     requireReadableFile(input);
-    const auto sound = playback::readSoundFile(input.toStdString());
-    if (!sound) throw inputError(QString::fromStdString(sound.failure().message()));
+    const auto sound = playback::readSoundFile(file_names::toBytes(input));
+    if (!sound) throw inputError(file_names::fromBytes(sound.failure().message()));
     const auto encoded = acm_encode(sound->samples, sound->channels, sound->rate, options);
-    if (!encoded) throw inputError(input + ": " + QString::fromStdString(encoded.failure().reason));
-    const base::Status written = playback::replaceFile(output.toStdString(), encoded->bytes);
-    if (!written) throw inputError(QString::fromStdString(written.failure().message()));
+    if (!encoded) throw inputError(input + ": " + file_names::fromBytes(encoded.failure().reason));
+    const base::Status written = playback::replaceFile(file_names::toBytes(output), encoded->bytes);
+    if (!written) throw inputError(file_names::fromBytes(written.failure().message()));
     if (verbose()) {
         const double seconds =
             static_cast<double>(sound->samples.size() / sound->channels) / sound->rate;

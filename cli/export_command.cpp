@@ -3,6 +3,7 @@
 #include "cli/playback_input.h"
 #include "cli/progress_bar.h"
 #include "cli/sound_export.h"
+#include "file_names/file_names.h"
 #include "playback/audio_output.h"
 
 #include <QFileInfo>
@@ -39,9 +40,9 @@ int runExport(const QStringList &arguments) {
     if (!exported) {
         // A sound that stops decoding early says more than the export's own sentence.
         if (const auto &sound = exported.failure().cause)
-            throw inputError(labelOf(input, *sound) + ": " + QString::fromStdString(sound->reason) +
+            throw inputError(labelOf(input, *sound) + ": " + file_names::fromBytes(sound->reason) +
                              "; " + output + " was not written");
-        throw inputError(QString::fromStdString(exported.failure().reason));
+        throw inputError(file_names::fromBytes(exported.failure().reason));
     }
     return ExitSuccess;
 }

@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/sound_probe.h"
+#include "file_names/file_names.h"
 #include "sources/acm_data.h"
 
 #include <QJsonArray>
@@ -80,10 +81,10 @@ int runInfo(const QStringList &arguments) {
     QStringList texts;
     bool failed = false;
     for (const QString &path : files) {
-        ACMData::Opened source = ACMData::initWithPath(path.toStdString());
+        ACMData::Opened source = ACMData::initWithPath(file_names::toBytes(path));
         std::optional<QString> failure;
         if (!source)
-            failure = QString::fromStdString(source.failure().reason);
+            failure = file_names::fromBytes(source.failure().reason);
         else if (parser.isSet(check))
             failure = decodeFailure(*source);
         if (failure) {

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/log_capture.h"
 #include "event_loop/main_queue.h"
+#include "file_names/file_names.h"
 #include "playback/main_queue.h"
 
 #include <QCoreApplication>
@@ -70,7 +71,7 @@ int main(int argc, char **argv) {
 
     int status = cli::ExitSuccess;
     try {
-        status = run(QCoreApplication::arguments());
+        status = run(file_names::arguments(argc, argv));
     } catch (const cli::Failure &failure) {
         cli::printError(failure.message);
         status = failure.status;

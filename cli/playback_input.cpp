@@ -3,6 +3,7 @@
 #include "archives/biff_data.h"
 #include "base/files.h"
 #include "cli/archive_table.h"
+#include "file_names/file_names.h"
 #include "mus/playlist.h"
 #include "sources/acm_data.h"
 
@@ -16,20 +17,20 @@ namespace {
 // As the renderer reads epilogue paths: a leading "~" is the home directory.
 std::string expandTilde(const std::string &path) {
     if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
-    return QDir::homePath().toStdString() + path.substr(1);
+    return file_names::toBytes(QDir::homePath()) + path.substr(1);
 }
 
 QString reasonOf(const ACMData::Opened &source) {
-    return QString::fromStdString(source.failure().reason);
+    return file_names::fromBytes(source.failure().reason);
 }
 
 PlaybackInput openSoundFile(const QString &path) {
-    if (const ACMData::Opened source = ACMData::initWithPath(path.toStdString()); !source)
+    if (const ACMData::Opened source = ACMData::initWithPath(file_names::toBytes(path)); !source)
         throw inputError(path + ": " + reasonOf(source));
     PlaybackInput input;
     input.label = path;
     input.entries = 1;
-    input.renderer = ACMRenderer::initWithPlaylist({path.toStdString()});
+    input.renderer = ACMRenderer::initWithPlaylist({file_names::toBytes(path)});
     return input;
 }
 
@@ -46,15 +47,15 @@ PlaybackInput openPlaylist(const QString &path) {
     // say so here, where the reason is known.
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString &file = files[i];
-        const std::string filePath = file.toStdString();
+        const std::string filePath = file_names::toBytes(file);
         if (const ACMData::Opened source = ACMData::initWithPath(filePath); !source) {
             printWarning(file + ": " + reasonOf(source) + "; left out of the playlist");
             continue;
         }
         ++input.entries;
         if (i < playlist.epilogues.size() && !playlist.epilogues[i].isEmpty()) {
-            const std::string ending = expandTilde(playlist.epilogues[i].toStdString());
-            const QString endingText = QString::fromStdString(ending);
+            const std::string ending = expandTilde(file_names::toBytes(playlist.epilogues[i]));
+            const QString endingText = file_names::fromBytes(ending);
             if (const ACMData::Opened source = ACMData::initWithPath(ending); !source)
                 printWarning(endingText + ": " + reasonOf(source) + "; " + file + " has no ending");
         }
@@ -127,7 +128,7 @@ void EntryOptions::read(const CommandParser &parser) {
 }
 
 bool looksLikeArchive(const QString &path) {
-    const base::Result<std::vector<uint8_t>> head = base::readFile(path.toStdString(), 4);
+    const base::Result<std::vector<uint8_t>> head = base::readFile(file_names::toBytes(path), 4);
     return head && BIFFData::hasSignature(*head);
 }
 
@@ -147,7 +148,7 @@ PlaybackInput openPlaybackInput(const QString &input, const EntryOptions &entry)
 }
 
 QString labelOf(const PlaybackInput &input, const base::Failure &sound) {
-    return sound.file.empty() ? input.label : QString::fromStdString(sound.file);
+    return sound.file.empty() ? input.label : file_names::fromBytes(sound.file);
 }
 
 } // namespace cli

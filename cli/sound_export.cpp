@@ -1,6 +1,7 @@
 #include "cli/sound_export.h"
 
 #include "cli/progress_bar.h"
+#include "file_names/file_names.h"
 #include "playback/acm_delegate.h"
 
 #include <QFileInfo>
@@ -64,7 +65,7 @@ base::Status exportSound(ACMRenderer &renderer, const QString &output, ExportFor
     ExportProgress follower(renderer, progress);
     ACM *previous = renderer.delegate();
     renderer.setDelegate(&follower);
-    base::Status result = renderer.exportToURL(output.toStdString(), format);
+    base::Status result = renderer.exportToURL(file_names::toBytes(output), format);
     renderer.setDelegate(previous);
     if (result && progress) progress->finish();
     return result;

@@ -1,6 +1,7 @@
 #include "cli/sound_probe.h"
 
 #include "acm/acm.h"
+#include "file_names/file_names.h"
 #include "sources/acm_data.h"
 
 #include <vector>
@@ -51,7 +52,7 @@ std::optional<QString> decodeFailure(ACMData &source) {
     }
     std::optional<QString> failure;
     if (source.PCMTell() < source.PCMTotal())
-        failure = QString::fromStdString(source.readFailure().reason);
+        failure = file_names::fromBytes(source.readFailure().reason);
     source.PCMSeek(0);
     return failure;
 }

@@ -2,9 +2,9 @@
 
 #include "bundle/property_list.h"
 #include "bundle/resources.h"
+#include "file_names/file_names.h"
 #include "mus/script.h"
 
-#include <QFileInfo>
 #include <QVariantMap>
 
 #include <optional>
@@ -12,15 +12,26 @@
 namespace mus {
 namespace {
 
-// The strings of an array; none when the value is no array or holds anything else.
-std::optional<QStringList> stringArray(const QVariant &value) {
-    if (value.typeId() != QMetaType::QVariantList) return std::nullopt;
-    QStringList strings;
-    for (const QVariant &item : value.toList()) {
-        if (item.typeId() != QMetaType::QString) return std::nullopt;
-        strings.append(item.toString());
+// A path the script printed: a string, or data holding the bytes of a name that is not UTF-8.
+std::optional<QString> pathOf(const QVariant &item) {
+    if (item.typeId() == QMetaType::QString) return item.toString();
+    if (item.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = item.toByteArray();
+        return file_names::fromBytes({bytes.constData(), static_cast<size_t>(bytes.size())});
     }
-    return strings;
+    return std::nullopt;
+}
+
+// The paths of an array; none when the value is no array or holds anything else.
+std::optional<QStringList> pathArray(const QVariant &value) {
+    if (value.typeId() != QMetaType::QVariantList) return std::nullopt;
+    QStringList paths;
+    for (const QVariant &item : value.toList()) {
+        std::optional<QString> path = pathOf(item);
+        if (!path) return std::nullopt;
+        paths.append(*path);
+    }
+    return paths;
 }
 
 qint64 loopIndexOf(const QVariant &value) {
@@ -41,18 +52,18 @@ base::Result<Playlist> readPlaylist(const QByteArray &output) {
         return base::Failure("the playlist script printed no property list");
     const QVariantMap dictionary = root->toMap();
     Playlist playlist;
-    playlist.files = stringArray(dictionary.value(QStringLiteral("files")));
+    playlist.files = pathArray(dictionary.value(QStringLiteral("files")));
     if (!playlist.files) return playlist;
 
     const auto endings = dictionary.constFind(QStringLiteral("epilogues"));
     if (endings != dictionary.constEnd() && endings->typeId() != QMetaType::QVariantList) {
         playlist.epiloguesWellFormed = false;
     } else if (endings != dictionary.constEnd()) {
-        // An ending that is not a string names no sound: that entry has none.
+        // An ending that is not a path names no sound: that entry has none.
         for (const QVariant &item : endings->toList()) {
-            const bool isString = item.typeId() == QMetaType::QString;
-            playlist.epiloguesWellFormed = playlist.epiloguesWellFormed && isString;
-            playlist.epilogues.append(isString ? item.toString() : QString());
+            const std::optional<QString> path = pathOf(item);
+            playlist.epiloguesWellFormed = playlist.epiloguesWellFormed && path;
+            playlist.epilogues.append(path.value_or(QString()));
         }
     }
     playlist.loop = loopIndexOf(dictionary.value(QStringLiteral("loop")));
@@ -60,7 +71,7 @@ base::Result<Playlist> readPlaylist(const QByteArray &output) {
 }
 
 base::Result<Playlist> playlistFromScriptOutput(const QByteArray &output, const QString &musPath) {
-    const std::string file = musPath.toStdString();
+    const std::string file = file_names::toBytes(musPath);
     base::Result<Playlist> read = readPlaylist(output);
     if (!read) return base::Failure(read.failure().reason, file);
     if (!read->files) return base::Failure("the playlist script gave no list of files", file);
@@ -70,15 +81,17 @@ base::Result<Playlist> playlistFromScriptOutput(const QByteArray &output, const 
 }
 
 base::Result<Playlist> resolvePlaylist(const QString &musPath) {
-    const std::string file = musPath.toStdString();
+    const std::string file = file_names::toBytes(musPath);
     const ScriptRun run =
-        runResourceScript(QStringLiteral("mus.py"), QFileInfo(musPath).absoluteFilePath());
+        runResourceScript(QStringLiteral("mus.py"), file_names::absolutePath(musPath));
     switch (run.status) {
     case ScriptRun::Status::Missing:
         return base::Failure(
-            ("the playlist script mus.py is not in " + bundle::resourceDir()).toStdString(), file);
+            file_names::toBytes("the playlist script mus.py is not in " + bundle::resourceDir()),
+            file);
     case ScriptRun::Status::NotStarted:
-        return base::Failure(("cannot run " + run.path + ": " + run.errorText).toStdString(), file);
+        return base::Failure(file_names::toBytes("cannot run " + run.path + ": " + run.errorText),
+                             file);
     case ScriptRun::Status::TimedOut:
         return base::Failure("the playlist script did not finish", file);
     case ScriptRun::Status::Finished:
@@ -87,7 +100,7 @@ base::Result<Playlist> resolvePlaylist(const QString &musPath) {
     if (!run.succeeded) {
         // The script says what is wrong, file name included, in one line.
         if (!run.errorText.isEmpty())
-            return base::Failure(run.errorText.section(u'\n', -1).toStdString());
+            return base::Failure(file_names::toBytes(run.errorText.section(u'\n', -1)));
         return base::Failure("the playlist script failed", file);
     }
     return playlistFromScriptOutput(run.output, musPath);
@@ -96,7 +109,7 @@ base::Result<Playlist> resolvePlaylist(const QString &musPath) {
 std::vector<std::string> toStdStrings(const QStringList &paths) {
     std::vector<std::string> strings;
     strings.reserve(static_cast<size_t>(paths.size()));
-    for (const QString &path : paths) strings.push_back(path.toStdString());
+    for (const QString &path : paths) strings.push_back(file_names::toBytes(path));
     return strings;
 }
 

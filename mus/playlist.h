@@ -3,7 +3,8 @@
 // A MUS playlist as the playlist script "mus.py" prints it, in an XML property list: "files", the
 // sound files in playing order (required), "epilogues", one ending per file (may be absent), and
 // "loop", the entry where play resumes when looping (a number or a string of decimal digits;
-// anything else counts as 0).
+// anything else counts as 0). A path is a string, or data holding the bytes of a name that is not
+// UTF-8; the paths here carry those bytes (file_names.h).
 
 #include "base/result.h"
 
@@ -42,7 +43,7 @@ base::Result<Playlist> playlistFromScriptOutput(const QByteArray &output, const 
 // the script said when it said anything.
 base::Result<Playlist> resolvePlaylist(const QString &musPath);
 
-// The paths as the renderer takes them (UTF-8).
+// The paths as the renderer takes them: the bytes they name.
 std::vector<std::string> toStdStrings(const QStringList &paths);
 
 } // namespace mus

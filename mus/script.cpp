@@ -1,6 +1,7 @@
 #include "mus/script.h"
 
 #include "bundle/resources.h"
+#include "file_names/file_names.h"
 
 #include <QProcess>
 
@@ -25,7 +26,7 @@ ScriptRun runResourceScript(const QString &name, const QString &input) {
         run.errorText = process.errorString();
         return run;
     }
-    process.write(input.toUtf8());
+    process.write(QByteArray::fromStdString(file_names::toBytes(input)));
     process.closeWriteChannel();
     if (!process.waitForFinished(kScriptTimeoutMs)) {
         process.kill();
@@ -35,7 +36,11 @@ ScriptRun runResourceScript(const QString &name, const QString &input) {
     }
     run.status = ScriptRun::Status::Finished;
     run.output = process.readAllStandardOutput();
-    run.errorText = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    // The script's messages name files by their bytes.
+    const QByteArray errorText = process.readAllStandardError();
+    run.errorText =
+        file_names::fromBytes({errorText.constData(), static_cast<size_t>(errorText.size())})
+            .trimmed();
     run.succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return run;
 }

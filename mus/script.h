@@ -26,7 +26,7 @@ struct ScriptRun {
 };
 
 // Runs the resource of exactly that name as a program without arguments, input on its standard
-// input (UTF-8, then closed), and waits for it to end.
+// input (a file name, as its bytes; then closed), and waits for it to end.
 ScriptRun runResourceScript(const QString &name, const QString &input);
 
 } // namespace mus

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Turn a MUS playlist into the sound files Skaldwick plays.
 
-Reads the MUS file's path (UTF-8, no line end) from standard input and prints an XML property
-list: "files" (sound paths in playing order), "epilogues" (one ending per file, or empty when the
-playlist has no endings) and "loop" (index of the entry where play resumes).
+Reads the MUS file's path (its bytes, UTF-8 for a name that is text, no line end) from standard
+input and prints an XML property list: "files" (sound paths in playing order), "epilogues" (one
+ending per file, or empty when the playlist has no endings) and "loop" (index of the entry where
+play resumes). A path is a string, or data holding its bytes when the name is not UTF-8.
 
 A MUS file holds the playlist's name, the number of entries, then one line per entry:
     PART [LOOP] [@TAG END]
@@ -161,15 +162,22 @@ def playlist(mus_path):
     for text in files + epilogues:
         if NOT_IN_XML.search(text):
             raise MusError(f"{mus_path} names a sound with control characters")
-    return {"files": files, "epilogues": epilogues, "loop": loop_index(name, entries)}
+    return {"files": [as_plist(f) for f in files], "epilogues": [as_plist(e) for e in epilogues],
+            "loop": loop_index(name, entries)}
+
+
+def as_plist(path):
+    """A path as a string, or as data holding its bytes when they are not UTF-8."""
+    raw = os.fsencode(path)
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        return raw
 
 
 def main():
-    raw = sys.stdin.buffer.read()
-    try:
-        mus_path = raw.decode("utf-8")
-    except UnicodeDecodeError:
-        raise MusError("the playlist path is not UTF-8")
+    # A name is bytes; os.fsdecode keeps those that are no text as escapes that open the same file.
+    mus_path = os.fsdecode(sys.stdin.buffer.read())
     if not mus_path:
         raise MusError("no playlist path on standard input")
     if NOT_IN_XML.search(mus_path):
@@ -183,7 +191,8 @@ if __name__ == "__main__":
     try:
         main()
     except MusError as error:
-        print(f"mus.py: {error}", file=sys.stderr)
+        # Names as their bytes, so the reader sees the file the user gave.
+        sys.stderr.buffer.write(os.fsencode(f"mus.py: {error}\n"))
         sys.exit(1)
     except BrokenPipeError:
         # The reader went away; keep the interpreter's final flush from failing as well.

@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "bundle/resources.h"
+#include "file_names/file_names.h"
 #include "localization/parlandi.h"
 #include "mus/playlist.h"
 #include "mus/script.h"
@@ -87,7 +88,7 @@ bool ACMDocument::readFromURL(const QString &path, const QString &type,
     int64_t loopIndex = 0;
 
     if (type == ui::kACMType || type == ui::kWAVType) {
-        files = std::vector<std::string>{path.toStdString()};
+        files = std::vector<std::string>{file_names::toBytes(path)};
     } else if (type == ui::kMUSType) {
         const ScriptOutput run = _runScript(QStringLiteral("mus.py"), path);
         const base::Result<mus::Playlist> read = mus::readPlaylist(run.output.toUtf8());

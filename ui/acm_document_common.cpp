@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "bundle/resources.h"
+#include "file_names/file_names.h"
 #include "localization/parlandi.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/document_controller.h"
@@ -279,8 +280,8 @@ void ACMDocumentCommon::aiffExportDidEnd(const ui::PanelAnswer &panel, int retur
     if (!r) return;
     // A name ending in .acm asks for the games' own format; every other one gets AIFF.
     const bool acm = QFileInfo(path).suffix().compare(u"acm", Qt::CaseInsensitive) == 0;
-    const base::Status result = acm ? r->exportToURL(path.toStdString(), ExportFormat::ACM)
-                                    : r->exportAIFFToURL(path.toStdString());
+    const base::Status result = acm ? r->exportToURL(file_names::toBytes(path), ExportFormat::ACM)
+                                    : r->exportAIFFToURL(file_names::toBytes(path));
     r.reset();
     if (result) return;
 

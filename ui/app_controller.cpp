@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "bundle/resources.h"
 #include "event_loop/main_queue.h"
+#include "file_names/file_names.h"
 #include "localization/parlandi.h"
 #include "ui/acm_document_common.h"
 #include "ui/acm_document_controller.h"
@@ -40,7 +41,7 @@ QStringList localFiles(const QMimeData *data) {
     QStringList files;
     if (!data) return files;
     for (const QUrl &url : data->urls())
-        if (url.isLocalFile()) files.append(url.toLocalFile());
+        if (QString file = file_names::fromFileUrl(url); !file.isNull()) files.append(file);
     return files;
 }
 

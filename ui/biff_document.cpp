@@ -3,6 +3,7 @@
 #include "archives/key_data.h"
 #include "archives/tlk_data.h"
 #include "browse/size_text.h"
+#include "file_names/file_names.h"
 #include "localization/parlandi.h"
 #include "ui/application_identifier.h"
 #include "ui/document_controller.h"
@@ -58,7 +59,7 @@ BIFFDocument::~BIFFDocument() {
 
 bool BIFFDocument::readFromData(const base::Bytes &data, const QString &,
                                 std::optional<ui::Error> *error) {
-    const std::string path = fileURL().toStdString();
+    const std::string path = file_names::toBytes(fileURL());
     _key = KEYData::KEYDataForFile(path, false);
     _tlk = TLKData::TLKDataForFile(path, false, _key);
     _texts = BIFFEntryTexts(_key, _tlk, path);

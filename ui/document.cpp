@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/log.h"
+#include "file_names/file_names.h"
 #include "ui/acm_window.h"
 #include "ui/layout_registry.h"
 
@@ -20,7 +21,7 @@ QString Document::displayName() const {
 }
 
 bool Document::readFromURL(const QString &path, const QString &type, std::optional<Error> *error) {
-    base::Result<std::vector<uint8_t>> bytes = base::readFile(path.toStdString());
+    base::Result<std::vector<uint8_t>> bytes = base::readFile(file_names::toBytes(path));
     if (!bytes) return false;
     return readFromData(base::makeBytes(std::move(*bytes)), type, error);
 }

@@ -1,5 +1,6 @@
 #include "ui/document_controller.h"
 
+#include "file_names/file_names.h"
 #include "localization/parlandi.h"
 #include "ui/acm_window.h"
 #include "ui/document.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+
+#include <filesystem>
 
 namespace ui {
 namespace {
@@ -21,6 +24,13 @@ Error couldNotOpen(const QString &path) {
                          {QFileInfo(path).fileName()});
     error.filePath = path;
     return error;
+}
+
+// The same file, reached by whatever name.
+bool sameFile(const QString &a, const QString &b) {
+    if (a == b) return true;
+    std::error_code error;
+    return std::filesystem::equivalent(file_names::toBytes(a), file_names::toBytes(b), error);
 }
 
 } // namespace
@@ -40,10 +50,9 @@ QString DocumentController::typeForContentsOfURL(const QString &path) const {
 }
 
 Document *DocumentController::openDocumentWithContentsOfURL(const QString &path) {
-    const QFileInfo info(path);
-    const QString fullPath = info.absoluteFilePath();
+    const QString fullPath = file_names::absolutePath(path);
     for (Document *open : _documents) {
-        if (QFileInfo(open->fileURL()) != info || !open->window()) continue;
+        if (!open->window() || !sameFile(open->fileURL(), fullPath)) continue;
         open->window()->raise();
         open->window()->activateWindow();
         return open;

@@ -2,6 +2,7 @@
 
 #include "archives/biff_data.h"
 #include "base/files.h"
+#include "file_names/file_names.h"
 
 #include <QFileInfo>
 
@@ -16,7 +17,7 @@ QString documentTypeForFile(const QString &path) {
     if (extension == u"mus") return kMUSType;
     if (extension == u"bif" || extension == u"biff" || extension == u"cbf") return kBIFFType;
 
-    const base::Result<std::vector<uint8_t>> read = base::readFile(path.toStdString(), 4);
+    const base::Result<std::vector<uint8_t>> read = base::readFile(file_names::toBytes(path), 4);
     if (!read) return {};
     if (BIFFData::hasSignature(*read)) return kBIFFType;
     const std::string_view head(reinterpret_cast<const char *>(read->data()), read->size());

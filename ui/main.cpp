@@ -1,5 +1,6 @@
 // Skaldwick: plays the music, sounds and archives of classic role-playing games.
 #include "bundle/resources.h"
+#include "file_names/file_names.h"
 #include "localization/parlandi.h"
 #include "ui/app_controller.h"
 #include "ui/termination_signals.h"
@@ -38,8 +39,8 @@ bool onlyPrints(int argc, char *argv[]) {
 QStringList filesFromArguments(const QStringList &arguments) {
     QStringList files;
     for (const QString &argument : arguments) {
-        const QUrl url(argument);
-        files.append(url.isLocalFile() ? url.toLocalFile() : argument);
+        const QString file = file_names::fromFileUrl(QUrl(argument));
+        files.append(file.isNull() ? argument : file);
     }
     return files;
 }
@@ -68,7 +69,9 @@ int main(int argc, char *argv[]) {
 
     QCommandLineParser parser;
     describeOptions(parser);
-    parser.process(app);
+    // From argv as it is, not as Qt decoded it: names are bytes. QApplication has taken its own
+    // options out of argv.
+    parser.process(file_names::arguments(argc, argv));
     const QStringList files = filesFromArguments(parser.positionalArguments());
     QTimer::singleShot(0, &controller,
                        [&controller, files] { controller.applicationDidFinishLaunching(files); });

@@ -1,6 +1,7 @@
 #include "ui/mpris_player.h"
 
 #include "base/log.h"
+#include "file_names/file_names.h"
 #include "ui/acm_document_common.h"
 #include "ui/acm_window.h"
 #include "ui/document_controller.h"
@@ -194,11 +195,10 @@ void MprisPlayer::setPosition(const QDBusObjectPath &track, qint64 position) {
 }
 
 void MprisPlayer::openUri(const QString &uri) {
-    const QUrl url(uri);
-    if (!url.isLocalFile()) return;
+    const QString path = file_names::fromFileUrl(QUrl(uri));
+    if (path.isNull()) return;
     auto *document = dynamic_cast<ACMDocumentCommon *>(
-        ui::DocumentController::sharedDocumentController().openDocumentWithContentsOfURL(
-            url.toLocalFile()));
+        ui::DocumentController::sharedDocumentController().openDocumentWithContentsOfURL(path));
     if (document && !document->playing()) document->startStop(nullptr);
 }
 

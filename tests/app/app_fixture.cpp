@@ -1,5 +1,6 @@
 #include "tests/app/app_fixture.h"
 
+#include "file_names/file_names.h"
 #include "localization/parlandi.h"
 #include "tests/support/acm_writer.h"
 #include "ui/document.h"
@@ -99,7 +100,7 @@ void AppTest::TearDown() {
 ACMDocument *AppTest::open(const std::string &path) {
     ui::Document *document =
         ui::DocumentController::sharedDocumentController().openDocumentWithContentsOfURL(
-            QString::fromStdString(path));
+            file_names::fromBytes(path));
     flushEvents();
     return dynamic_cast<ACMDocument *>(document);
 }

@@ -1,5 +1,6 @@
 #include "tests/app/app_fixture.h"
 
+#include "file_names/file_names.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/acm_window.h"
 #include "ui/document_controller.h"
@@ -191,6 +192,28 @@ TEST_F(DocumentTest, StateReportsAfterTheWindowStartedClosingChangeNothing) {
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(title->text(), QString());
     flushEvents();
+}
+
+// A name is bytes: a folder copied from a Latin-1 disc opens, and exports are written under the
+// name given.
+TEST_F(DocumentTest, NamesThatAreNotUTF8OpenAndExportExactly) {
+    const std::string sound = writeACM(dir, "Caf\xe9/s\xf6und.acm", 1000);
+    writeACM(dir, "Caf\xe9/SONG/SONGA.acm", 1000);
+    writeACM(dir, "Caf\xe9/SONG/SONGB.acm", 2000);
+    writeACM(dir, "Caf\xe9/SONG/SONGBE.acm", 500);
+    const std::string mus = dir.write("Caf\xe9/SONG.mus", std::string("SONG\n2\nA\nB @TAG BE\n"));
+    for (const std::string &path : {sound, mus}) {
+        SCOPED_TRACE(path);
+        ACMDocument *doc = open(path);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(file_names::toBytes(doc->fileURL()), path);
+        EXPECT_GE(doc->renderer()->totalPCM(), 1000u);
+    }
+    ACMDocument *doc = open(sound);
+    const std::string output = (dir.path() / "Caf\xe9/\xe9t\xe9.aiff").string();
+    doc->aiffExportDidEnd({1, {file_names::fromBytes(output)}}, 1, nullptr);
+    EXPECT_TRUE(messageBoxes().empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(output));
 }
 
 TEST_F(DocumentTest, TypeItDoesNotHandleIsRefusedWithTheTypeName) {

@@ -1,15 +1,24 @@
 #include "tests/cli/cli_fixture.h"
 
+#include "file_names/file_names.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/patience.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace clitest {
 
@@ -35,25 +44,82 @@ const auto *const gQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 CliRun runCli(const QStringList &arguments, const std::map<QString, QString> &environment,
               const QString &dir) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Arguments as bytes, exactly: QProcess would pass a name that is not UTF-8 as another one.
+    std::vector<std::string> words{SKALDWICK_CLI};
+    for (const QString &argument : arguments) words.push_back(file_names::toBytes(argument));
+    std::map<std::string, std::string> variables;
+    for (char **v = environ; *v; ++v) {
+        const std::string entry = *v;
+        const size_t equals = entry.find('=');
+        if (equals != std::string::npos)
+            variables[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
     // Texts in English unless a test asks for another language; no sound card needed.
-    env.insert("LANGUAGE", "en");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    for (const auto &[key, value] : environment) env.insert(key, value);
-    process.setProcessEnvironment(env);
-    if (!dir.isEmpty()) process.setWorkingDirectory(dir);
-    process.start(SKALDWICK_CLI, arguments);
+    variables["LANGUAGE"] = "en";
+    variables["SDL_AUDIODRIVER"] = "dummy";
+    for (const auto &[key, value] : environment)
+        variables[file_names::toBytes(key)] = file_names::toBytes(value);
+    std::vector<std::string> entries;
+    for (const auto &[key, value] : variables) entries.push_back(key + "=" + value);
+    std::vector<char *> argv, envp;
+    for (std::string &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    for (std::string &entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    int out[2], err[2];
     CliRun run;
-    if (!process.waitForStarted() || !process.waitForFinished(support::kPatienceMs)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = "did not run to its end: " + process.errorString();
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    const std::string where = file_names::toBytes(dir);
+    if (!dir.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, where.c_str());
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+
+    std::string bytes[2];
+    const auto deadline = std::chrono::steady_clock::now() + support::kPatience;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    bool timedOut = false;
+    while (spawned == 0 && (fds[0].fd >= 0 || fds[1].fd >= 0)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !fds[i].revents) continue;
+            char chunk[65536];
+            const ssize_t got = ::read(fds[i].fd, chunk, sizeof chunk);
+            if (got > 0)
+                bytes[i].append(chunk, static_cast<size_t>(got));
+            else if (got == 0 || errno != EINTR)
+                fds[i].fd = -1;
+        }
+    }
+    ::close(out[0]);
+    ::close(err[0]);
+    if (spawned != 0) {
+        run.err = "did not start: " + QString::fromUtf8(std::strerror(spawned));
         return run;
     }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    if (timedOut) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    run.out = file_names::fromBytes(bytes[0]);
+    run.err = file_names::fromBytes(bytes[1]);
+    if (timedOut)
+        run.err = "did not run to its end:\n" + run.err;
+    else if (WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
     return run;
 }
 
@@ -103,7 +169,7 @@ std::vector<int16_t> concatenated(const std::vector<const support::Pcm *> &sound
 }
 
 QString q(const std::string &text) {
-    return QString::fromStdString(text);
+    return file_names::fromBytes(text);
 }
 
 } // namespace clitest

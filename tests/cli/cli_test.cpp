@@ -1,5 +1,6 @@
 #include "acm/acm.h"
 #include "browse/size_text.h"
+#include "file_names/file_names.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/archive_builder.h"
@@ -291,6 +292,47 @@ TEST(CliExport, APlaylistPartThatIsNoRegularFileIsLeftOutWithoutWaitingForIt) {
               "skaldwick-cli: warning: " + q(pipe) +
                   ": a named pipe, not a regular file; left out of the playlist");
     EXPECT_EQ(readAudioFile(output).samples, concatenated({&f.a, &f.c, &f.ce}));
+}
+
+// A name is bytes: one that is not UTF-8 (a folder copied from a Latin-1 disc) opens, and an
+// output of such a name is written under exactly that name.
+TEST(CliPaths, NamesThatAreNotUTF8OpenAndAreWrittenExactly) {
+    support::TempDir dir;
+    const Pcm a = sound(2, 3000, 61), b = sound(2, 2000, 62);
+    const std::string folder = (dir.path() / "Caf\xe9").string();
+    const std::string file = dir.write("Caf\xe9/s\xf6und.acm", acm(a));
+    dir.write("Caf\xe9/BC1/BC1A.acm", acm(a));
+    dir.write("Caf\xe9/BC1/BC1B.acm", acm(b));
+    const std::string mus = dir.write("Caf\xe9/BC1.mus", std::string("BC1\n2\nA\nB\n"));
+
+    const CliRun info = runCli({"info", q(file)});
+    ASSERT_EQ(info.status, 0) << info.err.toStdString();
+    EXPECT_TRUE(file_names::toBytes(info.out).starts_with(file + "\n")) << info.out.toStdString();
+
+    const struct {
+        std::string input, output;
+        std::vector<int16_t> samples;
+    } exports[] = {
+        {file, folder + "/sortie \xe9t\xe9.wav", a.samples},
+        {mus, folder + "/BC1 \xff.aiff", concatenated({&a, &b})},
+    };
+    for (const auto &e : exports) {
+        const CliRun run = runCli({"export", q(e.input), q(e.output)});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(readAudioFile(e.output).samples, e.samples) << e.output;
+    }
+    std::set<std::string> written;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        written.insert(entry.path().filename().string());
+    EXPECT_EQ(written, (std::set<std::string>{"BC1", "BC1.mus", "BC1 \xff.aiff", "s\xf6und.acm",
+                                              "sortie \xe9t\xe9.wav"}));
+
+    const CliRun missing = runCli({"info", q(folder + "/n\xe9"
+                                                      "ant.acm")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(file_names::toBytes(missing.err), "skaldwick-cli: " + folder +
+                                                    "/n\xe9"
+                                                    "ant.acm: No such file or directory\n");
 }
 
 TEST(CliMus, JsonIsTheScriptsPlaylist) {

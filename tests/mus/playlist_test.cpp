@@ -70,6 +70,15 @@ TEST(MusPlaylistTest, ReadsTheScriptsOutput) {
          {"", "e"},
          0,
          false},
+        // Names that are not UTF-8 come as data: "caf\xe9" and "\xff".
+        {"paths as bytes",
+         plist("<key>files</key><array><data>Y2Fm6Q==</data><string>b</string></array>"
+               "<key>epilogues</key><array><data>/w==</data><string/></array>"),
+         Read::Files,
+         {QString::fromStdU16String(u"caf\xdce9"), "b"},
+         {QString(QChar(0xdcff)), ""},
+         0,
+         true},
         {"endings not an array",
          plist(QByteArray(ab) + "<key>epilogues</key><string>e</string>"),
          Read::Files,
@@ -92,6 +101,13 @@ TEST(MusPlaylistTest, ReadsTheScriptsOutput) {
         EXPECT_EQ(read->loop, c.loop);
         EXPECT_EQ(read->epiloguesWellFormed, c.epiloguesWellFormed);
     }
+}
+
+TEST(MusPlaylistTest, PathsGoToTheRendererAsTheBytesTheyName) {
+    const base::Result<mus::Playlist> read = mus::readPlaylist(
+        plist("<key>files</key><array><data>Y2Fm6Q==</data><string>ä</string></array>"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(mus::toStdStrings(*read->files), (std::vector<std::string>{"caf\xe9", "\xc3\xa4"}));
 }
 
 // The command-line tool's reading refuses more, each time naming the playlist.

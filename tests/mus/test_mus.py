@@ -153,6 +153,26 @@ class MusScriptTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertRefused(run(stdin))
 
+    def test_a_name_that_is_not_utf8_comes_back_as_its_bytes(self):
+        # A game folder copied from a Latin-1 disc: the file system holds bytes, not text.
+        folder = os.fsencode(self.root) + b"/Caf\xe9"
+        sounds = (b"BC1/BC1A.acm", b"BC1/bc1end.ACM")
+        for sound in sounds:
+            os.makedirs(os.path.dirname(folder + b"/" + sound), exist_ok=True)
+            with open(folder + b"/" + sound, "wb") as f:
+                f.write(b"\x97\x28\x03\x01")
+        mus = folder + b"/BC1.mus"
+        with open(mus, "wb") as f:
+            f.write(b"BC1\n2\nA @TAG END\nB\n")
+        plist = self.assertPlaylist(run(mus))
+        # Found below that folder as in any other, each path as the bytes the file system holds.
+        self.assertEqual(plist["files"], [folder + b"/BC1/BC1A.acm", folder + b"/BC1/BC1B.acm"])
+        self.assertEqual(plist["epilogues"], [folder + b"/BC1/bc1end.ACM", ""])
+
+        refused = run(folder + b"/none.mus")
+        self.assertRefused(refused)
+        self.assertIn(b"/Caf\xe9/none.mus", refused.stderr)
+
     def test_huge_count_takes_every_line(self):
         path = build(self.root, "BC1\n" + "9" * 5000 + "\nA\nB\n", BC1)
         plist = self.assertPlaylist(run(path))
