@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <zlib.h>
 
 namespace {
@@ -25,16 +26,21 @@ bool beginsWithRIFF(std::span<const uint8_t> d, uint32_t off) {
     return base::inBounds(d, off, 4) && std::memcmp(d.data() + off, "RIFF", 4) == 0;
 }
 
-// zlib's one-call inflater into out[0, capacity): the bytes produced, or why not (the status
-// logged as well).
+// Damage that leaves nothing to read: logged, and handed back.
+base::Failure damaged(const char *form, const std::string &what) {
+    base::log("%s: %s", form, what.c_str());
+    return base::Failure(what);
+}
+
+// zlib's one-call inflater into out[0, capacity): the bytes produced, or why not, in zlib's words
+// (its status logged as well). what names the stream ("block 2 at byte 60").
 base::Result<size_t> inflateInto(uint8_t *out, uint32_t capacity, const uint8_t *in,
-                                 uint32_t inLength) {
+                                 uint32_t inLength, const std::string &what) {
     uLongf produced = capacity;
     const int status = uncompress(out, &produced, in, inLength);
     if (status != Z_OK) {
         base::log("Status: %d", status);
-        return base::Failure(
-            "the archive cannot be inflated (zlib status: " + std::to_string(status) + ")");
+        return base::Failure(what + " cannot be inflated: " + zError(status));
     }
     return size_t{produced};
 }
@@ -67,10 +73,7 @@ base::Status BIFFData::read(base::Bytes data, bool inflated) {
     }
     // Real archives are compressed once; reading a payload that is compressed again would let
     // each level multiply the memory a small file can claim.
-    if (inflated) {
-        base::log("BIFF: the inflated archive is compressed again; not read");
-        return {};
-    }
+    if (inflated) return damaged("BIFF", "the inflated archive is compressed again");
     return isForm(d, "BIF ") ? setBIFData(std::move(data)) : setBIFCData(std::move(data));
 }
 
@@ -107,25 +110,23 @@ void BIFFData::setBIFFData(base::Bytes data) {
 base::Status BIFFData::setBIFData(base::Bytes data) {
     const std::span<const uint8_t> d(*data);
     const auto nameLength = base::readU32LE(d, 8);
-    if (!nameLength) return {};
+    if (!nameLength) return damaged("BIF", "the archive ends inside its header");
     const uint64_t at = 12 + uint64_t{*nameLength};
     const auto uncompressedLength = base::readU32LE(d, at);
     const auto compressedLength = base::readU32LE(d, at + 4);
-    if (!uncompressedLength || !compressedLength) return {};
+    if (!uncompressedLength || !compressedLength)
+        return damaged("BIF", "the archive ends inside its header");
     std::vector<uint8_t> payload;
     if (*uncompressedLength && *compressedLength) {
-        if (!base::inBounds(d, at + 8, *compressedLength)) {
-            base::log("BIF: the compressed stream passes the end of the archive");
-            return {};
-        }
-        if (*uncompressedLength > *compressedLength * kMaxInflateRatio) {
-            base::log("BIF: %u compressed bytes cannot inflate to %u; not read", *compressedLength,
-                      *uncompressedLength);
-            return {};
-        }
+        if (!base::inBounds(d, at + 8, *compressedLength))
+            return damaged("BIF", "the compressed stream passes the end of the archive");
+        if (*uncompressedLength > *compressedLength * kMaxInflateRatio)
+            return damaged("BIF", std::to_string(*compressedLength) +
+                                      " compressed bytes cannot inflate to " +
+                                      std::to_string(*uncompressedLength));
         payload.resize(*uncompressedLength);
-        const auto produced =
-            inflateInto(payload.data(), *uncompressedLength, d.data() + at + 8, *compressedLength);
+        const auto produced = inflateInto(payload.data(), *uncompressedLength, d.data() + at + 8,
+                                          *compressedLength, "the compressed stream");
         if (!produced) return produced.failure();
         payload.resize(*produced);
     }
@@ -137,31 +138,27 @@ base::Status BIFFData::setBIFData(base::Bytes data) {
 base::Status BIFFData::setBIFCData(base::Bytes data) {
     const std::span<const uint8_t> d(*data);
     const auto total = base::readU32LE(d, 8);
-    if (!total) return {};
-    if (*total > (d.size() - 12) * kMaxInflateRatio) {
-        base::log("BIFC: %zu bytes of blocks cannot inflate to %u; not read", d.size() - 12,
-                  *total);
-        return {};
-    }
+    if (!total) return damaged("BIFC", "the archive ends inside its header");
+    if (*total > (d.size() - 12) * kMaxInflateRatio)
+        return damaged("BIFC", std::to_string(d.size() - 12) +
+                                   " bytes of blocks cannot inflate to " + std::to_string(*total));
     std::vector<uint8_t> payload(*total);
     uint64_t cursor = 12;
     uint32_t sum = 0;
-    while (sum < *total) {
+    for (uint64_t block = 1; sum < *total; ++block) {
         const auto blockLength = base::readU32LE(d, cursor);
         const auto compressedLength = base::readU32LE(d, cursor + 4);
-        if (!blockLength || !compressedLength) {
-            base::log("BIFC: the blocks end before their total of %u bytes", *total);
-            return {};
-        }
+        if (!blockLength || !compressedLength)
+            return damaged("BIFC", "the blocks end before their total of " +
+                                       std::to_string(*total) + " bytes");
+        const std::string what =
+            "block " + std::to_string(block) + " at byte " + std::to_string(cursor);
         cursor += 8;
         if (*blockLength == 0 || *compressedLength == 0) continue;
-        if (!base::inBounds(d, cursor, *compressedLength) || *blockLength > *total - sum) {
-            base::log("BIFC: the block at %llu lies outside the archive or its total",
-                      static_cast<unsigned long long>(cursor - 8));
-            return {};
-        }
-        const auto produced =
-            inflateInto(payload.data() + sum, *blockLength, d.data() + cursor, *compressedLength);
+        if (!base::inBounds(d, cursor, *compressedLength) || *blockLength > *total - sum)
+            return damaged("BIFC", what + " lies outside the archive or past its total");
+        const auto produced = inflateInto(payload.data() + sum, *blockLength, d.data() + cursor,
+                                          *compressedLength, what);
         if (!produced) return produced.failure();
         cursor += *compressedLength;
         sum += *blockLength;

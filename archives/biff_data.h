@@ -21,8 +21,9 @@ public:
 
     // Reads the archive (null: none) and lists its entries; runs to the end, after which loaded
     // is 1.0 whatever the data held. Only the first call reads; later ones return at once. Fails
-    // for data that is no archive and for compressed data that does not inflate (zlib's status is
-    // logged too); damage that merely leaves entries out does not fail.
+    // for data that is no archive and for compressed data that does not inflate, saying which
+    // stream or block and why in zlib's words (its status is logged too), or that cannot be read
+    // for damage; damage that merely leaves entries out does not fail.
     base::Status setData(base::Bytes data);
 
     // The listed entries in file-table order. Hold lock() while reading them if a parse may run.

@@ -74,7 +74,7 @@ base::Result<Playlist> playlistFromScriptOutput(const QByteArray &output, const 
     const std::string file = file_names::toBytes(musPath);
     base::Result<Playlist> read = readPlaylist(output);
     if (!read) return base::Failure(read.failure().reason, file);
-    if (!read->files) return base::Failure("the playlist script gave no list of files", file);
+    if (!read->files) return base::Failure(kNoFilesReason, file);
     if (!read->epiloguesWellFormed)
         return base::Failure("the playlist script gave a malformed list of endings", file);
     return read;

@@ -30,6 +30,9 @@ struct Playlist {
     bool epiloguesWellFormed = true;
 };
 
+// Why a playlist without "files" cannot play.
+inline constexpr char kNoFilesReason[] = "the playlist script gave no list of files";
+
 // What the script printed, as the documents read it; fails when it is no property-list
 // dictionary.
 base::Result<Playlist> readPlaylist(const QByteArray &output);

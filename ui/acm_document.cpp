@@ -39,13 +39,15 @@ ui::Error illegalFileType(const QString &type, const QString &path) {
     return skaldwickError(-1, ui::stringWithFormat(format, {type}), path);
 }
 
-// The script's own words (or why it did not run) follow the sentence, for the user to act on.
-ui::Error scriptFailed(const QString &path, const QString &detail) {
-    QString description =
+// The script's own words (or why it did not run) are the reason, for the user to act on.
+ui::Error scriptFailed(const QString &path, const QString &reason) {
+    ui::Error error = skaldwickError(
+        -2,
         ui::stringWithFormat(Parlandi::sharedParlandi().copyLocalizedTitle("__MUS_SCRIPT_FAILED__"),
-                             {QFileInfo(path).fileName()});
-    if (!detail.isEmpty()) description += QStringLiteral("\n\n") + detail;
-    return skaldwickError(-2, description, path);
+                             {QFileInfo(path).fileName()}),
+        path);
+    error.localizedFailureReason = reason;
+    return error;
 }
 
 } // namespace
@@ -93,10 +95,16 @@ bool ACMDocument::readFromURL(const QString &path, const QString &type,
         const ScriptOutput run = _runScript(QStringLiteral("mus.py"), path);
         const base::Result<mus::Playlist> read = mus::readPlaylist(run.output.toUtf8());
         if (!read) {
-            if (error) *error = scriptFailed(path, run.errorText);
+            if (error)
+                *error = scriptFailed(path, run.errorText.isEmpty()
+                                                ? ui::sentenceFrom(read.failure().reason)
+                                                : run.errorText);
             return false;
         }
-        if (!read->files) return false;
+        if (!read->files) {
+            if (error) *error = scriptFailed(path, ui::sentenceFrom(mus::kNoFilesReason));
+            return false;
+        }
         files = mus::toStdStrings(*read->files);
         _haveEpilogue = !read->epilogues.isEmpty();
         if (_haveEpilogue) epilogues = mus::toStdStrings(read->epilogues);

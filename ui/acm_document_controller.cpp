@@ -51,7 +51,7 @@ bool ACMDocumentController::openDocument(QWidget *parent) {
         {parent, Parlandi::sharedParlandi().copyLocalizedTitle("__OPEN_TITLE__"),
          openPanelFileTypes()});
     if (answer.returnCode != 1) return false;
-    for (const QString &path : answer.paths) controller.openDocumentWithContentsOfURL(path);
+    controller.openDocumentsWithContentsOfURLs(answer.paths);
     return true;
 }
 

@@ -46,8 +46,7 @@ QStringList localFiles(const QMimeData *data) {
 }
 
 void openFiles(const QStringList &files) {
-    ui::DocumentController &controller = ui::DocumentController::sharedDocumentController();
-    for (const QString &file : files) controller.openDocumentWithContentsOfURL(file);
+    ui::DocumentController::sharedDocumentController().openDocumentsWithContentsOfURLs(files);
 }
 
 } // namespace

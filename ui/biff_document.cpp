@@ -64,13 +64,19 @@ bool BIFFDocument::readFromData(const base::Bytes &data, const QString &,
     _tlk = TLKData::TLKDataForFile(path, false, _key);
     _texts = BIFFEntryTexts(_key, _tlk, path);
     _data = std::make_unique<BIFFData>();
-    _data->setData(data);
+    const base::Status read = _data->setData(data);
 
     if (_data->strings().empty()) {
-        if (error)
-            *error = ui::Error{ui::kApplicationIdentifier, -4,
-                               Parlandi::sharedParlandi().copyLocalizedTitle("__NO_SOUNDS__"),
-                               fileURL()};
+        if (error) {
+            ui::Error refused = ui::couldNotOpen(
+                fileURL(), Parlandi::sharedParlandi().copyLocalizedTitle("__NO_SOUNDS__"));
+            refused.domain = ui::kApplicationIdentifier;
+            refused.code = -4;
+            // What the reader found wrong, when it found anything, follows the usual sentence.
+            if (!read)
+                refused.localizedFailureReason += u'\n' + ui::sentenceFrom(read.failure().reason);
+            *error = std::move(refused);
+        }
         return false;
     }
     _texts.reserve(_data->strings().size());

@@ -44,8 +44,9 @@ public:
     BIFFDocument();
     ~BIFFDocument() override;
 
-    // The archive from the file's bytes (the type is not looked at). Fails with code -4 and the
-    // localized "__NO_SOUNDS__" when it lists no sound entries.
+    // The archive from the file's bytes (the type is not looked at). Fails with code -4 when it
+    // lists no sound entries: the localized "__NO_SOUNDS__" is the reason, followed by what the
+    // reader found wrong (not an archive, a block that does not inflate), if anything.
     bool readFromData(const base::Bytes &data, const QString &type,
                       std::optional<ui::Error> *error) override;
     QString windowNibName() const override { return QStringLiteral("BIFFDocument"); }

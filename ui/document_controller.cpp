@@ -1,5 +1,6 @@
 #include "ui/document_controller.h"
 
+#include "base/files.h"
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
 #include "ui/acm_window.h"
@@ -16,21 +17,24 @@
 namespace ui {
 namespace {
 
-Error couldNotOpen(const QString &path) {
-    Error error;
-    error.domain = QStringLiteral("Skaldwick");
-    error.localizedDescription =
-        stringWithFormat(Parlandi::sharedParlandi().copyLocalizedTitle("__COULD_NOT_OPEN__"),
-                         {QFileInfo(path).fileName()});
-    error.filePath = path;
-    return error;
-}
-
 // The same file, reached by whatever name.
 bool sameFile(const QString &a, const QString &b) {
     if (a == b) return true;
     std::error_code error;
     return std::filesystem::equivalent(file_names::toBytes(a), file_names::toBytes(b), error);
+}
+
+QString localized(const char *key) {
+    return Parlandi::sharedParlandi().copyLocalizedTitle(QString::fromLatin1(key));
+}
+
+QMessageBox *messageBox(const QString &text, const QString &informativeText, QWidget *window) {
+    auto *box = new QMessageBox(QMessageBox::Warning, Parlandi::sharedParlandi().appName(), text,
+                                QMessageBox::Ok, window);
+    box->setInformativeText(informativeText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    return box;
 }
 
 } // namespace
@@ -50,6 +54,23 @@ QString DocumentController::typeForContentsOfURL(const QString &path) const {
 }
 
 Document *DocumentController::openDocumentWithContentsOfURL(const QString &path) {
+    std::optional<Error> failure;
+    Document *opened = open(path, failure);
+    if (failure) presentError(*failure);
+    return opened;
+}
+
+void DocumentController::openDocumentsWithContentsOfURLs(const QStringList &paths) {
+    std::vector<Error> failures;
+    for (const QString &path : paths) {
+        std::optional<Error> failure;
+        open(path, failure);
+        if (failure) failures.push_back(std::move(*failure));
+    }
+    presentErrors(failures);
+}
+
+Document *DocumentController::open(const QString &path, std::optional<Error> &failure) {
     const QString fullPath = file_names::absolutePath(path);
     for (Document *open : _documents) {
         if (!open->window() || !sameFile(open->fileURL(), fullPath)) continue;
@@ -58,10 +79,16 @@ Document *DocumentController::openDocumentWithContentsOfURL(const QString &path)
         return open;
     }
 
+    // Before anything opens it: a named pipe would hold the application until someone writes.
+    if (const base::Status readable = base::checkReadableFile(file_names::toBytes(fullPath));
+        !readable) {
+        failure = couldNotOpen(fullPath, sentenceFrom(readable.failure().reason));
+        return nullptr;
+    }
     const QString type = typeForContentsOfURL(fullPath);
     auto found = _classes.find(type);
     if (type.isNull() || found == _classes.end()) {
-        presentError(couldNotOpen(fullPath));
+        failure = couldNotOpen(fullPath, localized("__NOT_A_KNOWN_KIND__"));
         return nullptr;
     }
     std::unique_ptr<Document> document = found->second();
@@ -69,7 +96,7 @@ Document *DocumentController::openDocumentWithContentsOfURL(const QString &path)
     document->setFileType(type);
     std::optional<Error> error;
     if (!document->readFromURL(fullPath, type, &error)) {
-        presentError(error ? *error : couldNotOpen(fullPath));
+        failure = error ? *error : couldNotOpen(fullPath);
         return nullptr;
     }
 
@@ -77,7 +104,8 @@ Document *DocumentController::openDocumentWithContentsOfURL(const QString &path)
     _documents.push_back(opened);
     if (!opened->makeWindow()) {
         _documents.pop_back();
-        presentError(couldNotOpen(fullPath));
+        failure = couldNotOpen(fullPath, QStringLiteral("No window layout named ") +
+                                             opened->windowNibName() + u'.');
         return nullptr;
     }
     document.release(); // from here on deleted when its window closes (removeDocument)
@@ -116,11 +144,24 @@ void DocumentController::closeAllDocuments() {
 }
 
 void DocumentController::presentError(const Error &error, QWidget *window) {
-    auto *box = new QMessageBox(QMessageBox::Warning, Parlandi::sharedParlandi().appName(),
-                                error.localizedDescription, QMessageBox::Ok, window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    box->open();
+    messageBox(error.localizedDescription, error.localizedFailureReason, window)->open();
+}
+
+void DocumentController::presentErrors(const std::vector<Error> &errors) {
+    if (errors.size() <= 1) {
+        if (!errors.empty()) presentError(errors.front());
+        return;
+    }
+    QStringList lines;
+    for (const Error &error : errors) {
+        const QString why = error.localizedFailureReason.isEmpty() ? error.localizedDescription
+                                                                   : error.localizedFailureReason;
+        lines.append(QFileInfo(error.filePath).fileName() + QStringLiteral(": ") +
+                     QString(why).replace(u'\n', u' '));
+    }
+    const QString text = stringWithFormat(localized("__FILES_COULD_NOT_BE_OPENED__"),
+                                          {QString::number(errors.size())});
+    messageBox(text, lines.join(u'\n'), nullptr)->open();
 }
 
 void DocumentController::removeDocument(Document *document) {

@@ -8,10 +8,12 @@
 #include "ui/file_panels.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -39,6 +41,9 @@ public:
     // window to the front instead. On failure the user is told why and no window opens; the
     // result is then null.
     Document *openDocumentWithContentsOfURL(const QString &path);
+    // The same for files opened together (named at launch, chosen in the Open panel, dropped):
+    // those that fail are told in one message, a line each.
+    void openDocumentsWithContentsOfURLs(const QStringList &paths);
 
     // The open documents, in the order they were opened.
     const std::vector<Document *> &documents() const { return _documents; }
@@ -60,11 +65,17 @@ public:
     // Closes every document's window (each document then goes as usual).
     void closeAllDocuments();
 
-    // Shows the error's description (non-blocking, modal to window when one is given).
+    // Shows the error's description with its reason as the informative text (non-blocking, modal
+    // to window when one is given).
     void presentError(const Error &error, QWidget *window = nullptr);
+    // One error as presentError does; several in one message, a line each.
+    void presentErrors(const std::vector<Error> &errors);
 
 private:
     DocumentController() = default;
+
+    // Opens as openDocumentWithContentsOfURL does; failure tells why instead of the user.
+    Document *open(const QString &path, std::optional<Error> &failure);
 
     void removeDocument(Document *document);
 

@@ -2,14 +2,26 @@
 
 #include <QString>
 
+#include <string>
+
 namespace ui {
 
-// A failure reported to the user, such as a document that cannot be read.
+// A failure reported to the user, such as a document that cannot be read. The message names the
+// file in its text (localizedDescription) and says why in its informative text
+// (localizedFailureReason).
 struct Error {
     QString domain;
     int code = 0;
     QString localizedDescription;
     QString filePath;
+    QString localizedFailureReason;
 };
+
+// "The file “name” could not be opened." in the domain "Skaldwick", with the reason.
+Error couldNotOpen(const QString &path, const QString &reason = {});
+
+// A reason the layers below hand back ("not a BIFF archive") as a sentence of its own ("Not a
+// BIFF archive."), its file names kept as bytes.
+QString sentenceFrom(const std::string &reason);
 
 } // namespace ui

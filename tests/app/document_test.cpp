@@ -240,8 +240,10 @@ TEST_F(DocumentTest, ScriptThatFailsIsReportedWithWhatItWroteToStandardError) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->domain, QStringLiteral("Skaldwick"));
         EXPECT_EQ(error->localizedDescription,
-                  QStringLiteral("The playlist “empty.mus” could not be read.\n\nmus.py: ") +
-                      QString::fromStdString(empty) + QStringLiteral(" has no playlist name"));
+                  QStringLiteral("The playlist “empty.mus” could not be read."));
+        EXPECT_EQ(error->localizedFailureReason, QStringLiteral("mus.py: ") +
+                                                     QString::fromStdString(empty) +
+                                                     QStringLiteral(" has no playlist name"));
         EXPECT_EQ(error->filePath, QString::fromStdString(empty));
     }
     struct Case {
@@ -252,6 +254,8 @@ TEST_F(DocumentTest, ScriptThatFailsIsReportedWithWhatItWroteToStandardError) {
     const Case cases[] = {
         {"#!/bin/sh\ncat >/dev/null\necho 'no plist here'\necho 'mus.py: broken' >&2\n", 0755,
          "mus.py: broken"},
+        {"#!/bin/sh\ncat >/dev/null\necho 'no plist here'\n", 0755,
+         "The playlist script printed no property list."},
         {"#!/bin/sh\necho 'mus.py: exit before reading' >&2\nexit 1\n", 0755,
          "mus.py: exit before reading"},
         {"#!/bin/sh\necho never runs\n", 0644, "ermission denied"},
@@ -263,11 +267,10 @@ TEST_F(DocumentTest, ScriptThatFailsIsReportedWithWhatItWroteToStandardError) {
         std::optional<ui::Error> error;
         EXPECT_FALSE(doc.readFromURL(QString::fromStdString(empty), ui::kMUSType, &error));
         ASSERT_TRUE(error);
-        EXPECT_TRUE(error->localizedDescription.startsWith(
-            QStringLiteral("The playlist “empty.mus” could not be read.\n\n")))
-            << error->localizedDescription.toStdString();
-        EXPECT_TRUE(error->localizedDescription.contains(QString::fromLatin1(c.detail)))
-            << error->localizedDescription.toStdString();
+        EXPECT_EQ(error->localizedDescription,
+                  QStringLiteral("The playlist “empty.mus” could not be read."));
+        EXPECT_TRUE(error->localizedFailureReason.contains(QString::fromLatin1(c.detail)))
+            << error->localizedFailureReason.toStdString();
     }
 }
 
@@ -277,11 +280,12 @@ TEST_F(DocumentTest, FailedPlaylistOpensNoWindowAndTellsTheUser) {
     EXPECT_TRUE(ui::DocumentController::sharedDocumentController().documents().empty());
     const std::vector<QMessageBox *> boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0]->text().contains(QStringLiteral("has no playlist name")))
-        << boxes[0]->text().toStdString();
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("The playlist “empty.mus” could not be read."));
+    EXPECT_TRUE(boxes[0]->informativeText().endsWith(QStringLiteral("has no playlist name")))
+        << boxes[0]->informativeText().toStdString();
 }
 
-TEST_F(DocumentTest, ScriptOutputWithoutFilesOpensNothingAndSetsNoError) {
+TEST_F(DocumentTest, ScriptOutputWithoutFilesOpensNothingAndSaysSo) {
     ScriptResources resources(
         "#!/bin/sh\ncat >/dev/null\ncat <<'PLIST'\n<plist version=\"1.0\"><dict><key>loop</key>"
         "<integer>1</integer></dict></plist>\nPLIST\n");
@@ -289,7 +293,11 @@ TEST_F(DocumentTest, ScriptOutputWithoutFilesOpensNothingAndSetsNoError) {
     std::optional<ui::Error> error;
     EXPECT_FALSE(doc.readFromURL(QString::fromStdString(dir.write("x.mus", std::string("x"))),
                                  ui::kMUSType, &error));
-    EXPECT_FALSE(error);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription,
+              QStringLiteral("The playlist “x.mus” could not be read."));
+    EXPECT_EQ(error->localizedFailureReason,
+              QStringLiteral("The playlist script gave no list of files."));
     EXPECT_FALSE(doc.renderer());
 }
 

@@ -2,6 +2,7 @@
 #include "tests/archives/test_util.h"
 #include "tests/support/archive_builder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -121,29 +122,24 @@ INSTANTIATE_TEST_SUITE_P(Blocks, BifcSplits,
 struct FailureCase {
     const char *label;
     std::function<std::vector<uint8_t>()> build;
-    const char *logLine; // null: any line
+    const char *logLine;
+    const char *reason;
 };
 
 class BiffFailure : public testing::TestWithParam<FailureCase> {};
 
-// A zlib failure is also handed back, with zlib's status; other damage just leaves entries out.
-TEST_P(BiffFailure, YieldsNoEntriesAndLogs) {
+// Damage that leaves nothing to read is logged and handed back: which stream or block, and why,
+// in zlib's own words; zlib's status is logged as it is.
+TEST_P(BiffFailure, YieldsNoEntriesLogsAndSaysWhy) {
     LogCapture log;
     BIFFData biff;
     const base::Status read = biff.setData(base::makeBytes(GetParam().build()));
     EXPECT_TRUE(biff.strings().empty());
     EXPECT_EQ(biff.dataAtIndex(0), nullptr);
     EXPECT_EQ(biff.loaded(), 1.0);
-    const auto lines = log.lines();
-    ASSERT_EQ(lines.size(), 1u);
-    if (GetParam().logLine) {
-        EXPECT_EQ(lines[0], GetParam().logLine);
-        ASSERT_FALSE(read);
-        EXPECT_EQ(read.failure().reason, "the archive cannot be inflated (zlib status: " +
-                                             lines[0].substr(lines[0].find(' ') + 1) + ")");
-    } else {
-        EXPECT_TRUE(read);
-    }
+    EXPECT_THAT(log.lines(), testing::ElementsAre(GetParam().logLine));
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.failure().reason, GetParam().reason);
 }
 
 std::vector<uint8_t> withU32(std::vector<uint8_t> bytes, size_t at, uint32_t v) {
@@ -158,45 +154,52 @@ INSTANTIATE_TEST_SUITE_P(
                     [] {
                         return support::buildBifc(sampleArchive(), {{40}, {40, true}});
                     },
-                    "Status: -3"},
+                    "Status: -3", "block 2 at byte 54 cannot be inflated: data error"},
         FailureCase{"bifcBlockLongerThanDeclared",
                     [] {
                         return support::buildBifc(sampleArchive(), {{40, false, 20}});
                     },
-                    "Status: -5"},
+                    "Status: -5", "block 1 at byte 12 cannot be inflated: buffer error"},
         FailureCase{"bifcBlocksPassTheTotal",
                     [] {
                         return support::buildBifc(sampleArchive(), {{40, false, 1000}});
                     },
-                    nullptr},
+                    "BIFC: block 1 at byte 12 lies outside the archive or past its total",
+                    "block 1 at byte 12 lies outside the archive or past its total"},
         FailureCase{"bifcBlocksEndEarly",
                     [] {
                         auto b = support::buildBifc(sampleArchive(), {{40}, {40}});
                         return withU32(b, 8, 4000); // total beyond what the blocks give
                     },
-                    nullptr},
+                    "BIFC: the blocks end before their total of 4000 bytes",
+                    "the blocks end before their total of 4000 bytes"},
         FailureCase{"bifcHugeTotal",
                     [] { return withU32(support::buildBifc(sampleArchive(), {}), 8, 0xffffffffu); },
-                    nullptr},
+                    "BIFC: 94 bytes of blocks cannot inflate to 4294967295",
+                    "94 bytes of blocks cannot inflate to 4294967295"},
         FailureCase{"bifDamagedStream",
                     [] {
                         auto b = support::buildBif(sampleArchive(), "x");
                         b[22] ^= 0xff; // the zlib header after name length 2
                         return b;
                     },
-                    "Status: -3"},
+                    "Status: -3", "the compressed stream cannot be inflated: data error"},
         FailureCase{"bifDeclaredLengthTooSmall",
                     [] { return withU32(support::buildBif(sampleArchive(), "x"), 14, 10); },
-                    "Status: -5"},
+                    "Status: -5", "the compressed stream cannot be inflated: buffer error"},
         FailureCase{
             "bifHugeLength",
             [] { return withU32(support::buildBif(sampleArchive(), "x"), 14, 0xfffffff0u); },
-            nullptr},
+            "BIF: 86 compressed bytes cannot inflate to 4294967280",
+            "86 compressed bytes cannot inflate to 4294967280"},
         FailureCase{"bifInsideBif",
-                    [] { return support::buildBif(support::buildBif(sampleArchive())); }, nullptr},
+                    [] { return support::buildBif(support::buildBif(sampleArchive())); },
+                    "BIFF: the inflated archive is compressed again",
+                    "the inflated archive is compressed again"},
         FailureCase{"bifcInsideBif",
                     [] { return support::buildBif(support::buildBifc(sampleArchive(), {})); },
-                    nullptr}),
+                    "BIFF: the inflated archive is compressed again",
+                    "the inflated archive is compressed again"}),
     [](const auto &info) { return info.param.label; });
 
 TEST(BiffData, BlockInflatingShortOfItsDeclaredSizeLeavesZeros) {

@@ -4,6 +4,7 @@
 
 #include "archives/key_data.h"
 #include "archives/tlk_data.h"
+#include "tests/support/archive_builder.h"
 #include "tests/support/patience.h"
 #include "ui/document_controller.h"
 #include "ui/user_defaults.h"
@@ -158,7 +159,9 @@ TEST_F(BIFFLoading, AnArchiveWithoutSoundsIsRefusedWithCodeMinus4) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, "org.skaldwick.Skaldwick");
     EXPECT_EQ(error->code, -4);
-    EXPECT_EQ(error->localizedDescription, "This archive contains no sounds.");
+    EXPECT_EQ(error->localizedDescription, "The file “Empty.bif” could not be opened.");
+    EXPECT_EQ(error->localizedFailureReason, "This archive contains no sounds.");
+    EXPECT_EQ(error->filePath, QString::fromStdString(path));
     EXPECT_FALSE(doc._timer);
     EXPECT_FALSE(doc.loaderEnded().valid()) << "no loader for a refused archive";
 
@@ -172,8 +175,40 @@ TEST_F(BIFFLoading, AnArchiveWithoutSoundsIsRefusedWithCodeMinus4) {
     bool shown = false;
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (auto *box = qobject_cast<QMessageBox *>(widget))
-            shown |= box->text() == "This archive contains no sounds.";
+            shown |= box->text() == "The file “Empty.bif” could not be opened." &&
+                     box->informativeText() == "This archive contains no sounds.";
     EXPECT_TRUE(shown);
+}
+
+// Archives opened together that the reader refuses: one message names each and says what the
+// reader found.
+TEST_F(BIFFLoading, MalformedArchivesOpenedTogetherAreToldInOneMessageEachWithItsReason) {
+    const std::vector<uint8_t> plain = support::buildBiff({{0, 4, acmBytes(100)}});
+    std::vector<uint8_t> damagedBif = support::buildBif(plain, "x");
+    damagedBif[22] ^= 0xff; // the zlib header after the name
+    const support::TempDir &dir = game.dir();
+    const QStringList paths = {
+        QString::fromStdString(dir.write("empty.bif", std::string())),
+        QString::fromStdString(dir.write("key.bif", std::string("KEY V1  \0\0\0\0"))),
+        QString::fromStdString(dir.write("damaged.bif", damagedBif)),
+        QString::fromStdString(
+            dir.write("block.cbf", support::buildBifc(plain, {{40}, {20, true}}))),
+    };
+    ui::DocumentController::sharedDocumentController().openDocumentsWithContentsOfURLs(paths);
+    flushEvents();
+    EXPECT_TRUE(ui::DocumentController::sharedDocumentController().documents().empty());
+    std::vector<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            boxes.push_back(box);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->text(), "4 files could not be opened.");
+    const std::string noSounds = "This archive contains no sounds. ";
+    EXPECT_EQ(boxes[0]->informativeText().toStdString(),
+              "empty.bif: " + noSounds + "Not a BIFF archive.\n" + "key.bif: " + noSounds +
+                  "Not a BIFF archive.\n" + "damaged.bif: " + noSounds +
+                  "The compressed stream cannot be inflated: data error.\n" +
+                  "block.cbf: " + noSounds + "Block 2 at byte 55 cannot be inflated: data error.");
 }
 
 TEST_F(BIFFLoading, ATickKeepsTheSelectionAndTheScrollPosition) {

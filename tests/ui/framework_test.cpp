@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include <filesystem>
 #include <thread>
 
 namespace uitest {
@@ -123,30 +125,74 @@ TEST_F(FrameworkTest, AReadErrorIsShownAndOpensNoWindow) {
     QList<QMessageBox *> boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0]->text(), QStringLiteral("Refused on purpose"));
+    EXPECT_EQ(boxes[0]->informativeText(), QStringLiteral("As asked."));
     EXPECT_TRUE(controller().documents().empty());
     flushDeletions();
     for (QWidget *widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<ACMWindow *>(widget) && widget->isVisible());
 }
 
-TEST_F(FrameworkTest, AFailureWithoutErrorNamesTheFile) {
+// The message names the file and, as its informative text, says why whenever the reason is known.
+TEST_F(FrameworkTest, AFailureNamesTheFileAndWhy) {
+    const std::string folder = (dir.path() / "folder.bif").string();
+    std::filesystem::create_directory(folder);
     const struct {
-        const char *name;
-        std::string bytes;
-    } cases[] = {{"quiet.wav", "no error"},    // refused without an error
-                 {"broken.acm", "not an ACM"}, // the document's renderer cannot be made
-                 {"unknown.xyz", "RIFF...."}}; // no class for its type
+        std::string path;
+        const char *reason;
+    } cases[] = {
+        {dir.write("quiet.wav", std::string("no error")), ""},    // refused without an error
+        {dir.write("broken.acm", std::string("not an ACM")), ""}, // its renderer cannot be made
+        {dir.write("unknown.xyz", std::string("RIFF....")),
+         "It is not a sound file, a MUS playlist or a BIFF archive."},
+        {dir.write("chitin.key", std::string("KEY V1  ")),
+         "It is not a sound file, a MUS playlist or a BIFF archive."},
+        {(dir.path() / "missing.acm").string(), "No such file or directory."},
+        {folder, "Is a directory."},
+        // Refused before it is opened: nobody will ever write to it.
+        {dir.fifo("pipe.acm"), "A named pipe, not a regular file."},
+    };
     for (const auto &c : cases) {
-        const std::string path = dir.write(c.name, c.bytes);
-        EXPECT_FALSE(controller().openDocumentWithContentsOfURL(QString::fromStdString(path)));
+        SCOPED_TRACE(c.path);
+        EXPECT_FALSE(controller().openDocumentWithContentsOfURL(QString::fromStdString(c.path)));
         flushEvents();
         const QList<QMessageBox *> boxes = messageBoxes();
-        ASSERT_EQ(boxes.size(), 1) << c.name;
-        EXPECT_EQ(boxes[0]->text(),
-                  QStringLiteral("The file “%1” could not be opened.").arg(c.name));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0]->text(), QStringLiteral("The file “%1” could not be opened.")
+                                        .arg(QFileInfo(QString::fromStdString(c.path)).fileName()));
+        EXPECT_EQ(boxes[0]->informativeText(), QString::fromUtf8(c.reason));
         closeEverything();
     }
     EXPECT_TRUE(controller().documents().empty());
+}
+
+// Files opened together that fail are told together: one message, a line each; the others open.
+TEST_F(FrameworkTest, FilesThatFailTogetherAreToldInOneMessage) {
+    const QStringList paths = {
+        QString::fromStdString(dir.write("refused.wav", std::string("E"))),
+        QString::fromStdString(writeACM(dir, "good.acm", 1000)),
+        QString::fromStdString((dir.path() / "missing.acm").string()),
+        QString::fromStdString(dir.write("unknown.xyz", std::string("????"))),
+    };
+    controller().openDocumentsWithContentsOfURLs(paths);
+    flushEvents();
+    ASSERT_EQ(controller().documents().size(), 1u);
+    EXPECT_EQ(controller().documents()[0]->displayName(), QStringLiteral("good.acm"));
+    const QList<QMessageBox *> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("3 files could not be opened."));
+    EXPECT_EQ(boxes[0]->informativeText(),
+              QStringLiteral("refused.wav: As asked.\n"
+                             "missing.acm: No such file or directory.\n"
+                             "unknown.xyz: It is not a sound file, a MUS playlist or a BIFF "
+                             "archive."));
+    closeEverything();
+
+    // One failure among them is told as when the file is opened alone.
+    controller().openDocumentsWithContentsOfURLs({paths[2]});
+    flushEvents();
+    ASSERT_EQ(messageBoxes().size(), 1);
+    EXPECT_EQ(messageBoxes()[0]->text(),
+              QStringLiteral("The file “missing.acm” could not be opened."));
 }
 
 TEST_F(FrameworkTest, MenuCommandsGoToTheDocument) {

@@ -107,7 +107,7 @@ bool RefusingDocument::readFromURL(const QString &path, const QString &,
                                    std::optional<ui::Error> *error) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly) && file.read(1) == "E" && error)
-        *error = ui::Error{"Skaldwick", -1, "Refused on purpose", path};
+        *error = ui::Error{"Skaldwick", -1, "Refused on purpose", path, "As asked."};
     return false;
 }
 
