@@ -4,9 +4,9 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/log_capture.h"
-#include "event_loop/main_queue.h"
+#include "event_loop/notification_timer.h"
 #include "file_names/file_names.h"
-#include "playback/main_queue.h"
+#include "playback/notifications.h"
 
 #include <QCoreApplication>
 
@@ -67,7 +67,7 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationName("skaldwick-cli");
     QCoreApplication::setApplicationVersion(SKALDWICK_VERSION);
     cli::LogCapture::instance().install();
-    event_loop::installMainQueue();
+    event_loop::installNotificationTimer();
 
     int status = cli::ExitSuccess;
     try {
@@ -76,6 +76,6 @@ int main(int argc, char **argv) {
         cli::printError(failure.message);
         status = failure.status;
     }
-    playback::setMainQueue(nullptr);
+    playback::setDeliveryWakeUp({});
     return status;
 }

@@ -1,7 +1,6 @@
 #include "playback/renderer.h"
 
 #include "base/log.h"
-#include "playback/main_queue.h"
 #include "playback/status_text.h"
 #include "sources/acm_data.h"
 
@@ -19,13 +18,13 @@ std::string expandTilde(const std::string &path) {
 
 } // namespace
 
-ACMRenderer::ACMRenderer() : _liveness(std::make_shared<Liveness>()) {
-    _liveness->renderer = this;
+ACMRenderer::ACMRenderer() {
+    playback::enrolRenderer(this);
 }
 
 ACMRenderer::~ACMRenderer() {
     if (_ag) _ag->close();
-    _liveness.reset();
+    playback::withdrawRenderer(this);
 }
 
 std::unique_ptr<ACMRenderer>
@@ -137,21 +136,13 @@ void ACMRenderer::_setEpilogueState(int32_t state) {
                _epilogue.load(std::memory_order_relaxed) == EpiloguePlaying) {
         return;
     }
-    if (_epilogue.exchange(state, std::memory_order_relaxed) != state) _postEpilogueStateChanged();
+    if (_epilogue.exchange(state, std::memory_order_relaxed) != state) _noteEpilogueStateChanged();
 }
 
-void ACMRenderer::_postEpilogueStateChanged() {
-    if (!_delegate.load(std::memory_order_relaxed) ||
-        !_delegateAnswersEpilogue.load(std::memory_order_relaxed))
-        return;
-    std::weak_ptr<Liveness> weak = _liveness;
-    playback::postToMain([weak] {
-        std::shared_ptr<Liveness> alive = weak.lock();
-        if (!alive) return;
-        ACM *delegate = alive->renderer->delegate();
-        if (delegate && delegate->answersEpilogueStateChanged())
-            delegate->acmEpilogueStateChanged(alive->renderer);
-    });
+void ACMRenderer::_noteEpilogueStateChanged() {
+    if (_delegate.load(std::memory_order_relaxed) &&
+        _delegateAnswersEpilogue.load(std::memory_order_relaxed))
+        _epilogueChangesNoted.fetch_add(1, std::memory_order_relaxed);
 }
 
 ACMData *ACMRenderer::_advACM() {

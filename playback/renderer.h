@@ -3,12 +3,14 @@
 // ACMRenderer plays an ordered list of sound sources as one piece: a playlist with a loop index and
 // per-entry epilogues (endings), or one sound held in memory. Positions are fractions 0.0 to 1.0 of
 // the whole. The audio output pulls samples on its own thread (sample_pump.cpp); everything else
-// is called on the main thread. Notifications reach the delegate through the main queue.
+// is called on the main thread. The audio thread only notes notifications; the main thread hands
+// them to the delegate (playback/notifications.h).
 
 #include "base/bytes.h"
 #include "base/result.h"
 #include "playback/acm_delegate.h"
 #include "playback/audio_output.h"
+#include "playback/notifications.h"
 
 #include <atomic>
 #include <cstdint>
@@ -102,13 +104,7 @@ public:
     }
 
 private:
-    // What posted notifications hold on to: it dies with the renderer, so a notification that
-    // runs later finds it gone and does nothing.
-    struct Liveness {
-        ACMRenderer *renderer;
-        std::atomic<bool> progressPending{false};
-        std::atomic<bool> finishPending{false};
-    };
+    friend bool playback::deliverNotifications();
 
     ACMRenderer();
 
@@ -129,8 +125,8 @@ private:
     static int RenderCB(void *context, uint32_t frames, float *left, float *right);
     const uint8_t *_bufferSamples(uint32_t samples);
     void _progress();
-    void _postFinish();
-    void _postEpilogueStateChanged();
+    void _noteFinish();
+    void _noteEpilogueStateChanged();
 
     std::atomic<double> _amp{0.5};
     double _totalSeconds = 0;
@@ -162,5 +158,12 @@ private:
 
     // Pump buffer: allocated when the output opens, for its largest pull; reused by every pull.
     std::vector<uint8_t> _pump;
-    std::shared_ptr<Liveness> _liveness;
+
+    // Noted for the delegate by either thread, handed over by deliverNotifications(). Progress
+    // and the end of play are flags (several say no more than one); epilogue changes are counted,
+    // the delegate hears of each.
+    std::atomic<bool> _progressNoted{false};
+    std::atomic<bool> _finishNoted{false};
+    std::atomic<uint32_t> _epilogueChangesNoted{0};
+    uint32_t _epilogueChangesDelivered = 0; // main thread only
 };

@@ -1,5 +1,5 @@
 #include "base/log.h"
-#include "playback/main_queue.h"
+#include "playback/notifications.h"
 #include "playback/renderer.h"
 #include "playback/status_text.h"
 #include "sources/acm_data.h"
@@ -102,47 +102,29 @@ const uint8_t *ACMRenderer::_bufferSamples(uint32_t samples) {
 
         if (++idleAdvances > maxIdleAdvances) break;
         if (!_advACM()) {
-            _postFinish();
+            _noteFinish();
             break;
         }
     }
     return haveBlock ? _pump.data() : nullptr;
 }
 
-void ACMRenderer::_postFinish() {
-    if (!_delegate.load(std::memory_order_relaxed)) return;
-    // One waiting notification says all that several would.
-    if (_liveness->finishPending.exchange(true, std::memory_order_relaxed)) return;
-    std::weak_ptr<Liveness> weak = _liveness;
-    bool posted = playback::postToMain([weak] {
-        std::shared_ptr<Liveness> alive = weak.lock();
-        if (!alive) return;
-        alive->finishPending.store(false, std::memory_order_relaxed);
-        if (ACM *delegate = alive->renderer->delegate())
-            delegate->acmDidFinishPlaying(alive->renderer);
-    });
-    if (!posted) _liveness->finishPending.store(false, std::memory_order_relaxed);
+void ACMRenderer::_noteFinish() {
+    if (_delegate.load(std::memory_order_relaxed))
+        _finishNoted.store(true, std::memory_order_relaxed);
 }
 
 void ACMRenderer::_progress() {
-    if (!_delegate.load(std::memory_order_relaxed) ||
-        !_delegateAnswersProgress.load(std::memory_order_relaxed))
-        return;
-    if (_liveness->progressPending.exchange(true, std::memory_order_relaxed)) return;
-    std::weak_ptr<Liveness> weak = _liveness;
-    bool posted = playback::postToMain([weak] {
-        std::shared_ptr<Liveness> alive = weak.lock();
-        if (!alive) return;
-        alive->progressPending.store(false, std::memory_order_relaxed);
-        ACM *delegate = alive->renderer->delegate();
-        if (delegate && delegate->answersProgress()) delegate->acmProgress(alive->renderer);
-    });
-    if (!posted) _liveness->progressPending.store(false, std::memory_order_relaxed);
+    if (_delegate.load(std::memory_order_relaxed) &&
+        _delegateAnswersProgress.load(std::memory_order_relaxed))
+        _progressNoted.store(true, std::memory_order_relaxed);
 }
 
 void ACMRenderer::start() {
     if (_nowPlaying.load(std::memory_order_relaxed)) return;
-    if (_ag->start() == 0) _nowPlaying.store(true, std::memory_order_relaxed);
+    if (_ag->start() != 0) return;
+    _nowPlaying.store(true, std::memory_order_relaxed);
+    playback::wakeUpDelivery();
 }
 
 void ACMRenderer::stop() {

@@ -2,7 +2,7 @@
 
 #include "base/log.h"
 #include "bundle/resources.h"
-#include "event_loop/main_queue.h"
+#include "event_loop/notification_timer.h"
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
 #include "ui/acm_document_common.h"
@@ -83,7 +83,7 @@ void AppController::awakeFromNib() {
         !ui::UserDefaults::standardUserDefaults().registerDefaultsFromFile(defaults))
         base::log("WARNING: can't read the defaults resource in %s",
                   qPrintable(bundle::resourceDir()));
-    event_loop::installMainQueue();
+    event_loop::installNotificationTimer();
     ui::installPreferredLanguagesProvider();
 
     Parlandi &parlandi = Parlandi::sharedParlandi();

@@ -2,6 +2,7 @@
 
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
+#include "playback/notifications.h"
 #include "tests/support/acm_writer.h"
 #include "ui/document.h"
 #include "ui/document_controller.h"
@@ -30,6 +31,7 @@ std::vector<int16_t> ramp(uint32_t frames, uint32_t channels) {
 
 void flushEvents() {
     for (int i = 0; i < 3; ++i) {
+        playback::deliverNotifications();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

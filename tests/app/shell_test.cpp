@@ -1,6 +1,6 @@
 #include "tests/app/app_fixture.h"
 
-#include "playback/main_queue.h"
+#include "event_loop/notification_timer.h"
 #include "tests/support/qt/answering_panels.h"
 #include "ui/acm_document_controller.h"
 #include "ui/acm_window.h"
@@ -60,7 +60,7 @@ QStringList titles(const QList<QAction *> &items) {
 
 class ShellTest : public AppTest {};
 
-TEST_F(ShellTest, AwakeRegistersTheDefaultsAndInstallsTheMainQueue) {
+TEST_F(ShellTest, AwakeRegistersTheDefaultsAndInstallsTheNotificationTimer) {
     ui::UserDefaults &defaults = ui::UserDefaults::standardUserDefaults();
     defaults.registerDefaults({{"defaultVol", 0.9}, {"defaultLoop", 7}, {"defaultLoopBIFF", 7}});
     AppController started;
@@ -69,11 +69,7 @@ TEST_F(ShellTest, AwakeRegistersTheDefaultsAndInstallsTheMainQueue) {
     EXPECT_FLOAT_EQ(defaults.floatForKey("defaultLoop"), 1.0f);
     EXPECT_FLOAT_EQ(defaults.floatForKey("defaultLoopBIFF"), 0.0f);
 
-    bool ran = false;
-    EXPECT_TRUE(playback::postToMain([&ran] { ran = true; }));
-    EXPECT_FALSE(ran);
-    flushEvents();
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(event_loop::notificationTimer());
 }
 
 TEST_F(ShellTest, MenusAndPreferencesWindowAreLocalized) {

@@ -1,5 +1,5 @@
-// One QApplication for the whole program, with private settings, English texts, a main queue
-// the tests drain and audio outputs the tests pull by hand.
+// One QApplication for the whole program, with private settings, English texts, notifications
+// the tests deliver by hand and audio outputs the tests pull by hand.
 #include "tests/biff/biff_fixture.h"
 #include "tests/support/qt/qt_environment.h"
 
@@ -9,7 +9,6 @@ namespace {
     .program = "biff_tests",
     .englishOnly = true,
     .trackedOutputs = true,
-    .started = [] { playback::setMainQueue(&bifftest::mainQueue()); },
     .stopping = bifftest::flushDeletions,
 });
 

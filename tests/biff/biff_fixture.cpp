@@ -1,5 +1,6 @@
 #include "tests/biff/biff_fixture.h"
 
+#include "playback/notifications.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/patience.h"
 #include "ui/document_controller.h"
@@ -21,13 +22,8 @@
 
 namespace bifftest {
 
-playback::ManualMainQueue &mainQueue() {
-    static auto *queue = new playback::ManualMainQueue; // outlives every renderer
-    return *queue;
-}
-
 void flushEvents() {
-    mainQueue().drain();
+    playback::deliverNotifications();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }

@@ -4,7 +4,6 @@
 // fixture that opens archives through the document controller with outputs pulled by hand.
 
 #include "archives/parse_progress.h"
-#include "playback/main_queue.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/qt/tracked_outputs.h"
 #include "tests/support/temp_dir.h"
@@ -25,11 +24,8 @@ class QAction;
 
 namespace bifftest {
 
-// The main queue the renderers post to; flushEvents drains it.
-playback::ManualMainQueue &mainQueue();
-
 using support::latestOutput;
-// Runs what the renderers posted and the pending events; then deletes what was closed.
+// Delivers what the renderers noted and the pending events; then deletes what was closed.
 void flushEvents();
 void flushDeletions();
 

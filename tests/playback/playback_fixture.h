@@ -1,20 +1,24 @@
 #pragma once
 
 // Shared by the playback tests: lossless ACM files with known samples, a manual output the test
-// pulls, a main queue the test drains, a delegate that counts, and captured log lines.
+// pulls, notifications the test delivers by hand, a delegate that counts, and captured log lines.
 
 #include "playback/acm_delegate.h"
 #include "playback/audio_output.h"
-#include "playback/main_queue.h"
+#include "playback/notifications.h"
 #include "playback/renderer.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/patience.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace playtest {
@@ -92,25 +96,33 @@ inline ::testing::AssertionResult silent(const playback::ManualAudioOutput &out,
     return ::testing::AssertionSuccess();
 }
 
-// Renderers built while it lives get manual outputs and post to a queue the test drains.
+// Waits for the audio thread until done() holds, delivering the notifications it notes meanwhile
+// when deliver is on; false when it still does not hold after the patience.
+inline bool deliverUntil(const std::function<bool()> &done, bool deliver = true) {
+    const auto deadline = std::chrono::steady_clock::now() + support::kPatience;
+    for (;;) {
+        if (deliver) playback::deliverNotifications();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Renderers built while it lives get manual outputs; the test delivers their notifications.
 class Harness {
 public:
     explicit Harness(uint32_t maxFrames = 4096, int32_t openStatus = 0) {
-        playback::setMainQueue(&queue);
         playback::setAudioOutputFactory([this, maxFrames, openStatus] {
             auto output = std::make_unique<playback::ManualAudioOutput>(maxFrames, openStatus);
             outputs.push_back(output.get());
             return output;
         });
     }
-    ~Harness() {
-        playback::setAudioOutputFactory({});
-        playback::setMainQueue(nullptr);
-    }
+    ~Harness() { playback::setAudioOutputFactory({}); }
     // The output of the renderer built last.
     playback::ManualAudioOutput &output() { return *outputs.back(); }
+    void deliver() { playback::deliverNotifications(); }
 
-    playback::ManualMainQueue queue;
     std::vector<playback::ManualAudioOutput *> outputs;
 };
 

@@ -28,14 +28,14 @@ TEST(SamplePump, OnePullRunsAcrossEntriesAndPlayEndsInsideAPull) {
     EXPECT_TRUE(holds(h.output(), 1000, f.clip(b), 0, 200));
     EXPECT_EQ(r->totalPCMPlayed(), 1200u);
     EXPECT_EQ(r->currentACM(), 1u);
-    h.queue.drain();
+    h.deliver();
     EXPECT_EQ(rec.finished, 0);
     EXPECT_EQ(rec.progress, 1);
 
     h.output().pull(500);
     EXPECT_TRUE(holds(h.output(), 0, f.clip(b), 200, 300));
     EXPECT_TRUE(silent(h.output(), 300, 200));
-    h.queue.drain();
+    h.deliver();
     EXPECT_EQ(rec.finished, 1);
     EXPECT_EQ(rec.last, r.get());
     EXPECT_EQ(r->currentACM(), 0u);
@@ -54,12 +54,12 @@ TEST(SamplePump, PullsAfterTheEndAreSilentAndReportTheEndAgain) {
 
     h.output().pull(100);
     EXPECT_TRUE(holds(h.output(), 0, f.clip(a), 0, 100, 1.0));
-    h.queue.drain();
+    h.deliver();
     EXPECT_EQ(rec.finished, 0);
     for (int i = 1; i <= 2; ++i) {
         h.output().pull(64);
         EXPECT_TRUE(silent(h.output(), 0, 64));
-        h.queue.drain();
+        h.deliver();
         EXPECT_EQ(rec.finished, i);
         EXPECT_EQ(rec.progress, 1 + i);
     }
@@ -119,7 +119,7 @@ TEST_P(EpilogueRequest, TheCurrentOrNextEpiloguePlaysThenPlayEnds) {
 
     h.output().pull(150);
     r->doEpilogue(true);
-    h.queue.drain();
+    h.deliver();
     EXPECT_EQ(rec.states, std::vector<int32_t>{EpilogueWillPlay});
 
     uint64_t total = 50; // the rest of entry 1 comes first
@@ -133,7 +133,7 @@ TEST_P(EpilogueRequest, TheCurrentOrNextEpiloguePlaysThenPlayEnds) {
         at += frames;
     }
     EXPECT_TRUE(silent(h.output(), at, 40));
-    h.queue.drain();
+    h.deliver();
     EXPECT_EQ(rec.finished, 1);
     EXPECT_EQ(r->epilogueState(), EpilogueNone);
     // Playing, then None again: two more changes, each read when it is handled.
@@ -182,14 +182,14 @@ TEST(SamplePump, NotLoopingTheFinalEpilogueFollowsTheLastEntry) {
     r->setDoesLoop(false);
     EXPECT_EQ(r->epilogueState(), EpilogueAtEnd);
     EXPECT_DOUBLE_EQ(r->pct(), 0.0);
-    h.queue.drain();
+    h.deliver();
 
     h.output().pull(210);
     EXPECT_EQ(r->epilogueState(), EpiloguePlaying);
     EXPECT_EQ(r->totalEpiloguePCMPlayed(), 10u);
     EXPECT_DOUBLE_EQ(r->pct(), 210.0 / 250.0);
     r->gotoPct(0);
-    h.queue.drain();
+    h.deliver();
     ASSERT_EQ(rec.states.size(), 3u); // at end, playing, at end again after the seek
 
     h.output().pull(300);
@@ -197,7 +197,7 @@ TEST(SamplePump, NotLoopingTheFinalEpilogueFollowsTheLastEntry) {
     EXPECT_TRUE(holds(h.output(), 100, f.clip(b), 0, 100));
     EXPECT_TRUE(holds(h.output(), 200, f.clip(fin), 0, 50));
     EXPECT_TRUE(silent(h.output(), 250, 50));
-    h.queue.drain();
+    h.deliver();
     EXPECT_EQ(rec.finished, 1);
     EXPECT_EQ(r->epilogueState(), EpilogueAtEnd);
     EXPECT_EQ(rec.states.size(), 5u);
@@ -242,22 +242,24 @@ TEST(SamplePump, SamplesAreScaledBy32767AndTheGain) {
     EXPECT_LT(h.output().right()[0], -1.0f);
 }
 
-TEST(SamplePump, ProgressIsPostedOncePerPullAndCoalesced) {
+TEST(SamplePump, ProgressIsNotedOncePerPullAndCoalesced) {
     Harness h;
     Files f;
     Recorder rec;
     auto r = ACMRenderer::initWithPlaylist({f.add("a", 1000, 1)});
     ASSERT_TRUE(r);
-    h.output().pull(10);
-    EXPECT_EQ(h.queue.pending(), 0u); // no delegate, nothing posted
+    h.output().pull(10); // no delegate: nothing noted
     r->setDelegate(&rec);
+    h.deliver();
+    EXPECT_EQ(rec.progress, 0);
     h.output().pull(10);
     h.output().pull(10);
-    EXPECT_EQ(h.queue.pending(), 1u);
-    h.queue.drain();
+    h.deliver();
+    EXPECT_EQ(rec.progress, 1);
+    h.deliver();
     EXPECT_EQ(rec.progress, 1);
     h.output().pull(10);
-    h.queue.drain();
+    h.deliver();
     EXPECT_EQ(rec.progress, 2);
 }
 
@@ -291,7 +293,7 @@ TEST(SamplePump, ASourceThatStopsShortEndsAndPlayMovesOn) {
     EXPECT_TRUE(holds(h.output(), 0, whole, 0, decodable));
     EXPECT_TRUE(holds(h.output(), decodable, f.clip(b), 0, 500));
     EXPECT_TRUE(silent(h.output(), decodable + 500, 100));
-    h.queue.drain();
+    h.deliver();
     EXPECT_EQ(rec.finished, 1);
 }
 
@@ -320,7 +322,7 @@ TEST(SamplePump, PlaylistsOfEmptySourcesHaveNoExtentAndNeverSpin) {
 
     h.output().pull(100); // not looping: play ends
     EXPECT_TRUE(silent(h.output(), 0, 100));
-    h.queue.drain();
+    h.deliver();
     EXPECT_EQ(rec.finished, 1);
 
     r->setDoesLoop(true);

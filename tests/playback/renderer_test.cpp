@@ -167,7 +167,7 @@ TEST(Renderer, EpilogueStateTransitionsNotifyOncePerChange) {
     };
     for (const Step &s : steps) {
         s.act(*r, h.output());
-        h.queue.drain();
+        h.deliver();
         EXPECT_EQ(r->epilogueState(), s.state) << s.what;
         EXPECT_EQ(rec.states.size(), s.notifications) << s.what;
         if (!rec.states.empty()) {
@@ -188,7 +188,7 @@ TEST(Renderer, WithoutAnEpilogueListTheStateStaysNone) {
         r->doEpilogue(true);
         r->setDoesLoop(false);
         r->gotoPct(0.5);
-        h.queue.drain();
+        h.deliver();
         EXPECT_EQ(r->epilogueState(), EpilogueNone);
         double start, end, delta;
         r->getEpilogueStartPct(&start, &end, &delta);
@@ -268,7 +268,7 @@ TEST_P(Seek, ClampsAndLandsOnTheEntryThatHoldsTheTarget) {
     EXPECT_EQ(r->totalPCMPlayed(), c.played);
     EXPECT_DOUBLE_EQ(r->pct(), c.played / 400.0);
     h.output().pull(10);
-    h.queue.drain();
+    h.deliver();
     if (c.nextEntry < 0) {
         EXPECT_TRUE(silent(h.output(), 0, 10));
         EXPECT_EQ(rec.finished, 1);
@@ -354,17 +354,34 @@ TEST(Renderer, NotificationsNeverReachAGoneRendererOrAClearedDelegate) {
     r->setDelegate(&rec);
     r->doEpilogue(true);
     h.output().pull(10);
-    r->setDelegate(nullptr); // the delegate is read when the notification runs
-    EXPECT_EQ(h.queue.drain(), 2u);
+    r->setDelegate(nullptr); // the delegate is read when the notifications are delivered
+    h.deliver();
     EXPECT_EQ(rec.progress + rec.states.size(), 0u);
 
     r->setDelegate(&rec);
     r->doEpilogue(false);
-    h.output().pull(200);
-    EXPECT_EQ(h.queue.pending(), 5u);
+    h.output().pull(200); // a change, the epilogue, the end and progress
     r.reset();
-    EXPECT_EQ(h.queue.drain(), 5u);
+    h.deliver();
     EXPECT_EQ(rec.progress + rec.finished + rec.states.size(), 0u);
+
+    // A delegate that ends its renderer hears nothing more of it in that delivery.
+    struct Ender : Recorder {
+        std::unique_ptr<ACMRenderer> owned;
+        void acmEpilogueStateChanged(ACMRenderer *r) override {
+            Recorder::acmEpilogueStateChanged(r);
+            owned.reset();
+        }
+    } ender;
+    ender.owned = ACMRenderer::initWithPlaylist({path}, std::vector<std::string>{path});
+    ASSERT_TRUE(ender.owned);
+    ender.owned->setDelegate(&ender);
+    ender.owned->doEpilogue(true);
+    ender.owned->doEpilogue(false);
+    h.output().pull(10);
+    h.deliver();
+    EXPECT_EQ(ender.states.size(), 1u);
+    EXPECT_EQ(ender.progress, 0);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // End to end through SDL's disk driver: what reaches the device is the playlist times the gain.
 
 #include "tests/playback/playback_fixture.h"
-#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +24,6 @@ TEST(SDLDiskOutput, TheDeviceReceivesThePlaylistTimesTheGain) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
-    playback::ManualMainQueue queue;
-    playback::setMainQueue(&queue);
 
     std::vector<std::string> files{f.add("a", 5000, 1), f.add("b", 3000, 2)};
     CountFinish delegate;
@@ -37,11 +34,10 @@ TEST(SDLDiskOutput, TheDeviceReceivesThePlaylistTimesTheGain) {
         r->setAmp(0.75);
         r->start();
         ASSERT_TRUE(r->playing());
-        EXPECT_TRUE(queue.drainUntil([&] { return delegate.finished > 0; }, support::kPatience));
+        EXPECT_TRUE(deliverUntil([&] { return delegate.finished > 0; }));
         r->stop();
         r->setDelegate(nullptr);
     } // closing the device flushes the file
-    playback::setMainQueue(nullptr);
     ASSERT_EQ(delegate.finished, 1);
 
     std::ifstream in(raw, std::ios::binary);

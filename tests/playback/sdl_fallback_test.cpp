@@ -1,7 +1,6 @@
 // Without a driver chosen by the user, a machine with no sound device still plays, silently.
 
 #include "tests/playback/playback_fixture.h"
-#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +13,6 @@ namespace {
 TEST(SDLFallback, RenderersOpenWhateverTheMachineHasAndWarnAtMostOnce) {
     unsetenv("SDL_AUDIODRIVER");
     LogCapture logs;
-    playback::ManualMainQueue queue;
-    playback::setMainQueue(&queue);
     Recorder heard;
     Files f;
     auto path = f.add("a", 4000, 1);
@@ -31,12 +28,10 @@ TEST(SDLFallback, RenderersOpenWhateverTheMachineHasAndWarnAtMostOnce) {
         r->start();
         ASSERT_TRUE(r->playing());
         const uint64_t before = r->totalPCMPlayed();
-        EXPECT_TRUE(
-            queue.drainUntil([&] { return r->totalPCMPlayed() > before; }, support::kPatience));
+        EXPECT_TRUE(deliverUntil([&] { return r->totalPCMPlayed() > before; }));
         r->stop();
         r->setDelegate(nullptr);
     }
-    playback::setMainQueue(nullptr);
     EXPECT_LE(logs.count("WARNING: no audio device could be opened"), 1u);
 }
 

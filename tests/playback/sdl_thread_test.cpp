@@ -2,7 +2,6 @@
 // renderer as the documents do. Run under ThreadSanitizer.
 
 #include "tests/playback/playback_fixture.h"
-#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +37,6 @@ public:
 
 TEST(SDLThreads, ControlCallsWhileThePumpRuns) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    playback::ManualMainQueue queue;
-    playback::setMainQueue(&queue);
     Files f;
     std::vector<std::string> files, epilogues;
     for (int i = 0; i < 3; ++i) {
@@ -82,26 +79,25 @@ TEST(SDLThreads, ControlCallsWhileThePumpRuns) {
             (void)r->pct();
             (void)r->loopPct();
             const int heard = doc.progress;
-            ASSERT_TRUE(queue.drainUntil([&] { return doc.progress > heard; }, support::kPatience))
-                << "no buffer played";
+            ASSERT_TRUE(deliverUntil([&] { return doc.progress > heard; })) << "no buffer played";
             break;
         }
         }
     }
     r->stop();
-    queue.drain();
+    playback::deliverNotifications();
     EXPECT_GT(doc.changes, 0);
     EXPECT_FALSE(r->playing());
 
-    // A renderer destroyed while playing, with a notification still queued.
+    // A renderer destroyed while playing, with news noted and not yet delivered.
     r->start();
-    ASSERT_TRUE(queue.waitForPost(support::kPatience));
+    const uint64_t played = r->totalPCMPlayed();
+    ASSERT_TRUE(deliverUntil([&] { return r->totalPCMPlayed() > played; }, false));
     r.reset();
     const int before = doc.progress, finishedBefore = doc.finished;
-    EXPECT_GT(queue.drain(), 0u);
+    playback::deliverNotifications();
     EXPECT_EQ(doc.progress, before);
     EXPECT_EQ(doc.finished, finishedBefore);
-    playback::setMainQueue(nullptr);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "base/languages.h"
 #include "bundle/property_list.h"
-#include "playback/main_queue.h"
+#include "event_loop/notification_timer.h"
+#include "playback/renderer.h"
+#include "tests/support/patience.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/document_menus.h"
 #include "ui/document_types.h"
@@ -19,6 +21,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <thread>
@@ -356,21 +359,27 @@ TEST(StringFormatTest, FillsArgumentsInOrder) {
             << c.format;
 }
 
-TEST(QtMainQueueTest, RunsPostedWorkOnTheMainThreadInOrder) {
-    std::vector<int> ran;
-    std::vector<std::thread::id> threads;
-    std::thread poster([&] {
-        for (int i = 0; i < 3; ++i)
-            EXPECT_TRUE(playback::postToMain([&, i] {
-                ran.push_back(i);
-                threads.push_back(std::this_thread::get_id());
-            }));
-    });
-    poster.join();
-    EXPECT_TRUE(ran.empty());
-    flushEvents();
-    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
-    for (std::thread::id id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+TEST(NotificationTimerTest, DeliversFromTheEventLoopWhilePlayingAndWakesOnTheNextStart) {
+    struct Heard : ACM {
+        void acmProgress(ACMRenderer *) override { ++progress; }
+        bool answersProgress() const override { return true; }
+        int progress = 0;
+    } heard;
+    support::TempDir dir;
+    auto r = ACMRenderer::initWithPlaylist({writeACM(dir, "a.acm", 8192)});
+    ASSERT_TRUE(r);
+    r->setDelegate(&heard);
+    for (int round = 1; round <= 2; ++round) {
+        r->start();
+        latestOutput()->pull(1024);
+        // Only the event loop runs here: nothing is delivered by hand.
+        QTRY_VERIFY_WITH_TIMEOUT(heard.progress == round, support::kPatienceMs);
+        r->stop();
+        // The next tick finds nothing playing and the timer rests until the next start.
+        QTRY_VERIFY_WITH_TIMEOUT(!event_loop::notificationTimer()->isActive(),
+                                 support::kPatienceMs);
+    }
+    r->setDelegate(nullptr);
 }
 
 } // namespace

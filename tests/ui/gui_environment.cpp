@@ -1,6 +1,6 @@
-// One QApplication for the whole test program, with private settings, the Qt main queue and
+// One QApplication for the whole test program, with private settings, the notification timer and
 // audio outputs that the tests pull by hand.
-#include "event_loop/main_queue.h"
+#include "event_loop/notification_timer.h"
 #include "tests/support/qt/qt_environment.h"
 #include "tests/ui/gui_fixture.h"
 
@@ -10,7 +10,7 @@ namespace {
     .program = "ui_tests",
     .englishOnly = true,
     .trackedOutputs = true,
-    .started = event_loop::installMainQueue,
+    .started = event_loop::installNotificationTimer,
     .stopping = uitest::closeEverything,
 });
 

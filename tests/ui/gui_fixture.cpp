@@ -1,6 +1,7 @@
 #include "tests/ui/gui_fixture.h"
 
 #include "bundle/resources.h"
+#include "playback/notifications.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/patience.h"
 #include "ui/layout_registry.h"
@@ -26,6 +27,7 @@ const ui::LayoutRegistration kTestLayout("TestDocument", ui::uicLayout<Ui::TestD
 } // namespace
 
 void flushEvents() {
+    playback::deliverNotifications();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }

@@ -24,7 +24,7 @@ namespace uitest {
 
 using support::latestOutput;
 
-// Delivers posted work (the renderers' reports) and pending events; deletes nothing.
+// Delivers the renderers' notifications and pending events; deletes nothing.
 void flushEvents();
 // Deletes what was scheduled for deletion: closed documents and their windows.
 void flushDeletions();
