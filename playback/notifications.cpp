@@ -1,5 +1,6 @@
 #include "playback/notifications.h"
 
+#include "playback/audio_log.h"
 #include "playback/renderer.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ void wakeUpDelivery() {
 }
 
 bool deliverNotifications() {
+    drainAudioLog();
     // A delegate may build or end renderers, this one included, in any of these calls: each is
     // made only while its renderer is still enrolled, and news noted meanwhile waits for the
     // next delivery.

@@ -11,9 +11,9 @@ class ACMRenderer;
 
 namespace playback {
 
-// Main thread: hands every live renderer's noted notifications to its delegate (epilogue state
-// changes, one per change; then progress; then the end of play) and logs the lines the audio
-// thread left. True while a renderer plays, so that more will come.
+// Main thread: logs the lines the audio thread left (playback/audio_log.h), then hands every live
+// renderer's noted notifications to its delegate: epilogue state changes, one per change; then
+// progress; then the end of play. True while a renderer plays, so that more will come.
 bool deliverNotifications();
 
 // Main thread: called whenever a renderer starts to play, so that the event loop starts

@@ -1,4 +1,5 @@
 #include "base/log.h"
+#include "playback/audio_log.h"
 #include "playback/notifications.h"
 #include "playback/renderer.h"
 #include "playback/status_text.h"
@@ -73,8 +74,9 @@ const uint8_t *ACMRenderer::_bufferSamples(uint32_t samples) {
         else
             source = current < _acms.size() ? _acms[current].get() : nullptr;
         if (!source)
-            base::log("No acm at index %u of %lu??", static_cast<uint32_t>(current),
-                      static_cast<unsigned long>(_acms.size()));
+            playback::logFromAudioThread("No acm at index %u of %lu??",
+                                         static_cast<uint32_t>(current),
+                                         static_cast<unsigned long>(_acms.size()));
 
         if (source && source->PCMTell() < source->PCMTotal()) {
             if (!haveBlock) {

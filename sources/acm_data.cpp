@@ -18,48 +18,51 @@ std::string decoderReason(int code) {
 
 } // namespace
 
+std::unique_ptr<ACMData> ACMData::_open(base::Bytes bytes, int &acmError) {
+    {
+        // The source is the decoder's input handle, so it must exist before the open.
+        std::unique_ptr<ACMData> source(new ACMData);
+        source->_data = bytes;
+        acmError = acm_open_decoder(&source->_stream, source.get(), sources::memoryStreamIO(), 0);
+        if (acmError == ACM_OK) {
+            source->_coreInit();
+            return source;
+        }
+    }
+    return ACMVorbisData::initWithData(std::move(bytes));
+}
+
 ACMData::Opened ACMData::initWithPath(const std::string &path) {
-    // The decoders' own opens would wait for ever on a named pipe without a writer.
+    // A named pipe without a writer would hold the read for ever.
     if (const base::Status regular = base::refuseNonRegularFile(path); !regular) {
         base::log("WARNING: can't find acm file named %s; %s", path.c_str(),
                   acm_strerror(ACM_ERR_OPEN));
         return base::Failure(regular.failure().reason, path);
     }
-    ACMStream *stream = nullptr;
-    const int e = acm_open_file(&stream, path.c_str(), 0);
-    if (e == ACM_OK) {
-        std::unique_ptr<ACMData> source(new ACMData);
-        source->_stream = stream;
+    // Read whole as it opens: playing then decodes from memory and never waits for the disk.
+    base::Result<std::vector<uint8_t>> read = base::readFile(path);
+    int e = ACM_ERR_OPEN;
+    std::unique_ptr<ACMData> source;
+    if (read) {
+        source = _open(base::makeBytes(std::move(*read)), e);
+    } else {
+        // Unreadable: the ACM decoder cannot open it, and Vorbis gets no input to refuse.
+        ACMVorbisData::initWithData(base::makeBytes({}));
+    }
+    if (source) {
         source->_path = path;
-        source->_coreInit();
         return source;
     }
-    if (std::unique_ptr<ACMData> vorbis = ACMVorbisData::initWithPath(path)) {
-        vorbis->_path = path;
-        return vorbis;
-    }
     base::log("WARNING: can't find acm file named %s; %s", path.c_str(), acm_strerror(e));
-    // The system's reason when the file cannot be read at all.
-    const base::Status readable = base::checkReadableFile(path);
-    return base::Failure(readable ? decoderReason(e) : readable.failure().reason, path);
+    if (!read) return base::Failure(read.failure().reason, path);
+    return base::Failure(decoderReason(e), path);
 }
 
 ACMData::Opened ACMData::initWithData(base::Bytes bytes) {
     if (!bytes) bytes = base::makeBytes({});
-    int e = ACM_OK;
-    {
-        // The source is the decoder's input handle, so it must exist before the open.
-        std::unique_ptr<ACMData> source(new ACMData);
-        source->_data = bytes;
-        e = acm_open_decoder(&source->_stream, source.get(), sources::memoryStreamIO(), 0);
-        if (e == ACM_OK) {
-            source->_coreInit();
-            return source;
-        }
-    }
     const bool empty = bytes->empty();
-    if (std::unique_ptr<ACMData> vorbis = ACMVorbisData::initWithData(std::move(bytes)))
-        return vorbis;
+    int e = ACM_OK;
+    if (std::unique_ptr<ACMData> source = _open(std::move(bytes), e)) return source;
     base::log("WARNING: can't open acm data; %s", acm_strerror(e));
     // Bytes in memory are an archive's entry: either it holds nothing, or neither decoder takes it.
     return base::Failure(empty ? "the entry is empty" : decoderReason(ACM_ERR_NOT_ACM));

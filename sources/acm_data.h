@@ -2,6 +2,7 @@
 
 // A sound source: one playable stream in a file or in memory, ACM first, Ogg Vorbis as fallback.
 // Samples are interleaved signed 16-bit; positions and lengths are in frames; sizes in bytes.
+// A file is read whole when its source is built, so reading samples never touches the disk.
 
 #include "base/bytes.h"
 #include "base/result.h"
@@ -38,6 +39,7 @@ public:
     // ends; named by the file a source from a path was built from.
     base::Failure readFailure();
 
+    // The bytes the source decodes: those it was built from, or the file's.
     const base::Bytes &data() const { return _data; }
     int64_t dataOffset() const { return _dataOffset; }
     void setDataOffset(int64_t offset) { _dataOffset = offset; }
@@ -48,6 +50,9 @@ public:
 protected:
     ACMData() = default;
     virtual void _coreInit();
+    // ACM first, then Vorbis, over the bytes; empty (the Vorbis refusal logged, acmError set)
+    // when neither takes them.
+    static std::unique_ptr<ACMData> _open(base::Bytes bytes, int &acmError);
 
     ACMStream *_stream = nullptr;
     std::string _path; // empty for a source built from bytes

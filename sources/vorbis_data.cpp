@@ -7,14 +7,16 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 
 namespace {
 
-// On failure libvorbisfile has already cleared the state and leaves the input to the caller.
-std::unique_ptr<OggVorbis_File> openVorbis(void *input, const ov_callbacks &callbacks) {
+const ov_callbacks memoryCallbacks = {sources::read_func, sources::seek_func, sources::close_func,
+                                      sources::tell_func};
+
+// The source is the input handle. On failure libvorbisfile has already cleared the state.
+std::unique_ptr<OggVorbis_File> openVorbis(ACMData *source) {
     auto vf = std::make_unique<OggVorbis_File>();
-    const int r = ov_open_callbacks(input, vf.get(), nullptr, 0, callbacks);
+    const int r = ov_open_callbacks(source, vf.get(), nullptr, 0, memoryCallbacks);
     if (r < 0) {
         base::log("Input does not appear to be an Ogg bitstream (err %d).", r);
         return nullptr;
@@ -22,31 +24,14 @@ std::unique_ptr<OggVorbis_File> openVorbis(void *input, const ov_callbacks &call
     return vf;
 }
 
-const ov_callbacks memoryCallbacks = {sources::read_func, sources::seek_func, sources::close_func,
-                                      sources::tell_func};
-
 } // namespace
 
 ACMVorbisData::ACMVorbisData() = default;
 
-std::unique_ptr<ACMVorbisData> ACMVorbisData::initWithPath(const std::string &path) {
-    // A file that cannot be opened still goes to the library, whose refusal gives the message.
-    FILE *file = std::fopen(path.c_str(), "rb");
-    auto vf = openVorbis(file, OV_CALLBACKS_DEFAULT);
-    if (!vf) {
-        if (file) std::fclose(file);
-        return nullptr;
-    }
-    std::unique_ptr<ACMVorbisData> source(new ACMVorbisData);
-    source->_vorbis = std::move(vf);
-    source->_coreInit();
-    return source;
-}
-
 std::unique_ptr<ACMVorbisData> ACMVorbisData::initWithData(base::Bytes bytes) {
     std::unique_ptr<ACMVorbisData> source(new ACMVorbisData);
     source->_data = bytes ? std::move(bytes) : base::makeBytes({});
-    source->_vorbis = openVorbis(source.get(), memoryCallbacks);
+    source->_vorbis = openVorbis(source.get());
     if (!source->_vorbis) return nullptr;
     source->_coreInit();
     return source;

@@ -6,14 +6,12 @@
 #include "sources/acm_data.h"
 
 #include <memory>
-#include <string>
 
 struct OggVorbis_File;
 
 class ACMVorbisData : public ACMData {
 public:
     // Empty when libvorbisfile refuses the input (the reason is logged).
-    static std::unique_ptr<ACMVorbisData> initWithPath(const std::string &path);
     static std::unique_ptr<ACMVorbisData> initWithData(base::Bytes bytes);
 
     ~ACMVorbisData() override;

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <functional>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 using namespace playtest;
@@ -64,18 +64,30 @@ TEST(Renderer, InMemorySoundPlaysAndBadBytesYieldNothing) {
     EXPECT_EQ(logs.count("WARNING: can't load ACM data"), 1u);
 }
 
-size_t openDescriptorsOn(const std::string &path) {
-    size_t n = 0;
-    DIR *dir = opendir("/proc/self/fd");
-    while (dirent *entry = readdir(dir)) {
-        char target[4096];
-        std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        ssize_t len = readlink(link.c_str(), target, sizeof target);
-        n += len > 0 && std::string(target, static_cast<size_t>(len)) == path;
+// Counts the opens of one file while it lives.
+class OpenCounter {
+public:
+    explicit OpenCounter(const std::string &path)
+        : _fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          _watch(inotify_add_watch(_fd, path.c_str(), IN_OPEN)) {}
+    ~OpenCounter() { close(_fd); }
+    size_t opens() {
+        size_t n = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = read(_fd, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                n += event->wd == _watch && (event->mask & IN_OPEN);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return n;
     }
-    closedir(dir);
-    return n;
-}
+    bool watching() const { return _fd >= 0 && _watch >= 0; }
+
+private:
+    int _fd;
+    int _watch;
+};
 
 TEST(Renderer, EpiloguesOfOnePathShareOneSource) {
     Harness h;
@@ -85,10 +97,12 @@ TEST(Renderer, EpiloguesOfOnePathShareOneSource) {
     for (int i = 0; i < 4; ++i) files.push_back(f.add("e" + std::to_string(i), 100, i));
     auto shared = f.add("shared", 50, 8);
     auto gone = f.missing("gone.acm");
+    OpenCounter counter(shared);
+    ASSERT_TRUE(counter.watching());
     auto r =
         ACMRenderer::initWithPlaylist(files, std::vector<std::string>{shared, shared, gone, gone});
     ASSERT_TRUE(r);
-    EXPECT_EQ(openDescriptorsOn(shared), 1u);
+    EXPECT_EQ(counter.opens(), 1u);
     EXPECT_EQ(logs.count("WARNING: can't find epilogue named " + gone + "; using NSNull"), 2u);
 
     r->setDoesLoop(true);

@@ -86,8 +86,9 @@ TEST(SourceFromPathAndMemory, GiveTheSameSource) {
         EXPECT_EQ(a->PCMTotal(), b->PCMTotal());
         EXPECT_EQ(a->timeTotal(), b->timeTotal());
         EXPECT_EQ(fixtures::readAll(*a), fixtures::readAll(*b));
-        EXPECT_FALSE(a->data());
-        ASSERT_TRUE(b->data());
+        // Both decode from memory: the file was read whole when its source was built.
+        ASSERT_TRUE(a->data() && b->data());
+        EXPECT_EQ(*a->data(), input.bytes);
         EXPECT_EQ(*b->data(), input.bytes);
     }
 }
