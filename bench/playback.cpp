@@ -5,6 +5,7 @@
 #include "playback/audio_output.h"
 #include "playback/renderer.h"
 #include "tests/support/acm_writer.h"
+#include "tests/support/manual_audio_output.h"
 #include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -51,26 +52,28 @@ const support::TempDir &files() {
 }
 
 void render(benchmark::State &state, const std::vector<std::string> &paths) {
-    playback::ManualAudioOutput *output = nullptr;
+    support::ManualAudioOutput *output = nullptr;
     playback::setAudioOutputFactory([&output] {
-        auto o = std::make_unique<playback::ManualAudioOutput>(kPull);
+        auto o = std::make_unique<support::ManualAudioOutput>(kPull);
         output = o.get();
         return o;
     });
     auto renderer = ACMRenderer::initWithPlaylist(paths);
-    playback::setAudioOutputFactory({});
     if (!renderer) {
         state.SkipWithError("the renderer did not build");
         return;
     }
     renderer->setDoesLoop(true);
     renderer->setAmp(0.8);
+    renderer->start();
     uint64_t frames = 0;
     for (auto _ : state) {
         output->pull(kPull);
         frames += kPull;
         benchmark::DoNotOptimize(output->left().data());
     }
+    renderer.reset();
+    playback::setAudioOutputFactory({});
     state.counters["frames_per_s"] =
         benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
     state.counters["x_realtime"] =
@@ -92,9 +95,8 @@ BENCHMARK(BM_RenderLossless);
 
 void BM_ExportTenMinutes(benchmark::State &state) {
     static const auto paths = playlist(files(), "packed_long", 200);
-    playback::setAudioOutputFactory([] { return std::make_unique<playback::ManualAudioOutput>(); });
+    // An export plays nothing: the renderer never opens an output.
     auto renderer = ACMRenderer::initWithPlaylist(paths);
-    playback::setAudioOutputFactory({});
     if (!renderer) {
         state.SkipWithError("the renderer did not build");
         return;

@@ -5,7 +5,6 @@
 #include "cli/progress_bar.h"
 #include "cli/sound_export.h"
 #include "file_names/file_names.h"
-#include "playback/audio_output.h"
 #include "playback/renderer.h"
 #include "sources/acm_data.h"
 
@@ -144,8 +143,6 @@ int runBiffExport(const QStringList &arguments) {
         throw inputError(dir.path() +
                          ": cannot make the folder: " + file_names::fromBytes(made.message()));
 
-    // Nothing is played: renderers need no device.
-    playback::setAudioOutputFactory([] { return std::make_unique<playback::ManualAudioOutput>(); });
     ProgressBar progress("Exporting " + QFileInfo(table.path()).fileName());
     std::set<QString> used;
     int failures = 0;
@@ -161,11 +158,9 @@ int runBiffExport(const QStringList &arguments) {
 
         const base::Bytes bytes = table.bytes(position);
         std::optional<QString> failure;
-        if (const ACMData::Opened source = ACMData::initWithData(bytes); !source) {
-            failure = file_names::fromBytes(source.failure().reason);
-        } else if (std::unique_ptr<ACMRenderer> renderer = ACMRenderer::initWithData(bytes);
-                   !renderer) {
-            failure = "the audio output cannot be set up";
+        // A renderer builds exactly when a source does; the source says why not.
+        if (std::unique_ptr<ACMRenderer> renderer = ACMRenderer::initWithData(bytes); !renderer) {
+            failure = file_names::fromBytes(ACMData::initWithData(bytes).failure().reason);
         } else {
             const base::Status exported = exportSound(*renderer, output, exportFormat, nullptr);
             // A sound that stops decoding early says more than the export's own sentence.

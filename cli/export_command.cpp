@@ -4,7 +4,6 @@
 #include "cli/progress_bar.h"
 #include "cli/sound_export.h"
 #include "file_names/file_names.h"
-#include "playback/audio_output.h"
 
 #include <QFileInfo>
 
@@ -31,8 +30,6 @@ int runExport(const QStringList &arguments) {
     if (!format)
         throw parser.usage(output + ": the extension must be .aiff, .aif, .wav, .flac or .acm");
 
-    // An export plays nothing, so its renderer needs no audio device.
-    playback::setAudioOutputFactory([] { return std::make_unique<playback::ManualAudioOutput>(); });
     PlaybackInput input = openPlaybackInput(rest[0], entry);
 
     ProgressBar progress("Exporting " + QFileInfo(input.label).fileName());

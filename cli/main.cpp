@@ -6,7 +6,7 @@
 #include "cli/log_capture.h"
 #include "event_loop/notification_timer.h"
 #include "file_names/file_names.h"
-#include "playback/notifications.h"
+#include "playback/mixer.h"
 
 #include <QCoreApplication>
 
@@ -76,6 +76,7 @@ int main(int argc, char **argv) {
         cli::printError(failure.message);
         status = failure.status;
     }
-    playback::setDeliveryWakeUp({});
+    // The process's audio output stays open once played through; it goes before the program.
+    playback::Mixer::shared().close();
     return status;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-// The renderer's delegate. Every notification arrives on the main thread through the main queue,
-// after the fact: a receiver asks the renderer for its state instead of trusting the moment.
+// The renderer's delegate. Every notification arrives on the main thread when the main thread
+// delivers what was noted (playback/notifications.h), after the fact: a receiver asks the
+// renderer for its state instead of trusting the moment.
 //
-// A delegate "answers" an optional operation when the matching answers...() returns true; the
-// renderer does not even post what nobody answers. The answers are read when the delegate is set.
+// A delegate "answers" an optional operation when the matching answers...() returns true; what
+// nobody answers is not handed over.
 
 class ACMRenderer;
 

@@ -1,6 +1,8 @@
+#include "playback/export.h"
+
 #include "acm/encoder.h"
 #include "base/log.h"
-#include "playback/renderer.h"
+#include "playback/playlist.h"
 #include "playback/replace_file.h"
 #include "playback/status_text.h"
 #include "sources/acm_data.h"
@@ -123,9 +125,69 @@ private:
 
 } // namespace
 
-base::Status ACMRenderer::exportToURL(const std::string &path, ExportFormat format) {
-    if (format == ExportFormat::ACM) return _exportACM(path);
-    ACMData *first = _acms.front().get();
+namespace playback {
+namespace {
+
+// Every entry, then the epilogue at the last position of the epilogue list, from their starts
+// into sink; blockWritten after each block of an entry.
+base::Status exportWalk(const Playlist &playlist, ExportSink &sink, bool bigEndian,
+                        const std::string &path, const std::function<void()> &blockWritten) {
+    std::string error;
+    std::shared_ptr<const base::Failure> cause;
+    // Reads a source from its start to its end into the sink.
+    auto writeSource = [&](ACMData *source, bool reportProgress) {
+        source->PCMSeek(0);
+        if (source->PCMTotal() * source->channels() * 2 == 0) return true;
+        for (;;) {
+            int64_t got = source->bufferSamples(sink.room(), sink.roomSize(), bigEndian);
+            if (got <= 0) break;
+            if (!sink.write(static_cast<size_t>(got))) {
+                error = "Can't write \"" + path + "\": " + sink.error();
+                return false;
+            }
+            if (reportProgress && blockWritten) blockWritten();
+        }
+        if (source->PCMTell() < source->PCMTotal()) {
+            error = "A sound could not be read to its end; \"" + path + "\" was not written";
+            cause = std::make_shared<const base::Failure>(source->readFailure());
+            return false;
+        }
+        return true;
+    };
+
+    bool ok = true;
+    for (size_t i = 0; ok && i < playlist.entries().size(); ++i)
+        ok = writeSource(playlist.entries()[i].get(), true);
+    // The last epilogue listed ends the file, whether or not the list is as long as the playlist.
+    if (ACMData * final = playlist.lastListedEpilogue(); ok && final)
+        ok = writeSource(final, false);
+    if (!ok) return base::Failure{error, {}, std::move(cause)};
+    return {};
+}
+
+base::Status exportACM(const Playlist &playlist, const std::string &path,
+                       const std::function<void()> &blockWritten) {
+    ACMData *first = playlist.entries().front().get();
+    SampleCollector collector;
+    const base::Status walked = exportWalk(
+        playlist, collector, std::endian::native == std::endian::big, path, blockWritten);
+    if (!walked) return walked;
+    // As in the other containers, a partial frame at the end (from a source of another channel
+    // count) is left out.
+    std::vector<int16_t> &samples = collector.samples();
+    samples.resize(samples.size() - samples.size() % first->channels());
+    const auto encoded = acm_encode(samples, first->channels(), first->rate());
+    if (!encoded)
+        return base::Failure{"Can't encode \"" + path + "\": " + encoded.failure().reason, {}};
+    return replaceFile(path, encoded->bytes);
+}
+
+} // namespace
+
+base::Status exportPlaylist(const Playlist &playlist, const std::string &path, ExportFormat format,
+                            const std::function<void()> &blockWritten) {
+    if (format == ExportFormat::ACM) return exportACM(playlist, path, blockWritten);
+    ACMData *first = playlist.entries().front().get();
     const double rate = first->rate();
     const size_t bytesPerFrame = 2 * static_cast<size_t>(first->channels());
     const Container container = containerFor(format);
@@ -141,7 +203,7 @@ base::Status ACMRenderer::exportToURL(const std::string &path, ExportFormat form
     std::string reason;
     // libsndfile never closes the descriptor (it does on some failures when asked to own it),
     // so it is closed here exactly once.
-    const int fd = playback::createBeside(path, tempPath);
+    const int fd = createBeside(path, tempPath);
     if (fd < 0) {
         status = errno;
         reason = std::strerror(status);
@@ -153,12 +215,12 @@ base::Status ACMRenderer::exportToURL(const std::string &path, ExportFormat form
     }
     if (!file) {
         base::log("AudioFileCreateWithURL: error '%.4s' URL %s rate %f file %d",
-                  playback::statusText(status).data(), path.c_str(), rate, 0);
+                  statusText(status).data(), path.c_str(), rate, 0);
         return base::Failure{"Can't create \"" + path + "\": " + reason, {}};
     }
 
     BlockWriter writer(file, bytesPerFrame, container.raw);
-    base::Status walked = _exportWalk(writer, container.bigEndian, path);
+    base::Status walked = exportWalk(playlist, writer, container.bigEndian, path, blockWritten);
     bool ok = static_cast<bool>(walked);
     std::string error;
 
@@ -180,56 +242,4 @@ base::Status ACMRenderer::exportToURL(const std::string &path, ExportFormat form
     return {};
 }
 
-base::Status ACMRenderer::_exportACM(const std::string &path) {
-    ACMData *first = _acms.front().get();
-    SampleCollector collector;
-    const base::Status walked =
-        _exportWalk(collector, std::endian::native == std::endian::big, path);
-    if (!walked) return walked;
-    // As in the other containers, a partial frame at the end (from a source of another channel
-    // count) is left out.
-    std::vector<int16_t> &samples = collector.samples();
-    samples.resize(samples.size() - samples.size() % first->channels());
-    const auto encoded = acm_encode(samples, first->channels(), first->rate());
-    if (!encoded)
-        return base::Failure{"Can't encode \"" + path + "\": " + encoded.failure().reason, {}};
-    return playback::replaceFile(path, encoded->bytes);
-}
-
-base::Status ACMRenderer::_exportWalk(playback::ExportSink &sink, bool bigEndian,
-                                      const std::string &path) {
-    std::string error;
-    std::shared_ptr<const base::Failure> cause;
-    // Reads a source from its start to its end into the sink.
-    auto writeSource = [&](ACMData *source, bool reportProgress) {
-        source->PCMSeek(0);
-        if (source->PCMTotal() * source->channels() * 2 == 0) return true;
-        for (;;) {
-            int64_t got = source->bufferSamples(sink.room(), sink.roomSize(), bigEndian);
-            if (got <= 0) break;
-            if (!sink.write(static_cast<size_t>(got))) {
-                error = "Can't write \"" + path + "\": " + sink.error();
-                return false;
-            }
-            ACM *delegate = _delegate.load(std::memory_order_relaxed);
-            if (reportProgress && delegate && delegate->answersExportProgress())
-                delegate->acmExportProgress(this);
-        }
-        if (source->PCMTell() < source->PCMTotal()) {
-            error = "A sound could not be read to its end; \"" + path + "\" was not written";
-            cause = std::make_shared<const base::Failure>(source->readFailure());
-            return false;
-        }
-        return true;
-    };
-
-    bool ok = true;
-    for (size_t i = 0; ok && i < _acms.size(); ++i) ok = writeSource(_acms[i].get(), true);
-    // The last epilogue listed ends the file, whether or not the list is as long as the playlist.
-    if (ok && !_epilogues.empty()) {
-        if (ACMData * final = _epilogueAtIndex(_epilogueNames.size() - 1))
-            ok = writeSource(final, false);
-    }
-    if (!ok) return base::Failure{error, {}, std::move(cause)};
-    return {};
-}
+} // namespace playback

@@ -2,6 +2,7 @@
 
 #include "playback/audio_log.h"
 #include "playback/renderer.h"
+#include "playback/voice.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -60,18 +61,22 @@ bool deliverNotifications() {
     for (const Enrolled &e : renderers) {
         ACMRenderer *r = e.renderer;
         if (!stillEnrolled(e)) continue;
-        const uint32_t changes = r->_epilogueChangesNoted.load(std::memory_order_relaxed);
-        while (stillEnrolled(e) && r->_epilogueChangesDelivered != changes) {
+        const uint32_t changes = r->_playlist->epilogueChanges();
+        while (r->_epilogueChangesDelivered != changes) {
             ++r->_epilogueChangesDelivered;
             ACM *delegate = r->delegate();
             if (delegate && delegate->answersEpilogueStateChanged())
                 delegate->acmEpilogueStateChanged(r);
+            if (!stillEnrolled(e)) break;
         }
-        if (stillEnrolled(e) && r->_progressNoted.exchange(false, std::memory_order_relaxed)) {
+        if (!stillEnrolled(e)) continue;
+        if (r->_voice->progressNoted.exchange(false, std::memory_order_relaxed)) {
             ACM *delegate = r->delegate();
             if (delegate && delegate->answersProgress()) delegate->acmProgress(r);
         }
-        if (stillEnrolled(e) && r->_finishNoted.exchange(false, std::memory_order_relaxed)) {
+        if (!stillEnrolled(e)) continue;
+        if (const uint32_t ends = r->_playlist->endsOfPlay(); r->_endsOfPlayDelivered != ends) {
+            r->_endsOfPlayDelivered = ends;
             if (ACM *delegate = r->delegate()) delegate->acmDidFinishPlaying(r);
         }
     }

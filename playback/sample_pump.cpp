@@ -1,65 +1,19 @@
-#include "base/log.h"
+// The sample pump: the playlist read on the audio thread, across entries, loops and epilogues.
+
 #include "playback/audio_log.h"
-#include "playback/notifications.h"
-#include "playback/renderer.h"
-#include "playback/status_text.h"
+#include "playback/playlist.h"
 #include "sources/acm_data.h"
 
-#include <algorithm>
-#include <cstring>
+#include <bit>
 
-namespace {
+namespace playback {
 
-constexpr int32_t kNoOutput = playback::statusCode("none");
-
-inline float sampleAt(const uint8_t *block, size_t index) {
-    auto value = static_cast<int16_t>(block[2 * index] | block[2 * index + 1] << 8);
-    return static_cast<float>(value) / 32767.0f;
-}
-
-} // namespace
-
-int32_t ACMRenderer::_initAUGraph(double rate) {
-    _ag = playback::makeAudioOutput();
-    if (!_ag) return kNoOutput;
-    if (int32_t status = _ag->open(rate, &ACMRenderer::RenderCB, this)) return status;
-    // Two 16-bit samples per frame at most, for the largest pull the output makes.
-    _pump.assign(static_cast<size_t>(_ag->maxFrames()) * 4, 0);
-    return 0;
-}
-
-int ACMRenderer::RenderCB(void *context, uint32_t frames, float *left, float *right) {
-    auto *r = static_cast<ACMRenderer *>(context);
-    const bool stereo = r->_channels > 1;
-    const uint32_t n = std::min<uint32_t>(frames, static_cast<uint32_t>(r->_pump.size() / 4));
-    const uint8_t *block = r->_bufferSamples(stereo ? n * 2 : n);
-
-    size_t next = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        float l = 0.0f, rr = 0.0f;
-        if (block) {
-            l = sampleAt(block, next++);
-            rr = stereo ? sampleAt(block, next++) : l;
-            const auto gain = static_cast<float>(r->_amp.load(std::memory_order_relaxed));
-            if (gain != 1.0f) {
-                l *= gain;
-                rr *= gain;
-            }
-        }
-        left[i] = l;
-        right[i] = rr;
-    }
-    std::fill(left + n, left + frames, 0.0f);
-    std::fill(right + n, right + frames, 0.0f);
-
-    r->_progress();
-    return 0;
-}
-
-const uint8_t *ACMRenderer::_bufferSamples(uint32_t samples) {
-    const size_t want = static_cast<size_t>(samples) * 2;
+size_t Playlist::read(int16_t *samples, size_t count) {
+    // The sources write bytes; asked in the machine's order, they are the samples themselves.
+    constexpr bool kNative = std::endian::native == std::endian::big;
+    auto *bytes = reinterpret_cast<uint8_t *>(samples);
+    const size_t want = count * 2;
     size_t filled = 0;
-    bool haveBlock = false;
     // Advances since the last sample read: a looping playlist whose every source is empty or
     // unreadable would otherwise spin here for ever.
     size_t idleAdvances = 0;
@@ -74,18 +28,13 @@ const uint8_t *ACMRenderer::_bufferSamples(uint32_t samples) {
         else
             source = current < _acms.size() ? _acms[current].get() : nullptr;
         if (!source)
-            playback::logFromAudioThread("No acm at index %u of %lu??",
-                                         static_cast<uint32_t>(current),
-                                         static_cast<unsigned long>(_acms.size()));
+            logFromAudioThread("No acm at index %u of %lu??", static_cast<uint32_t>(current),
+                               static_cast<unsigned long>(_acms.size()));
 
         if (source && source->PCMTell() < source->PCMTotal()) {
-            if (!haveBlock) {
-                std::memset(_pump.data(), 0, want);
-                haveBlock = true;
-            }
             const uint64_t before = source->PCMTell();
-            const int64_t got = source->bufferSamples(_pump.data() + filled,
-                                                      static_cast<uint32_t>(want - filled), false);
+            const int64_t got = source->bufferSamples(
+                bytes + filled, static_cast<uint32_t>(want - filled), kNative);
             const uint64_t after = source->PCMTell();
             if (got > 0) {
                 filled += static_cast<size_t>(got);
@@ -104,39 +53,11 @@ const uint8_t *ACMRenderer::_bufferSamples(uint32_t samples) {
 
         if (++idleAdvances > maxIdleAdvances) break;
         if (!_advACM()) {
-            _noteFinish();
+            _endsOfPlay.fetch_add(1, std::memory_order_relaxed);
             break;
         }
     }
-    return haveBlock ? _pump.data() : nullptr;
+    return filled / 2;
 }
 
-void ACMRenderer::_noteFinish() {
-    if (_delegate.load(std::memory_order_relaxed))
-        _finishNoted.store(true, std::memory_order_relaxed);
-}
-
-void ACMRenderer::_progress() {
-    if (_delegate.load(std::memory_order_relaxed) &&
-        _delegateAnswersProgress.load(std::memory_order_relaxed))
-        _progressNoted.store(true, std::memory_order_relaxed);
-}
-
-void ACMRenderer::start() {
-    if (_nowPlaying.load(std::memory_order_relaxed)) return;
-    if (_ag->start() != 0) return;
-    _nowPlaying.store(true, std::memory_order_relaxed);
-    playback::wakeUpDelivery();
-}
-
-void ACMRenderer::stop() {
-    if (!_nowPlaying.load(std::memory_order_relaxed)) return;
-    if (int32_t status = _ag->stop())
-        base::log("ERROR '%.4s' from AudioOutputUnitStop", playback::statusText(status).data());
-    else
-        _nowPlaying.store(false, std::memory_order_relaxed);
-}
-
-void ACMRenderer::setAmp(double amp) {
-    _amp.store(amp > 0.0 ? (amp < 1.0 ? amp : 1.0) : 0.0, std::memory_order_relaxed);
-}
+} // namespace playback

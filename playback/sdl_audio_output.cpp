@@ -66,10 +66,7 @@ SDLAudioOutput::~SDLAudioOutput() {
 
 int32_t SDLAudioOutput::open(double rate, RenderCallback callback, void *context) {
     if (!(rate >= 1 && rate <= 1e6)) return kBadRate;
-    {
-        std::lock_guard lock(gAudioMutex);
-        if (!initAudioLocked()) return kInitFailed;
-    }
+    close();
     _rate = static_cast<int>(rate);
     _callback = callback;
     _context = context;
@@ -77,12 +74,6 @@ int32_t SDLAudioOutput::open(double rate, RenderCallback callback, void *context
     _maxFrames = kFramesPerPull;
     _left.assign(_maxFrames, 0.0f);
     _right.assign(_maxFrames, 0.0f);
-    return 0;
-}
-
-int32_t SDLAudioOutput::start() {
-    if (!_callback) return kOpenFailed;
-    if (_device != 0) return 0;
     SDL_AudioSpec want{};
     want.freq = _rate;
     want.format = AUDIO_F32SYS;
@@ -90,34 +81,32 @@ int32_t SDLAudioOutput::start() {
     want.samples = kFramesPerPull;
     want.callback = &SDLAudioOutput::fill;
     want.userdata = this;
-    {
-        std::lock_guard lock(gAudioMutex);
+    std::lock_guard lock(gAudioMutex);
+    if (!initAudioLocked()) return kInitFailed;
+    _device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (_device == 0 && fallBackToDummyLocked(SDL_GetError()))
         _device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (_device == 0 && fallBackToDummyLocked(SDL_GetError()))
-            _device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (_device == 0) {
-            base::log("SDL_OpenAudioDevice: %s", SDL_GetError());
-            return kOpenFailed;
-        }
-        ++gOpenDevices;
+    if (_device == 0) {
+        base::log("SDL_OpenAudioDevice: %s", SDL_GetError());
+        return kOpenFailed;
     }
+    ++gOpenDevices;
+    return 0;
+}
+
+int32_t SDLAudioOutput::start() {
+    if (_device == 0) return kOpenFailed;
     SDL_PauseAudioDevice(_device, 0);
     return 0;
 }
 
 int32_t SDLAudioOutput::stop() {
-    // Closing joins SDL's audio thread: no callback runs once this returns.
-    closeDevice();
+    // Returns once the callback has finished; none follows until the device is resumed.
+    if (_device != 0) SDL_PauseAudioDevice(_device, 1);
     return 0;
 }
 
 void SDLAudioOutput::close() {
-    closeDevice();
-    _callback = nullptr;
-    _context = nullptr;
-}
-
-void SDLAudioOutput::closeDevice() {
     if (_device == 0) return;
     std::lock_guard lock(gAudioMutex);
     SDL_CloseAudioDevice(_device);

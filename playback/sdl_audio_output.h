@@ -8,12 +8,10 @@
 
 namespace playback {
 
-// One SDL2 device per output: 32-bit float, two channels, at the rate it is opened with. SDL's
-// audio thread calls the render callback and the channels are interleaved into SDL's stream.
-//
-// The device is held only while the output is started: SDL's dummy and disk drivers allow one
-// open device per process, and every renderer (export copies included) has an output. Closing
-// the device on stop also makes sure that no callback runs once stop has returned.
+// One SDL2 device: 32-bit float, two channels, at the rate it is opened with (SDL converts to what
+// the hardware plays). SDL's audio thread calls the render callback and the channels are
+// interleaved into SDL's stream. Stopping pauses the device, which returns once the callback
+// has finished; the device stays open until close.
 // When no device can be opened and the user chose no driver (SDL_AUDIODRIVER), the process falls
 // back once to SDL's dummy driver and plays silently at real-time pace.
 class SDLAudioOutput : public AudioOutput {
@@ -26,12 +24,12 @@ public:
     int32_t stop() override;
     void close() override;
     uint32_t maxFrames() const override { return _maxFrames; }
+    double rate() const override { return _rate; }
 
 private:
     static void fill(void *userdata, uint8_t *stream, int len);
-    void closeDevice();
 
-    uint32_t _device = 0; // SDL_AudioDeviceID; 0 while stopped
+    uint32_t _device = 0; // SDL_AudioDeviceID; 0 while closed
     int _rate = 0;
     RenderCallback _callback = nullptr;
     void *_context = nullptr;

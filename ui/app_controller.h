@@ -23,8 +23,8 @@ public:
     AppController();
     ~AppController() override;
 
-    // Defaults from the resource "defaults.plist" first, then the main queue and the preferred
-    // languages, then the menus and the preferences window are localized.
+    // Defaults from the resource "defaults.plist" first, then the notification timer and the
+    // preferred languages, then the menus and the preferences window are localized.
     void awakeFromNib();
 
     // Never: no empty document exists, the Open panel stands in for one at launch.

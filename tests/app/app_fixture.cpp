@@ -112,8 +112,8 @@ void AppTest::setDefaults(const QVariantMap &values) {
 }
 
 void AppTest::pull(uint32_t frames) {
-    for (playback::ManualAudioOutput *output : support::liveOutputs())
-        if (output->started()) output->pull(frames);
+    if (support::ManualAudioOutput *output = support::latestOutput(); output && output->started())
+        output->pull(frames);
     flushEvents();
 }
 

@@ -29,8 +29,8 @@ protected:
         return doc;
     }
 
-    // Pulls a buffer from the renderer's output when it runs; true when one was pulled.
-    static bool pump(playback::ManualAudioOutput *output) {
+    // Pulls a buffer from the process's output when it runs; true when one was pulled.
+    static bool pump(support::ManualAudioOutput *output) {
         if (!output || !output->started()) return false;
         output->pull(1024);
         flushEvents();
@@ -49,7 +49,7 @@ TEST_F(BIFFPlayback, ReturnAndEnterPlayFromTheStartButAnAutoRepeatDoesNothing) {
     ASSERT_TRUE(doc->_renderer);
     EXPECT_TRUE(doc->_renderer->playing());
     EXPECT_EQ(doc->_lastSelectedRow, 0);
-    playback::ManualAudioOutput *output = latestOutput();
+    support::ManualAudioOutput *output = latestOutput();
     ASSERT_TRUE(pump(output));
     const ACMRenderer *first = doc->_renderer.get();
     const double played = first->pct();
@@ -199,7 +199,8 @@ TEST_F(BIFFPlayback, ClosingTheWindowReleasesTheRenderer) {
     ASSERT_TRUE(latestOutput());
     doc->close();
     EXPECT_FALSE(doc->_renderer);
-    EXPECT_FALSE(latestOutput()) << "its output went with it";
+    ASSERT_TRUE(latestOutput()) << "the process keeps its output";
+    EXPECT_FALSE(latestOutput()->started()) << "nothing sounds through it any more";
 }
 
 TEST_F(BIFFPlayback, AnEntryThatCannotBeDecodedGivesNoRenderer) {

@@ -112,7 +112,9 @@ TEST_P(Export, EveryEntryThenTheFinalEpilogueWhateverThePlayState) {
     ASSERT_TRUE(r);
     r->setDoesLoop(true);
     r->setLoopIndex(1);
+    r->start();
     h.output().pull(150);
+    r->stop();
     r->doEpilogue(true);
     r->setDelegate(&rec);
 

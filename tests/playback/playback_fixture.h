@@ -9,6 +9,7 @@
 #include "playback/renderer.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/manual_audio_output.h"
 #include "tests/support/patience.h"
 #include "tests/support/temp_dir.h"
 
@@ -72,7 +73,7 @@ inline float expectedSample(int16_t sample, double amp) {
 }
 
 // Output frames [at, at + count) hold clip frames [from, from + count) at the given gain.
-inline ::testing::AssertionResult holds(const playback::ManualAudioOutput &out, size_t at,
+inline ::testing::AssertionResult holds(const support::ManualAudioOutput &out, size_t at,
                                         const Clip &clip, uint64_t from, size_t count,
                                         double amp = 0.5) {
     if (at + count > out.left().size())
@@ -88,7 +89,7 @@ inline ::testing::AssertionResult holds(const playback::ManualAudioOutput &out, 
     return ::testing::AssertionSuccess();
 }
 
-inline ::testing::AssertionResult silent(const playback::ManualAudioOutput &out, size_t at,
+inline ::testing::AssertionResult silent(const support::ManualAudioOutput &out, size_t at,
                                          size_t count) {
     for (size_t i = at; i < at + count; ++i)
         if (out.left()[i] != 0.0f || out.right()[i] != 0.0f)
@@ -108,22 +109,23 @@ inline bool deliverUntil(const std::function<bool()> &done, bool deliver = true)
     }
 }
 
-// Renderers built while it lives get manual outputs; the test delivers their notifications.
+// While it lives the process's output is a manual one, opened when the first renderer starts;
+// the test pulls it and delivers the notifications.
 class Harness {
 public:
     explicit Harness(uint32_t maxFrames = 4096, int32_t openStatus = 0) {
         playback::setAudioOutputFactory([this, maxFrames, openStatus] {
-            auto output = std::make_unique<playback::ManualAudioOutput>(maxFrames, openStatus);
+            auto output = std::make_unique<support::ManualAudioOutput>(maxFrames, openStatus);
             outputs.push_back(output.get());
             return output;
         });
     }
     ~Harness() { playback::setAudioOutputFactory({}); }
-    // The output of the renderer built last.
-    playback::ManualAudioOutput &output() { return *outputs.back(); }
+    // The process's output, made when a renderer started.
+    support::ManualAudioOutput &output() { return *outputs.back(); }
     void deliver() { playback::deliverNotifications(); }
 
-    std::vector<playback::ManualAudioOutput *> outputs;
+    std::vector<support::ManualAudioOutput *> outputs;
 };
 
 // Counts what arrives and remembers the state at each epilogue notification.

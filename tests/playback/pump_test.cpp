@@ -21,6 +21,7 @@ TEST(SamplePump, OnePullRunsAcrossEntriesAndPlayEndsInsideAPull) {
     auto b = f.add("b.acm", 500, 2);
     auto r = ACMRenderer::initWithPlaylist({a, b});
     ASSERT_TRUE(r);
+    r->start();
     r->setDelegate(&rec);
 
     h.output().pull(1200);
@@ -50,7 +51,8 @@ TEST(SamplePump, PullsAfterTheEndAreSilentAndReportTheEndAgain) {
     auto r = ACMRenderer::initWithPlaylist({a});
     ASSERT_TRUE(r);
     r->setDelegate(&rec);
-    r->setAmp(1.0);
+    r->setAmp(1.0); // before the start: the voice starts at this gain, with no ramp
+    r->start();
 
     h.output().pull(100);
     EXPECT_TRUE(holds(h.output(), 0, f.clip(a), 0, 100, 1.0));
@@ -74,6 +76,7 @@ TEST(SamplePump, LoopingResumesAtTheLoopIndexFromItsFirstFrame) {
     auto r = ACMRenderer::initWithPlaylist(
         files, std::vector<std::string>{f.missing("x"), f.missing("x"), f.missing("x"), ending});
     ASSERT_TRUE(r);
+    r->start();
     r->setDoesLoop(true);
     r->setLoopIndex(2);
     r->setLoopIndex(4); // past the end: ignored
@@ -114,6 +117,7 @@ TEST_P(EpilogueRequest, TheCurrentOrNextEpiloguePlaysThenPlayEnds) {
     }
     auto r = ACMRenderer::initWithPlaylist(files, epilogues);
     ASSERT_TRUE(r);
+    r->start();
     r->setDelegate(&rec);
     r->setDoesLoop(true);
 
@@ -156,6 +160,7 @@ TEST(SamplePump, EpilogueFramesAreCountedApart) {
     auto pb = f.add("pb", 60, 4);
     auto r = ACMRenderer::initWithPlaylist({a, b}, std::vector<std::string>{pa, pb});
     ASSERT_TRUE(r);
+    r->start();
     r->setDoesLoop(true);
     r->doEpilogue(true);
 
@@ -178,6 +183,7 @@ TEST(SamplePump, NotLoopingTheFinalEpilogueFollowsTheLastEntry) {
     auto fin = f.add("fin", 50, 3);
     auto r = ACMRenderer::initWithPlaylist({a, b}, std::vector<std::string>{f.missing("n"), fin});
     ASSERT_TRUE(r);
+    r->start();
     r->setDelegate(&rec);
     r->setDoesLoop(false);
     EXPECT_EQ(r->epilogueState(), EpilogueAtEnd);
@@ -209,6 +215,7 @@ TEST(SamplePump, MonoGoesToBothChannels) {
     auto m = f.add("m.wav", 300, 5, 1);
     auto r = ACMRenderer::initWithPlaylist({m});
     ASSERT_TRUE(r);
+    r->start();
     EXPECT_EQ(r->channels(), 1u);
     h.output().pull(300);
     EXPECT_TRUE(holds(h.output(), 0, f.clip(m), 0, 300));
@@ -222,6 +229,7 @@ TEST(SamplePump, SamplesAreScaledBy32767AndTheGain) {
     auto path = f.add("s.acm", clip);
     auto r = ACMRenderer::initWithPlaylist({path});
     ASSERT_TRUE(r);
+    r->start();
     EXPECT_EQ(r->amp(), 0.5);
 
     struct {
@@ -248,6 +256,7 @@ TEST(SamplePump, ProgressIsNotedOncePerPullAndCoalesced) {
     Recorder rec;
     auto r = ACMRenderer::initWithPlaylist({f.add("a", 1000, 1)});
     ASSERT_TRUE(r);
+    r->start();
     h.output().pull(10); // no delegate: nothing noted
     r->setDelegate(&rec);
     h.deliver();
@@ -288,6 +297,7 @@ TEST(SamplePump, ASourceThatStopsShortEndsAndPlayMovesOn) {
 
     auto r = ACMRenderer::initWithPlaylist({cut, b});
     ASSERT_TRUE(r);
+    r->start();
     r->setDelegate(&rec);
     h.output().pull(static_cast<uint32_t>(decodable + 600));
     EXPECT_TRUE(holds(h.output(), 0, whole, 0, decodable));
@@ -310,6 +320,7 @@ TEST(SamplePump, PlaylistsOfEmptySourcesHaveNoExtentAndNeverSpin) {
     auto e2 = writeEmpty(f, "e2.acm");
     auto r = ACMRenderer::initWithPlaylist({e1, e2}, std::vector<std::string>{e1, e2});
     ASSERT_TRUE(r);
+    r->start();
     ASSERT_EQ(r->totalPCM(), 0u);
     r->setDelegate(&rec);
     r->setDoesLoop(false);
@@ -331,7 +342,7 @@ TEST(SamplePump, PlaylistsOfEmptySourcesHaveNoExtentAndNeverSpin) {
     EXPECT_EQ(r->pct(), 0.0);
 }
 
-TEST(SamplePump, StartAndStopRunTheOutputOnce) {
+TEST(SamplePump, StartStopAndSeekKeepTheOneOutputOpen) {
     Harness h;
     Files f;
     auto r = ACMRenderer::initWithPlaylist({f.add("a", 100, 1)});
@@ -339,19 +350,27 @@ TEST(SamplePump, StartAndStopRunTheOutputOnce) {
     EXPECT_FALSE(r->playing());
     r->stop();
     EXPECT_FALSE(r->playing());
+    EXPECT_TRUE(h.outputs.empty()) << "nothing opens an output before a start";
     r->start();
     EXPECT_TRUE(r->playing());
     EXPECT_TRUE(h.output().started());
-    r->gotoPct(0.5); // pauses the output around the move, and resumes it
+    r->gotoPct(0.5); // the voice leaves the mix around the move, and comes back
     EXPECT_TRUE(h.output().started());
     EXPECT_TRUE(r->playing());
     r->start();
     EXPECT_TRUE(r->playing());
     r->stop();
     EXPECT_FALSE(r->playing());
-    EXPECT_FALSE(h.output().started());
+    EXPECT_FALSE(h.output().started()) << "nothing sounds: the output rests";
+    const uint64_t played = r->totalPCMPlayed();
+    h.output().pull(64);
+    EXPECT_TRUE(silent(h.output(), 0, 64)) << "a stop takes effect with the next buffer";
+    EXPECT_EQ(r->totalPCMPlayed(), played);
     r->gotoPct(0); // stopped: stays stopped
     EXPECT_FALSE(h.output().started());
+    r->start();
+    EXPECT_EQ(h.outputs.size(), 1u) << "pausing, resuming and seeking open no other output";
+    EXPECT_TRUE(h.output().isOpen());
 }
 
 TEST(SamplePump, OutputOpenedAtTheRateOfTheLastFileThatOpened) {
@@ -361,18 +380,25 @@ TEST(SamplePump, OutputOpenedAtTheRateOfTheLastFileThatOpened) {
     auto b = f.add("b", makeClip(100, 2, 2), 44100);
     auto r = ACMRenderer::initWithPlaylist({a, b, f.missing("gone")});
     ASSERT_TRUE(r);
+    r->start();
     EXPECT_EQ(h.output().rate(), 44100.0);
     EXPECT_EQ(r->rate(), 44100u);
 }
 
-TEST(SamplePump, AFailedOutputSetupYieldsNoRenderer) {
+TEST(SamplePump, AnOutputThatCannotBeSetUpLeavesTheRendererStopped) {
     Harness h(4096, playback::statusCode("fail"));
     Files f;
     LogCapture logs;
     auto a = f.add("a", 100, 1);
-    EXPECT_FALSE(ACMRenderer::initWithPlaylist({a}));
+    auto r = ACMRenderer::initWithPlaylist({a});
+    ASSERT_TRUE(r) << "a renderer needs no output until it plays";
+    r->start();
+    EXPECT_FALSE(r->playing());
     EXPECT_EQ(logs.count("_initAUGraph: 22050.000000 failed: 'fail'"), 1u);
-    EXPECT_FALSE(ACMRenderer::initWithData(base::makeBytes(*base::readFile(a))));
+    auto memory = ACMRenderer::initWithData(base::makeBytes(*base::readFile(a)));
+    ASSERT_TRUE(memory);
+    memory->start();
+    EXPECT_FALSE(memory->playing());
     EXPECT_EQ(logs.count("_initAUGraph: 22050 failed: 'fail'"), 1u);
 }
 

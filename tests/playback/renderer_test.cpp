@@ -23,6 +23,7 @@ TEST(Renderer, AMissingFileIsLeftOutAndTheOthersKeepTheirEpilogues) {
     auto pa = f.add("pa", 20, 4), pb = f.add("pb", 30, 5), pc = f.add("pc", 40, 6);
     auto r = ACMRenderer::initWithPlaylist({a, b, c}, std::vector<std::string>{pa, pb, pc});
     ASSERT_TRUE(r);
+    r->start();
     EXPECT_EQ(logs.exact("WARNING: can't find acm file named " + b), 1u);
     EXPECT_EQ(r->totalPCM(), 400u);
     EXPECT_DOUBLE_EQ(r->seconds(),
@@ -56,6 +57,7 @@ TEST(Renderer, InMemorySoundPlaysAndBadBytesYieldNothing) {
     auto r = ACMRenderer::initWithData(
         base::makeBytes(support::encodeLosslessACM(clip.samples, 2, 22050)));
     ASSERT_TRUE(r);
+    r->start();
     EXPECT_EQ(r->totalPCM(), 200u);
     h.output().pull(200);
     EXPECT_TRUE(holds(h.output(), 0, clip, 0, 200));
@@ -102,6 +104,7 @@ TEST(Renderer, EpiloguesOfOnePathShareOneSource) {
     auto r =
         ACMRenderer::initWithPlaylist(files, std::vector<std::string>{shared, shared, gone, gone});
     ASSERT_TRUE(r);
+    r->start();
     EXPECT_EQ(counter.opens(), 1u);
     EXPECT_EQ(logs.count("WARNING: can't find epilogue named " + gone + "; using NSNull"), 2u);
 
@@ -125,6 +128,7 @@ TEST(Renderer, ATildeInAnEpiloguePathIsTheHomeDirectory) {
     else
         unsetenv("HOME");
     ASSERT_TRUE(r);
+    r->start();
     r->doEpilogue(true);
     h.output().pull(130);
     EXPECT_TRUE(holds(h.output(), 100, f.clip(p), 0, 30));
@@ -133,7 +137,7 @@ TEST(Renderer, ATildeInAnEpiloguePathIsTheHomeDirectory) {
 // Each step: an action, then the state and the number of notifications so far.
 struct Step {
     const char *what;
-    std::function<void(ACMRenderer &, playback::ManualAudioOutput &)> act;
+    std::function<void(ACMRenderer &, support::ManualAudioOutput &)> act;
     int32_t state;
     size_t notifications;
 };
@@ -149,6 +153,7 @@ TEST(Renderer, EpilogueStateTransitionsNotifyOncePerChange) {
     }
     auto r = ACMRenderer::initWithPlaylist(files, epilogues);
     ASSERT_TRUE(r);
+    r->start();
     r->setDelegate(&rec);
     EXPECT_EQ(r->epilogueState(), EpilogueNone);
 
@@ -234,6 +239,7 @@ TEST_P(EpilogueRange, RunsFromTheOwningEntrysEndToTheEpiloguesEnd) {
                                        f.missing("n"), f.add("fin", 100, 5)};
     auto r = ACMRenderer::initWithPlaylist(files, epilogues);
     ASSERT_TRUE(r);
+    r->start();
     r->setDoesLoop(c.loops);
     if (c.pullFirst) h.output().pull(c.pullFirst);
     if (c.request) r->doEpilogue(true);
@@ -275,6 +281,7 @@ TEST_P(Seek, ClampsAndLandsOnTheEntryThatHoldsTheTarget) {
     std::vector<std::string> files{f.add("a", 100, 1), f.add("b", 300, 2)};
     auto r = ACMRenderer::initWithPlaylist(files);
     ASSERT_TRUE(r);
+    r->start();
     r->setDelegate(&rec);
     h.output().pull(250); // start from somewhere else
     r->gotoPct(c.pct);
@@ -308,6 +315,7 @@ TEST(Renderer, ASeekIntoTheCountedFinalEpilogueSelectsNoEntry) {
         {f.add("a", 100, 1), f.add("b", 300, 2)},
         std::vector<std::string>{f.missing("n"), f.add("fin", 100, 3)});
     ASSERT_TRUE(r);
+    r->start();
     r->setDoesLoop(false);
     h.output().pull(50);
     r->gotoPct(0.9); // frame 450 of 500: inside the final epilogue's share
@@ -317,7 +325,7 @@ TEST(Renderer, ASeekIntoTheCountedFinalEpilogueSelectsNoEntry) {
     EXPECT_DOUBLE_EQ(r->pct(), 400.0 / 500.0);
 }
 
-TEST(Renderer, ACopyStartsFresh) {
+TEST(Renderer, ACopyStartsFreshAndTouchesNoOutput) {
     Harness h;
     Files f;
     Recorder rec;
@@ -325,17 +333,17 @@ TEST(Renderer, ACopyStartsFresh) {
     auto r = ACMRenderer::initWithPlaylist(
         files, std::vector<std::string>{f.add("pa", 30, 3), f.add("pb", 40, 4)});
     ASSERT_TRUE(r);
+    r->start();
     r->setDelegate(&rec);
     r->setAmp(0.9);
     r->setDoesLoop(true);
     r->setLoopIndex(1);
     h.output().pull(150);
     r->doEpilogue(true);
-    r->start();
 
     auto copy = r->copy();
     ASSERT_TRUE(copy);
-    EXPECT_EQ(h.outputs.size(), 2u);
+    EXPECT_EQ(h.outputs.size(), 1u) << "the copy opens no output of its own";
     EXPECT_EQ(copy->delegate(), nullptr);
     EXPECT_EQ(copy->amp(), 0.5);
     EXPECT_FALSE(copy->loops());
@@ -344,8 +352,11 @@ TEST(Renderer, ACopyStartsFresh) {
     EXPECT_EQ(copy->epilogueState(), EpilogueNone);
     EXPECT_EQ(copy->pct(), 0.0);
     EXPECT_EQ(copy->seconds(), r->seconds());
+    r->stop();
+    copy->start();
     h.output().pull(100);
     EXPECT_TRUE(holds(h.output(), 0, f.clip(files[0]), 0, 100));
+    copy->stop();
 
     Clip clip = makeClip(80, 2, 6);
     auto memory = ACMRenderer::initWithData(
@@ -353,7 +364,8 @@ TEST(Renderer, ACopyStartsFresh) {
     ASSERT_TRUE(memory);
     auto memoryCopy = memory->copy();
     ASSERT_TRUE(memoryCopy);
-    EXPECT_EQ(h.output().rate(), 8000.0);
+    memoryCopy->start();
+    EXPECT_EQ(h.output().rate(), 8000.0) << "nothing sounded: the output took the new rate";
     h.output().pull(80);
     EXPECT_TRUE(holds(h.output(), 0, clip, 0, 80));
 }
@@ -365,6 +377,7 @@ TEST(Renderer, NotificationsNeverReachAGoneRendererOrAClearedDelegate) {
     auto path = f.add("a", 100, 1);
     auto r = ACMRenderer::initWithPlaylist({path}, std::vector<std::string>{path});
     ASSERT_TRUE(r);
+    r->start();
     r->setDelegate(&rec);
     r->doEpilogue(true);
     h.output().pull(10);

@@ -72,9 +72,16 @@ TEST(SDLThreads, ControlCallsWhileThePumpRuns) {
             r->gotoPct((i % 9) / 9.0);
             r->start();
             break;
-        case 5:
+        case 5: {
             r->setLoopIndex(i % 3);
+            // A second voice joins the mix, leaves it, and goes while it sounds.
+            auto other = ACMRenderer::initWithPlaylist({files[i % 3]});
+            ASSERT_TRUE(other);
+            other->start();
+            other->stop();
+            other->start();
             break;
+        }
         default: {
             (void)r->pct();
             (void)r->loopPct();

@@ -1,6 +1,7 @@
 #include "acm/acm.h"
 #include "tests/ui/gui_fixture.h"
 
+#include "playback/notifications.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/double_slider.h"
 #include "ui/image_button.h"
@@ -199,7 +200,7 @@ TEST_F(DocumentCommonTest, ReportsAfterClosingChangeNothing) {
     ASSERT_GT(shown, 0.0);
 
     // A report waiting while the window closes.
-    doc->output->pull(2048);
+    latestOutput()->pull(2048);
     QPointer<TestDocument> alive(doc);
     ACMProgressSlider *progress = doc->_progress;
     doc->close();
@@ -207,7 +208,7 @@ TEST_F(DocumentCommonTest, ReportsAfterClosingChangeNothing) {
     EXPECT_FALSE(doc->playing());
     doc->acmProgress(doc->renderer());
     EXPECT_EQ(progress->doubleValue(), shown);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // the waiting report
+    playback::deliverNotifications(); // the waiting report
     ASSERT_TRUE(alive);
     EXPECT_EQ(progress->doubleValue(), shown);
     flushDeletions();

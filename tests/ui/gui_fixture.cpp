@@ -76,7 +76,7 @@ bool TestPlayer::validateMenuItem(QAction *item) {
 }
 
 void TestPlayer::pump(uint32_t frames) {
-    if (output && output->started()) output->pull(frames);
+    if (_renderer && _renderer->playing()) latestOutput()->pull(frames);
     flushEvents();
 }
 
@@ -91,7 +91,6 @@ QLineEdit *PlainDocument::noteField() const {
 bool TestPlayer::adopt(std::unique_ptr<ACMRenderer> renderer) {
     if (!renderer) return false;
     _renderer = std::move(renderer);
-    output = latestOutput();
     _renderer->setDelegate(this);
     return true;
 }

@@ -45,7 +45,8 @@ public:
     QString windowNibName() const override { return QStringLiteral("TestDocument"); }
     bool validateMenuItem(QAction *item) override;
 
-    // Pulls one buffer when the output runs, then delivers the reports.
+    // Pulls one buffer of the process's output when this document plays, then delivers the
+    // reports.
     void pump(uint32_t frames = 1024);
     QLineEdit *noteField() const;
 
@@ -60,8 +61,7 @@ public:
     using ACMDocumentCommon::_timeButton;
     using ACMDocumentCommon::_updateTimeDisplay;
 
-    playback::ManualAudioOutput *output = nullptr; // the renderer's
-    bool allowExport = true;                       // what validateMenuItem says of Export AIFF…
+    bool allowExport = true; // what validateMenuItem says of Export AIFF…
 
 protected:
     bool adopt(std::unique_ptr<ACMRenderer> renderer);

@@ -5,12 +5,12 @@
 namespace support {
 namespace {
 
-std::vector<playback::ManualAudioOutput *> &live() {
-    static std::vector<playback::ManualAudioOutput *> outputs;
+std::vector<ManualAudioOutput *> &live() {
+    static std::vector<ManualAudioOutput *> outputs;
     return outputs;
 }
 
-class TrackedOutput : public playback::ManualAudioOutput {
+class TrackedOutput : public ManualAudioOutput {
 public:
     TrackedOutput() { live().push_back(this); }
     ~TrackedOutput() override { std::erase(live(), this); }
@@ -22,11 +22,11 @@ std::unique_ptr<playback::AudioOutput> makeTrackedOutput() {
     return std::make_unique<TrackedOutput>();
 }
 
-std::vector<playback::ManualAudioOutput *> liveOutputs() {
+std::vector<ManualAudioOutput *> liveOutputs() {
     return live();
 }
 
-playback::ManualAudioOutput *latestOutput() {
+ManualAudioOutput *latestOutput() {
     return live().empty() ? nullptr : live().back();
 }
 

@@ -2,7 +2,7 @@
 
 // Audio outputs that the tests pull by hand, kept track of while they live.
 
-#include "playback/audio_output.h"
+#include "tests/support/manual_audio_output.h"
 
 #include <memory>
 #include <vector>
@@ -11,8 +11,9 @@ namespace support {
 
 // The audio output factory of the Qt tests.
 std::unique_ptr<playback::AudioOutput> makeTrackedOutput();
-// The outputs still alive, oldest first; latestOutput() is the newest, null when none is.
-std::vector<playback::ManualAudioOutput *> liveOutputs();
-playback::ManualAudioOutput *latestOutput();
+// The outputs still alive, oldest first; latestOutput() is the newest, null when none is. The
+// process has one output at a time (playback/mixer.h): the newest is the one that sounds.
+std::vector<ManualAudioOutput *> liveOutputs();
+ManualAudioOutput *latestOutput();
 
 } // namespace support

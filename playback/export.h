@@ -1,0 +1,27 @@
+#pragma once
+
+// The exporter: a playlist's entries once each, in order, then the epilogue at the last position
+// of its epilogue list, written to a file. It reads the sources itself and needs no audio output.
+
+#include "base/result.h"
+
+#include <functional>
+#include <string>
+
+// Containers an export can write; every one holds 16-bit samples. ACM is the games' own, at
+// the encoder's default bit rate (WAVC for a mono sound, see acm/encoder.h).
+enum class ExportFormat { AIFF, WAV, FLAC, ACM };
+
+namespace playback {
+
+class Playlist;
+
+// 16-bit samples at the first entry's rate and channels (ACM encoded). The file at path is replaced
+// only when the whole export succeeded (it is written beside it first). blockWritten, when given,
+// is called after each block of an entry. A failure's reason is a sentence the document can show;
+// when a sound did not decode to its end, its own failure is the cause. The playlist must not be
+// playing: the export moves its sources.
+base::Status exportPlaylist(const Playlist &playlist, const std::string &path, ExportFormat format,
+                            const std::function<void()> &blockWritten = {});
+
+} // namespace playback

@@ -1,0 +1,255 @@
+#include "playback/playlist.h"
+
+#include "base/log.h"
+#include "sources/acm_data.h"
+
+#include <cstdlib>
+
+namespace playback {
+namespace {
+
+// A leading "~" (alone or before "/") stands for the user's home directory.
+std::string expandTilde(const std::string &path) {
+    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
+    const char *home = std::getenv("HOME");
+    if (!home) return path;
+    return home + path.substr(1);
+}
+
+} // namespace
+
+Playlist::Playlist() = default;
+Playlist::~Playlist() = default;
+
+std::unique_ptr<Playlist>
+Playlist::fromFiles(const std::vector<std::string> &files,
+                    const std::optional<std::vector<std::string>> &epilogues) {
+    std::unique_ptr<Playlist> p(new Playlist());
+    // Which listed files opened: each keeps the epilogue listed beside it.
+    std::vector<size_t> opened;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string &path = files[i];
+        ACMData::Opened source = ACMData::initWithPath(path);
+        if (!source) {
+            base::log("WARNING: can't find acm file named %s", path.c_str());
+            continue;
+        }
+        p->_totalPCM += source->PCMTotal();
+        p->_totalSeconds += source->timeTotal();
+        p->_channels = source->channels();
+        p->_rate = source->rate();
+        p->_acms.push_back(std::move(source).value());
+        opened.push_back(i);
+    }
+    if (p->_acms.empty()) return nullptr;
+
+    if (epilogues && !epilogues->empty()) {
+        p->_hasEpilogueList = true;
+        const std::vector<std::string> &listed = *epilogues;
+        for (size_t i : opened) {
+            if (i >= listed.size()) break;
+            std::string name = expandTilde(listed[i]);
+            p->_epilogueNames.push_back(name);
+            auto found = p->_epilogues.find(name);
+            if (found != p->_epilogues.end() && found->second) continue;
+            ACMData::Opened source = ACMData::initWithPath(name);
+            if (!source)
+                base::log("WARNING: can't find epilogue named %s; using NSNull", name.c_str());
+            p->_epilogues[name] = source ? std::move(source).value() : nullptr;
+        }
+        p->_hasFinalEpilogue = p->_epilogueAtIndex(p->_acms.size() - 1) != nullptr;
+    }
+    return p;
+}
+
+std::unique_ptr<Playlist> Playlist::fromData(base::Bytes bytes) {
+    ACMData::Opened opened = ACMData::initWithData(std::move(bytes));
+    if (!opened) {
+        base::log("WARNING: can't load ACM data");
+        return nullptr;
+    }
+    std::unique_ptr<Playlist> p(new Playlist());
+    std::unique_ptr<ACMData> source = std::move(opened).value();
+    p->_totalPCM = source->PCMTotal();
+    p->_totalSeconds = source->timeTotal();
+    p->_channels = source->channels();
+    p->_rate = source->rate();
+    p->_acms.push_back(std::move(source));
+    return p;
+}
+
+ACMData *Playlist::lastListedEpilogue() const {
+    return _epilogueNames.empty() ? nullptr : _epilogueAtIndex(_epilogueNames.size() - 1);
+}
+
+ACMData *Playlist::_epilogueAtIndex(uint64_t index) const {
+    if (!_hasEpilogueList || index >= _epilogueNames.size()) return nullptr;
+    auto found = _epilogues.find(_epilogueNames[index]);
+    return found == _epilogues.end() ? nullptr : found->second.get();
+}
+
+void Playlist::_setEpilogueState(int32_t state) {
+    if (!_hasEpilogueList) return;
+    if (!_loops.load(std::memory_order_relaxed) && state == EpilogueNone && _hasFinalEpilogue)
+        state = EpilogueAtEnd;
+    if (state == EpilogueNone) {
+        _totalEpiloguePCM.store(0, std::memory_order_relaxed);
+        _totalEpiloguePCMPlayed.store(0, std::memory_order_relaxed);
+    } else if (state == EpilogueAtEnd) {
+        ACMData *final = _epilogueAtIndex(_acms.size() - 1);
+        _totalEpiloguePCM.store(final ? final->PCMTotal() : 0, std::memory_order_relaxed);
+        _totalEpiloguePCMPlayed.store(0, std::memory_order_relaxed);
+    } else if (state == EpilogueWillPlay &&
+               _epilogue.load(std::memory_order_relaxed) == EpiloguePlaying) {
+        return;
+    }
+    if (_epilogue.exchange(state, std::memory_order_relaxed) != state)
+        _epilogueChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+ACMData *Playlist::_advACM() {
+    const uint64_t count = _acms.size();
+    uint64_t current = _currentACM.load(std::memory_order_relaxed);
+    switch (_epilogue.load(std::memory_order_relaxed)) {
+    case EpilogueWillPlay:
+        if (ACMData *epilogue = _epilogueAtIndex(current)) {
+            _setEpilogueState(EpiloguePlaying);
+            _totalEpiloguePCM.store(epilogue->PCMTotal(), std::memory_order_relaxed);
+            _totalEpiloguePCMPlayed.store(0, std::memory_order_relaxed);
+            epilogue->PCMSeek(0);
+            return epilogue;
+        }
+        break;
+    case EpilogueAtEnd:
+        if (!_loops.load(std::memory_order_relaxed) && current == count - 1) {
+            if (ACMData *epilogue = _epilogueAtIndex(current)) {
+                _setEpilogueState(EpiloguePlaying);
+                _totalEpiloguePCMPlayed.store(0, std::memory_order_relaxed);
+                epilogue->PCMSeek(0);
+                return epilogue;
+            }
+        }
+        break;
+    case EpiloguePlaying:
+        _setEpilogueState(EpilogueNone);
+        _currentACM.store(0, std::memory_order_relaxed);
+        return nullptr;
+    default:
+        break;
+    }
+
+    current += 1;
+    _currentACM.store(current, std::memory_order_relaxed);
+    if (_loops.load(std::memory_order_relaxed) && current >= count) {
+        _gotoACMAtIndex(_loopIndex.load(std::memory_order_relaxed));
+        current = _currentACM.load(std::memory_order_relaxed);
+    }
+    if (current < count) {
+        _acms[current]->PCMSeek(0);
+        return _acms[current].get();
+    }
+    _currentACM.store(0, std::memory_order_relaxed);
+    return nullptr;
+}
+
+void Playlist::_gotoACMAtIndex(uint64_t index) {
+    if (index >= _acms.size()) index = _acms.size() - 1;
+    _setEpilogueState(EpilogueNone);
+    _totalPCMPlayed.store(_framesBefore(index), std::memory_order_relaxed);
+    _currentACM.store(index, std::memory_order_relaxed);
+    _acms[index]->PCMSeek(0);
+}
+
+uint64_t Playlist::_framesBefore(uint64_t index) const {
+    uint64_t frames = 0;
+    for (uint64_t i = 0; i < index && i < _acms.size(); ++i) frames += _acms[i]->PCMTotal();
+    return frames;
+}
+
+double Playlist::_pctForPCM(uint64_t frames) const {
+    uint64_t whole = _totalPCM + _totalEpiloguePCM.load(std::memory_order_relaxed);
+    // A playlist of empty sources has no extent; its position is the start.
+    if (whole == 0) return 0.0;
+    return static_cast<double>(frames) / static_cast<double>(whole);
+}
+
+double Playlist::pct() const {
+    return _pctForPCM(_totalPCMPlayed.load(std::memory_order_relaxed) +
+                      _totalEpiloguePCMPlayed.load(std::memory_order_relaxed));
+}
+
+double Playlist::loopPct() const {
+    uint64_t index = _loopIndex.load(std::memory_order_relaxed);
+    return index == 0 ? 0.0 : _pctForPCM(_framesBefore(index));
+}
+
+void Playlist::gotoPct(double pct) {
+    _setEpilogueState(EpilogueNone);
+    const uint64_t whole = _totalEpiloguePCM.load(std::memory_order_relaxed) + _totalPCM;
+    _totalPCMPlayed.store(0, std::memory_order_relaxed);
+    const double fraction = pct > 0.0 ? (pct < 1.0 ? pct : 1.0) : 0.0;
+    const auto target = static_cast<uint64_t>(fraction * static_cast<double>(whole));
+
+    // A target inside a counted epilogue's share selects no entry: the whole playlist counts
+    // as played and the sources stay where they are.
+    uint64_t played = 0;
+    for (uint64_t i = 0; i < _acms.size(); ++i) {
+        uint64_t end = played + _acms[i]->PCMTotal();
+        if (end < target) {
+            played = end;
+            continue;
+        }
+        _acms[i]->PCMSeek(target - played);
+        played = target;
+        _currentACM.store(i, std::memory_order_relaxed);
+        break;
+    }
+    _totalPCMPlayed.store(played, std::memory_order_relaxed);
+}
+
+void Playlist::getEpilogueStartPct(double *start, double *end, double *delta) const {
+    const int32_t state = _epilogue.load(std::memory_order_relaxed);
+    double s = 0.0, e = 0.0, d = 1.0;
+    if (state != EpilogueNone && _hasEpilogueList) {
+        const uint64_t current = _currentACM.load(std::memory_order_relaxed);
+        const uint64_t last = _acms.size() - 1;
+        uint64_t whole = _totalPCM, a = 0, b = 0;
+        for (uint64_t i = 0; i < _acms.size(); ++i) {
+            a += _acms[i]->PCMTotal();
+            b += _acms[i]->PCMTotal();
+            if ((state == EpilogueAtEnd && i != last) || i < current) continue;
+            ACMData *epilogue = _epilogueAtIndex(i);
+            if (!epilogue) continue;
+            b += epilogue->PCMTotal();
+            whole += epilogue->PCMTotal();
+            break;
+        }
+        if (whole > 0) {
+            s = static_cast<double>(a) / static_cast<double>(whole);
+            e = static_cast<double>(b) / static_cast<double>(whole);
+            d = static_cast<double>(_totalPCM) / static_cast<double>(whole);
+        }
+    }
+    if (start) *start = s;
+    if (end) *end = e;
+    if (delta) *delta = d;
+}
+
+void Playlist::setDoesLoop(bool loops) {
+    _loops.store(loops, std::memory_order_relaxed);
+    const int32_t state = _epilogue.load(std::memory_order_relaxed);
+    if (loops && (state == EpilogueWillPlay || state == EpilogueAtEnd))
+        _setEpilogueState(EpilogueNone);
+    else if (!loops && _hasFinalEpilogue && state != EpilogueWillPlay)
+        _setEpilogueState(EpilogueAtEnd);
+}
+
+void Playlist::setLoopIndex(uint64_t index) {
+    if (index < _acms.size()) _loopIndex.store(index, std::memory_order_relaxed);
+}
+
+void Playlist::doEpilogue(bool wanted) {
+    if (_hasEpilogueList) _setEpilogueState(wanted ? EpilogueWillPlay : EpilogueNone);
+}
+
+} // namespace playback
