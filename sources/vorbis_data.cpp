@@ -49,8 +49,12 @@ void ACMVorbisData::_coreInit() {
     // Negative (unknown) only for an input that cannot seek.
     _pcmTotal = static_cast<uint64_t>(std::max<ogg_int64_t>(ov_pcm_total(vf, 0), 0));
     _timeTotal = std::max(ov_time_total(vf, 0), 0.0);
-    // The library may open a short chained file at its second link.
-    if (ov_pcm_tell(vf) != 0) ov_pcm_seek(vf, 0);
+    // The library sets up its decoder on the first read: done here, so that reading on the
+    // audio thread allocates nothing. That read, and a short chained file the library opened at
+    // its second link, are undone by going back to the first frame.
+    char first[4096];
+    ov_read(vf, first, sizeof first, 0, 2, 1, nullptr);
+    ov_pcm_seek(vf, 0);
 }
 
 uint64_t ACMVorbisData::PCMTell() {
