@@ -171,6 +171,6 @@ base::Bytes BIFFData::dataAtIndex(uint32_t i) const {
     std::lock_guard guard(lock());
     if (i >= _strings.size() || !_data) return nullptr;
     const BIFFFile &entry = _strings[i];
-    const auto first = _data->begin() + entry.off();
-    return base::makeBytes(std::vector<uint8_t>(first, first + entry.len()));
+    // A view of the archive's bytes: the entry is not copied.
+    return base::sliceBytes(_data, entry.off(), entry.len());
 }

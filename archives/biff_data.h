@@ -29,7 +29,8 @@ public:
     // The listed entries in file-table order. Hold lock() while reading them if a parse may run.
     const std::vector<BIFFFile> &strings() const { return _strings; }
 
-    // A copy of the bytes of entry i that outlives this object; null when i is not listed.
+    // The bytes of entry i, a view that shares the archive's bytes (nothing is copied) and
+    // outlives this object; null when i is not listed.
     base::Bytes dataAtIndex(uint32_t i) const;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,12 +10,22 @@
 
 namespace base {
 
-// An immutable byte buffer that several owners share without copying.
-using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+// Immutable bytes in memory: a whole buffer, or a part of one.
+struct ByteSpan : std::span<const uint8_t> {
+    using std::span<const uint8_t>::span;
+    ByteSpan(std::span<const uint8_t> bytes) : std::span<const uint8_t>(bytes) {}
+    bool operator==(const std::vector<uint8_t> &other) const {
+        return std::ranges::equal(*this, other);
+    }
+};
 
-inline Bytes makeBytes(std::vector<uint8_t> v) {
-    return std::make_shared<const std::vector<uint8_t>>(std::move(v));
-}
+// Bytes that several owners share without copying. A part of a buffer (sliceBytes) keeps the
+// whole buffer alive and copies nothing.
+using Bytes = std::shared_ptr<const ByteSpan>;
+
+Bytes makeBytes(std::vector<uint8_t> v);
+// [offset, offset + length) of bytes, clamped to them; empty when bytes is.
+Bytes sliceBytes(const Bytes &bytes, size_t offset, size_t length);
 
 // Little-endian reads that fail instead of reading past the end of the data.
 inline std::optional<uint16_t> readU16LE(std::span<const uint8_t> d, size_t off) {

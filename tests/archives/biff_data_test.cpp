@@ -70,14 +70,19 @@ TEST(BiffData, OnlyRiffSoundsListNothing) {
     EXPECT_EQ(biff->loaded(), 1.0);
 }
 
-TEST(BiffData, DataAtIndexCopiesTheEntryBytesAndOutlivesTheArchive) {
+TEST(BiffData, DataAtIndexSharesTheArchiveBytesAndOutlivesTheArchive) {
     base::Bytes first, second;
     {
-        auto biff = read(sampleArchive());
-        EXPECT_EQ(listed(*biff), (std::vector<Listed>{{0x11, 84, 11}, {0x14, 118, 6}}));
-        first = biff->dataAtIndex(0);
-        second = biff->dataAtIndex(1);
-        EXPECT_EQ(biff->dataAtIndex(2), nullptr);
+        const base::Bytes archive = base::makeBytes(sampleArchive());
+        BIFFData biff;
+        ASSERT_TRUE(biff.setData(archive));
+        EXPECT_EQ(listed(biff), (std::vector<Listed>{{0x11, 84, 11}, {0x14, 118, 6}}));
+        first = biff.dataAtIndex(0);
+        second = biff.dataAtIndex(1);
+        EXPECT_EQ(biff.dataAtIndex(2), nullptr);
+        // Views into the archive's own bytes: no copy per entry.
+        EXPECT_EQ(first->data(), archive->data() + 84);
+        EXPECT_EQ(second->data(), archive->data() + 118);
     }
     EXPECT_EQ(*first, bytesOf("first sound"));
     EXPECT_EQ(*second, bytesOf("second"));

@@ -139,7 +139,7 @@ std::vector<Entry> entriesOf(const std::vector<uint8_t> &bytes) {
         const BIFFFile &f = biff.strings()[i];
         const auto data = biff.dataAtIndex(i);
         EXPECT_EQ(data->size(), f.len());
-        out.push_back({f.loc(), f.off(), f.len(), *data});
+        out.push_back({f.loc(), f.off(), f.len(), {data->begin(), data->end()}});
     }
     return out;
 }
