@@ -1,6 +1,9 @@
 // The playback engine: frames per second through the render callback for a three-entry looping
 // playlist, pulled 1024 frames at a time as an audio device would, and the export of a ten-minute
 // playlist to AIFF, WAV and FLAC. Counter x_realtime: seconds of audio per second of work.
+// Instructions per output frame: run BM_Render* under valgrind --tool=callgrind
+// --toggle-collect='playback::Mixer::render*' and divide by the calls times 1024 (callgrind counts
+// each byte of a rep-prefixed memset or memcpy as an instruction).
 
 #include "playback/audio_output.h"
 #include "playback/renderer.h"

@@ -1,5 +1,6 @@
 // End to end through SDL's disk driver: what reaches the device is the playlist times the gain.
 
+#include "playback/mixer.h"
 #include "tests/playback/playback_fixture.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,9 @@ TEST(SDLDiskOutput, TheDeviceReceivesThePlaylistTimesTheGain) {
         EXPECT_TRUE(deliverUntil([&] { return delegate.finished > 0; }));
         r->stop();
         r->setDelegate(nullptr);
-    } // closing the device flushes the file
+    }
+    // The process's output stays open; closing its device flushes the file.
+    playback::Mixer::shared().close();
     ASSERT_EQ(delegate.finished, 1);
 
     std::ifstream in(raw, std::ios::binary);
