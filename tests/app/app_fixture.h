@@ -25,7 +25,7 @@ namespace apptest {
 
 using support::latestOutput;
 
-// Delivers posted work (renderer reports, queued calls) and deletes what was scheduled for it.
+// Delivers the renderers' notifications and queued calls, and deletes what was scheduled for it.
 void flushEvents();
 // The message boxes on screen.
 std::vector<QMessageBox *> messageBoxes();

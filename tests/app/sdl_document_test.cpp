@@ -1,5 +1,5 @@
 // Documents whose renderers play on SDL's dummy driver: the audio thread's reports reach the
-// window through the application's main queue while the window drives the renderer.
+// window through the application's notification timer while the window drives the renderer.
 #include "tests/app/app_fixture.h"
 #include "tests/support/patience.h"
 
