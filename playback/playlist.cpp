@@ -57,6 +57,10 @@ Playlist::fromFiles(const std::vector<std::string> &files,
                 base::log("WARNING: can't find epilogue named %s; using NSNull", name.c_str());
             p->_epilogues[name] = source ? std::move(source).value() : nullptr;
         }
+        // Each entry's epilogue looked up once, now that every path has had its try: the audio
+        // thread then finds it by index.
+        for (const std::string &name : p->_epilogueNames)
+            p->_epilogueSources.push_back(p->_epilogues[name].get());
         p->_hasFinalEpilogue = p->_epilogueAtIndex(p->_acms.size() - 1) != nullptr;
     }
     return p;
@@ -83,9 +87,7 @@ ACMData *Playlist::lastListedEpilogue() const {
 }
 
 ACMData *Playlist::_epilogueAtIndex(uint64_t index) const {
-    if (!_hasEpilogueList || index >= _epilogueNames.size()) return nullptr;
-    auto found = _epilogues.find(_epilogueNames[index]);
-    return found == _epilogues.end() ? nullptr : found->second.get();
+    return _hasEpilogueList && index < _epilogueSources.size() ? _epilogueSources[index] : nullptr;
 }
 
 void Playlist::_setEpilogueState(int32_t state) {

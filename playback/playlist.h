@@ -99,6 +99,8 @@ private:
     std::vector<std::string> _epilogueNames;
     // Each distinct path once; nullptr records a path that failed to open.
     std::map<std::string, std::unique_ptr<ACMData>> _epilogues;
+    // Aligned with _epilogueNames: the source each name found in _epilogues, or nullptr.
+    std::vector<ACMData *> _epilogueSources;
     uint32_t _channels = 0;
     uint32_t _rate = 0;
     uint64_t _totalPCM = 0;
