@@ -7,6 +7,7 @@
 #include "event_loop/notification_timer.h"
 #include "file_names/file_names.h"
 #include "playback/mixer.h"
+#include "settings/user_defaults.h"
 
 #include <QCoreApplication>
 
@@ -67,6 +68,8 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationName("skaldwick-cli");
     QCoreApplication::setApplicationVersion(SKALDWICK_VERSION);
     cli::LogCapture::instance().install();
+    // The languages, and with them a game's string table, as the windows choose them.
+    settings::installPreferredLanguagesProvider();
     event_loop::installNotificationTimer();
 
     int status = cli::ExitSuccess;

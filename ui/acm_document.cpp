@@ -10,7 +10,7 @@
 #include "ui/document_types.h"
 #include "ui/layout_registry.h"
 #include "ui/string_format.h"
-#include "ui/user_defaults.h"
+#include "settings/user_defaults.h"
 
 #include "ui_ACMDocument.h"
 
@@ -148,7 +148,7 @@ void ACMDocument::windowControllerDidLoadNib(ACMWindow *windowController) {
     if (_epilogueStateButton) _epilogueStateButton->setText(QString());
 
     const bool loops =
-        static_cast<int>(ui::UserDefaults::standardUserDefaults().floatForKey("defaultLoop")) != 0;
+        static_cast<int>(settings::UserDefaults::standardUserDefaults().floatForKey("defaultLoop")) != 0;
     if (_renderer) _renderer->setDoesLoop(loops);
     if (_loopButton) _loopButton->setChecked(loops);
 

@@ -9,7 +9,7 @@
 #include "ui/double_slider.h"
 #include "ui/image_button.h"
 #include "ui/string_format.h"
-#include "ui/user_defaults.h"
+#include "settings/user_defaults.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -80,7 +80,7 @@ void ACMDocumentCommon::windowControllerDidLoadNib(ACMWindow *windowController) 
     ui::Document::windowControllerDidLoadNib(windowController);
     showPlayImages();
     Parlandi::sharedParlandi().localizeWindow(window());
-    const float v = ui::UserDefaults::standardUserDefaults().floatForKey("defaultVol");
+    const float v = settings::UserDefaults::standardUserDefaults().floatForKey("defaultVol");
     if (_renderer) _renderer->setAmp(static_cast<double>(v));
     if (_ampSlider) _ampSlider->setDoubleValue(v);
 }

@@ -6,7 +6,7 @@
 #include "ui/document.h"
 #include "ui/document_controller.h"
 #include "ui/document_types.h"
-#include "ui/user_defaults.h"
+#include "settings/user_defaults.h"
 
 #include <QFileInfo>
 
@@ -20,7 +20,7 @@ QString filter(const char *key, const char *patterns) {
 }
 
 void storeRecentDocuments(const QStringList &paths) {
-    ui::UserDefaults::standardUserDefaults().setObjectForKey(
+    settings::UserDefaults::standardUserDefaults().setObjectForKey(
         paths.isEmpty() ? QVariant() : QVariant(paths), kRecentDocumentsKey);
 }
 
@@ -57,7 +57,7 @@ bool ACMDocumentController::openDocument(QWidget *parent) {
 
 QStringList ACMDocumentController::recentDocumentURLs() {
     QStringList paths =
-        ui::UserDefaults::standardUserDefaults().stringArrayForKey(kRecentDocumentsKey);
+        settings::UserDefaults::standardUserDefaults().stringArrayForKey(kRecentDocumentsKey);
     paths.removeAll(QString());
     while (paths.size() > kMaximumRecentDocuments) paths.removeLast();
     return paths;

@@ -13,7 +13,7 @@
 #include "ui/document_menus.h"
 #include "ui/mpris_player.h"
 #include "ui/preferences_window.h"
-#include "ui/user_defaults.h"
+#include "settings/user_defaults.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -80,11 +80,11 @@ AppController::~AppController() = default;
 void AppController::awakeFromNib() {
     const QString defaults = bundle::resourcePath(QStringLiteral("defaults"), "plist");
     if (defaults.isNull() ||
-        !ui::UserDefaults::standardUserDefaults().registerDefaultsFromFile(defaults))
+        !settings::UserDefaults::standardUserDefaults().registerDefaultsFromFile(defaults))
         base::log("WARNING: can't read the defaults resource in %s",
                   qPrintable(bundle::resourceDir()));
     event_loop::installNotificationTimer();
-    ui::installPreferredLanguagesProvider();
+    settings::installPreferredLanguagesProvider();
 
     Parlandi &parlandi = Parlandi::sharedParlandi();
     for (QMenu *menu : {_recentMenu.get(), _editMenu.get(), _helpMenu.get()})

@@ -10,7 +10,7 @@
 #include "ui/document_types.h"
 #include "ui/double_slider.h"
 #include "ui/layout_registry.h"
-#include "ui/user_defaults.h"
+#include "settings/user_defaults.h"
 
 #include "ui_BIFFDocument.h"
 
@@ -142,7 +142,7 @@ void BIFFDocument::windowControllerDidLoadNib(ACMWindow *windowController) {
         // The table, not the search field, starts with the focus: arrows and Return work at once.
         _table->setFocus();
     }
-    const float loop = ui::UserDefaults::standardUserDefaults().floatForKey("defaultLoopBIFF");
+    const float loop = settings::UserDefaults::standardUserDefaults().floatForKey("defaultLoopBIFF");
     if (_loopButton) _loopButton->setChecked(loopsByDefault(loop));
     // The indicator's text is a format of its own, which the window's localization leaves.
     if (_loadProgress)

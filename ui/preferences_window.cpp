@@ -1,7 +1,7 @@
 #include "ui/preferences_window.h"
 
 #include "ui/double_slider.h"
-#include "ui/user_defaults.h"
+#include "settings/user_defaults.h"
 
 #include "ui_Preferences.h"
 
@@ -22,7 +22,7 @@ const QString kLoopBIFFKey = QStringLiteral("defaultLoopBIFF");
 // The switches are read as numbers, so they are stored as 0 and 1.
 void connectSwitch(QCheckBox *box, const QString &key) {
     QObject::connect(box, &QCheckBox::toggled, box, [key](bool on) {
-        ui::UserDefaults::standardUserDefaults().setObjectForKey(on ? 1 : 0, key);
+        settings::UserDefaults::standardUserDefaults().setObjectForKey(on ? 1 : 0, key);
     });
 }
 
@@ -35,7 +35,7 @@ PreferencesWindow::PreferencesWindow(QWidget *parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     connect(_form->volumeSlider, &QSlider::valueChanged, this, [this] {
         const double volume = _form->volumeSlider->doubleValue();
-        ui::UserDefaults::standardUserDefaults().setObjectForKey(volume, kVolumeKey);
+        settings::UserDefaults::standardUserDefaults().setObjectForKey(volume, kVolumeKey);
         showVolume(volume);
     });
     connectSwitch(_form->loopPlaylistsBox, kLoopKey);
@@ -48,7 +48,7 @@ PreferencesWindow::PreferencesWindow(QWidget *parent)
 PreferencesWindow::~PreferencesWindow() = default;
 
 void PreferencesWindow::readSettings() {
-    const ui::UserDefaults &defaults = ui::UserDefaults::standardUserDefaults();
+    const settings::UserDefaults &defaults = settings::UserDefaults::standardUserDefaults();
     const double volume = defaults.floatForKey(kVolumeKey);
     _form->volumeSlider->setDoubleValue(volume);
     showVolume(_form->volumeSlider->doubleValue());

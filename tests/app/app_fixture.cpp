@@ -6,7 +6,7 @@
 #include "tests/support/acm_writer.h"
 #include "ui/document.h"
 #include "ui/document_controller.h"
-#include "ui/user_defaults.h"
+#include "settings/user_defaults.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -86,7 +86,7 @@ ScriptResources::~ScriptResources() {
 }
 
 void AppTest::SetUp() {
-    ui::UserDefaults::standardUserDefaults().setStore(std::make_shared<ui::MemorySettingsStore>());
+    settings::UserDefaults::standardUserDefaults().setStore(std::make_shared<settings::MemorySettingsStore>());
     app = std::make_unique<AppController>();
     app->awakeFromNib();
 }
@@ -108,7 +108,7 @@ ACMDocument *AppTest::open(const std::string &path) {
 }
 
 void AppTest::setDefaults(const QVariantMap &values) {
-    ui::UserDefaults::standardUserDefaults().registerDefaults(values);
+    settings::UserDefaults::standardUserDefaults().registerDefaults(values);
 }
 
 void AppTest::pull(uint32_t frames) {

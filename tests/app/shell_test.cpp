@@ -9,7 +9,7 @@
 #include "ui/double_slider.h"
 #include "ui/preferences_window.h"
 #include "ui/termination_signals.h"
-#include "ui/user_defaults.h"
+#include "settings/user_defaults.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,7 +61,7 @@ QStringList titles(const QList<QAction *> &items) {
 class ShellTest : public AppTest {};
 
 TEST_F(ShellTest, AwakeRegistersTheDefaultsAndInstallsTheNotificationTimer) {
-    ui::UserDefaults &defaults = ui::UserDefaults::standardUserDefaults();
+    settings::UserDefaults &defaults = settings::UserDefaults::standardUserDefaults();
     defaults.registerDefaults({{"defaultVol", 0.9}, {"defaultLoop", 7}, {"defaultLoopBIFF", 7}});
     AppController started;
     started.awakeFromNib();
@@ -261,7 +261,7 @@ TEST_F(ShellTest, PreferencesWindowWritesTheSettingsNewWindowsStartWith) {
     volume->setValue(250); // as the user moves it
     loop->click();
     loopBIFF->click();
-    ui::UserDefaults &defaults = ui::UserDefaults::standardUserDefaults();
+    settings::UserDefaults &defaults = settings::UserDefaults::standardUserDefaults();
     EXPECT_FLOAT_EQ(defaults.floatForKey("defaultVol"), 0.25f);
     EXPECT_FLOAT_EQ(defaults.floatForKey("defaultLoop"), 0.0f);
     EXPECT_FLOAT_EQ(defaults.floatForKey("defaultLoopBIFF"), 1.0f);

@@ -5,7 +5,7 @@
 #include "tests/support/patience.h"
 #include "ui/document_controller.h"
 #include "ui/document_menus.h"
-#include "ui/user_defaults.h"
+#include "settings/user_defaults.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,7 +82,7 @@ QAction *TestBIFFDocument::exportItem() const {
 }
 
 void BIFFTest::SetUp() {
-    ui::UserDefaults::standardUserDefaults().setStore(std::make_shared<ui::MemorySettingsStore>());
+    settings::UserDefaults::standardUserDefaults().setStore(std::make_shared<settings::MemorySettingsStore>());
     ui::DocumentController::sharedDocumentController().registerDocumentClass(
         "__BIFF__", [] { return std::make_unique<TestBIFFDocument>(); });
 }

@@ -7,7 +7,7 @@
 #include "tests/support/archive_builder.h"
 #include "tests/support/patience.h"
 #include "ui/document_controller.h"
-#include "ui/user_defaults.h"
+#include "settings/user_defaults.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -258,7 +258,7 @@ TEST_F(BIFFLoading, TheLoopSwitchStartsFromDefaultLoopBIFF) {
     for (const Case c : {Case{0.0f, false}, Case{1.0f, true}, Case{0.9f, false}, Case{1.9f, true},
                          Case{256.0f, false}, Case{257.0f, true}, Case{-1.0f, true}}) {
         SCOPED_TRACE(c.setting);
-        ui::UserDefaults::standardUserDefaults().registerDefaults({{"defaultLoopBIFF", c.setting}});
+        settings::UserDefaults::standardUserDefaults().registerDefaults({{"defaultLoopBIFF", c.setting}});
         TestBIFFDocument *doc = openLoaded(path);
         ASSERT_TRUE(doc);
         EXPECT_EQ(doc->_loopButton->isChecked(), c.loops);
@@ -269,5 +269,5 @@ TEST_F(BIFFLoading, TheLoopSwitchStartsFromDefaultLoopBIFF) {
         doc->close();
         flushDeletions();
     }
-    ui::UserDefaults::standardUserDefaults().registerDefaults({{"defaultLoopBIFF", 0.0f}});
+    settings::UserDefaults::standardUserDefaults().registerDefaults({{"defaultLoopBIFF", 0.0f}});
 }

@@ -54,9 +54,12 @@ CliRun runCli(const QStringList &arguments, const std::map<QString, QString> &en
         if (equals != std::string::npos)
             variables[entry.substr(0, equals)] = entry.substr(equals + 1);
     }
-    // Texts in English unless a test asks for another language; no sound card needed.
+    // Texts in English unless a test asks for another language; no sound card needed; settings
+    // of the test's own, none unless a test writes them.
+    static const support::TempDir noSettings;
     variables["LANGUAGE"] = "en";
     variables["SDL_AUDIODRIVER"] = "dummy";
+    variables["XDG_CONFIG_HOME"] = noSettings.path().string();
     for (const auto &[key, value] : environment)
         variables[file_names::toBytes(key)] = file_names::toBytes(value);
     std::vector<std::string> entries;

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 
 #include <filesystem>
 #include <fstream>
@@ -184,6 +185,36 @@ TEST(CliBiffList, SearchAndLanguageAsTheBrowser) {
     EXPECT_EQ(lines[1].simplified(), "1 0 " + q(browse::sizeText(g.bytes[0].size())) + " " +
                                          QString::number(g.bytes[0].size()) +
                                          " HELLO Hello there.");
+}
+
+// The tool chooses languages, and with them the game's string table, by the windows' rule: the
+// "AppleLanguages" setting, else the locale, else English (a locale that names no language).
+TEST(CliBiffList, LanguagesByTheWindowsRule) {
+    GameFixture g;
+    g.dir.write("lang/en_US/dialog.tlk",
+                support::buildTlk({{"HELLO", "Hello (US).", std::nullopt}}));
+    const support::TempDir chosen;
+    QSettings(q((chosen.path() / "Skaldwick/Skaldwick.conf").string()), QSettings::IniFormat)
+        .setValue("AppleLanguages", QStringList{"de", "en"});
+    const std::map<QString, QString> noLocale = {
+        {"LANGUAGE", ""}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", ""}};
+    const struct {
+        std::map<QString, QString> environment;
+        const char *text;
+    } cases[] = {
+        {{{"LANG", "C.UTF-8"}}, "Hello (US)."},
+        {{{"LANG", "C"}}, "Hello (US)."},
+        {{{"LANGUAGE", "de"}, {"LANG", "en_GB.UTF-8"}}, "Hallo."},
+        {{{"LANGUAGE", "en"}, {"XDG_CONFIG_HOME", q(chosen.path().string())}}, "Hallo."},
+    };
+    for (const auto &c : cases) {
+        std::map<QString, QString> environment = noLocale;
+        for (const auto &[key, value] : c.environment) environment[key] = value;
+        const CliRun run = runCli({"biff", "list", "--json", q(g.archive)}, environment);
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(json(run).object()["entries"].toArray()[0].toObject()["text"].toString(), c.text)
+            << c.environment.begin()->second.toStdString();
+    }
 }
 
 TEST(CliBiffExport, EveryEntryNamedInsideTheFolder) {

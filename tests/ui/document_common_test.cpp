@@ -5,7 +5,7 @@
 #include "ui/acm_progress_slider.h"
 #include "ui/double_slider.h"
 #include "ui/image_button.h"
-#include "ui/user_defaults.h"
+#include "settings/user_defaults.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -229,7 +229,7 @@ TEST_F(DocumentCommonTest, ClosingFlagAloneIgnoresReports) {
 }
 
 TEST_F(DocumentCommonTest, VolumeFromDefaultsAndButtons) {
-    ui::UserDefaults::standardUserDefaults().registerDefaults({{"defaultVol", 0.25}});
+    settings::UserDefaults::standardUserDefaults().registerDefaults({{"defaultVol", 0.25}});
     TestDocument *doc = openTone("a.acm");
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->_ampSlider->doubleValue(), 0.25);

@@ -9,7 +9,7 @@
 #include "ui/document_menus.h"
 #include "ui/document_types.h"
 #include "ui/string_format.h"
-#include "ui/user_defaults.h"
+#include "settings/user_defaults.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -260,7 +260,7 @@ TEST_F(FrameworkTest, MenuItemsAreValidatedByTheDocument) {
 }
 
 TEST_F(FrameworkTest, UserDefaultsOverRegisteredDefaults) {
-    ui::UserDefaults &defaults = ui::UserDefaults::standardUserDefaults();
+    settings::UserDefaults &defaults = settings::UserDefaults::standardUserDefaults();
     EXPECT_EQ(defaults.floatForKey("defaultVol"), 0.5f);
     EXPECT_EQ(defaults.floatForKey("defaultLoop"), 1.0f);
     EXPECT_EQ(defaults.floatForKey("defaultLoopBIFF"), 0.0f);
@@ -276,7 +276,7 @@ TEST_F(FrameworkTest, UserDefaultsOverRegisteredDefaults) {
 
 // The application's store is the user's settings file, which another process may change too.
 TEST_F(FrameworkTest, TheQSettingsStoreReadsWhatAnotherWriterStored) {
-    ui::QSettingsStore store;
+    settings::QSettingsStore store;
     QSettings elsewhere(QSettings::NativeFormat, QSettings::UserScope, "Skaldwick", "Skaldwick");
     elsewhere.setValue("defaultVol", "0.75");
     elsewhere.sync();
@@ -291,10 +291,10 @@ TEST_F(FrameworkTest, TheQSettingsStoreReadsWhatAnotherWriterStored) {
 }
 
 TEST_F(FrameworkTest, PreferredLanguagesFromTheSettingElseTheEnvironment) {
-    ui::installPreferredLanguagesProvider();
+    settings::installPreferredLanguagesProvider();
     const QByteArray savedLanguage = qgetenv("LANGUAGE");
     qputenv("LANGUAGE", "fr_CA:it");
-    ui::UserDefaults &defaults = ui::UserDefaults::standardUserDefaults();
+    settings::UserDefaults &defaults = settings::UserDefaults::standardUserDefaults();
     EXPECT_EQ(base::preferredLanguages(), (std::vector<std::string>{"fr-CA", "it"}));
     defaults.setObjectForKey(QStringList{"de", "en"}, "AppleLanguages");
     EXPECT_EQ(base::preferredLanguages(), (std::vector<std::string>{"de", "en"}));
@@ -307,8 +307,10 @@ TEST_F(FrameworkTest, PreferredLanguagesFromTheSettingElseTheEnvironment) {
     // A locale naming no language reads as English.
     const QByteArray savedAll = qgetenv("LC_ALL");
     qunsetenv("LANGUAGE");
-    qputenv("LC_ALL", "C");
-    EXPECT_EQ(base::preferredLanguages(), (std::vector<std::string>{"en"}));
+    for (const char *locale : {"C", "C.UTF-8", "POSIX"}) {
+        qputenv("LC_ALL", locale);
+        EXPECT_EQ(base::preferredLanguages(), (std::vector<std::string>{"en"})) << locale;
+    }
     qputenv("LC_ALL", savedAll);
     if (savedAll.isNull()) qunsetenv("LC_ALL");
     qputenv("LANGUAGE", savedLanguage);

@@ -5,7 +5,7 @@
 #include "tests/support/acm_writer.h"
 #include "tests/support/patience.h"
 #include "ui/layout_registry.h"
-#include "ui/user_defaults.h"
+#include "settings/user_defaults.h"
 
 #include "ui_TestDocument.h"
 
@@ -113,8 +113,8 @@ bool RefusingDocument::readFromURL(const QString &path, const QString &,
 }
 
 void UiTest::SetUp() {
-    ui::UserDefaults::standardUserDefaults().setStore(std::make_shared<ui::MemorySettingsStore>());
-    ASSERT_TRUE(ui::UserDefaults::standardUserDefaults().registerDefaultsFromFile(
+    settings::UserDefaults::standardUserDefaults().setStore(std::make_shared<settings::MemorySettingsStore>());
+    ASSERT_TRUE(settings::UserDefaults::standardUserDefaults().registerDefaultsFromFile(
         bundle::resourcePath("defaults", "plist")));
     ui::DocumentController &controller = ui::DocumentController::sharedDocumentController();
     controller.registerDocumentClass("__ACM__", [] { return std::make_unique<TestDocument>(); });

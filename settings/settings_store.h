@@ -13,7 +13,7 @@
 
 class QSettings;
 
-namespace ui {
+namespace settings {
 
 class SettingsStore {
 public:
@@ -51,4 +51,4 @@ private:
     QVariantMap _values;
 };
 
-} // namespace ui
+} // namespace settings

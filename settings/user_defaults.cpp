@@ -1,9 +1,9 @@
-#include "ui/user_defaults.h"
+#include "settings/user_defaults.h"
 
 #include "base/languages.h"
 #include "bundle/property_list.h"
 
-namespace ui {
+namespace settings {
 namespace {
 
 QStringList toStringList(const QVariant &value) {
@@ -83,4 +83,4 @@ void installPreferredLanguagesProvider() {
     });
 }
 
-} // namespace ui
+} // namespace settings

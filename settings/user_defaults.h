@@ -4,7 +4,7 @@
 // one place the program reads and writes them. The preferences window writes the player settings,
 // the document controller its list of recent files.
 
-#include "ui/settings_store.h"
+#include "settings/settings_store.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +14,7 @@
 #include <memory>
 #include <mutex>
 
-namespace ui {
+namespace settings {
 
 class UserDefaults {
 public:
@@ -50,8 +50,10 @@ private:
     mutable std::shared_ptr<SettingsStore> _store; // made on first use
 };
 
-// Makes base::preferredLanguages() read the "AppleLanguages" setting when the user set a
-// non-empty list, else the locale environment. Safe to call from any thread after this.
+// The one rule by which both programs choose languages (the string tables of the windows, a
+// game's localized folder): base::preferredLanguages() reads the "AppleLanguages" setting when
+// the user set a non-empty list, else the locale environment, else English. Safe to call from any
+// thread after this.
 void installPreferredLanguagesProvider();
 
-} // namespace ui
+} // namespace settings

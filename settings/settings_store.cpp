@@ -1,8 +1,8 @@
-#include "ui/settings_store.h"
+#include "settings/settings_store.h"
 
 #include <QSettings>
 
-namespace ui {
+namespace settings {
 namespace {
 
 std::unique_ptr<QSettings> userSettings() {
@@ -43,4 +43,4 @@ void MemorySettingsStore::remove(const QString &key) {
     _values.remove(key);
 }
 
-} // namespace ui
+} // namespace settings
