@@ -14,12 +14,6 @@ namespace cli {
 
 namespace {
 
-// As the renderer reads epilogue paths: a leading "~" is the home directory.
-std::string expandTilde(const std::string &path) {
-    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
-    return file_names::toBytes(QDir::homePath()) + path.substr(1);
-}
-
 QString reasonOf(const ACMData::Opened &source) {
     return file_names::fromBytes(source.failure().reason);
 }
@@ -54,7 +48,7 @@ PlaybackInput openPlaylist(const QString &path) {
         }
         ++input.entries;
         if (i < playlist.epilogues.size() && !playlist.epilogues[i].isEmpty()) {
-            const std::string ending = expandTilde(file_names::toBytes(playlist.epilogues[i]));
+            const std::string ending = endingPath(playlist.epilogues[i]);
             const QString endingText = file_names::fromBytes(ending);
             if (const ACMData::Opened source = ACMData::initWithPath(ending); !source)
                 printWarning(endingText + ": " + reasonOf(source) + "; " + file + " has no ending");
@@ -74,6 +68,29 @@ PlaybackInput openPlaylist(const QString &path) {
 }
 
 PlaybackInput openArchiveEntry(const QString &path, const EntryOptions &entry) {
+    const ArchiveEntry chosen = archiveEntry(path, entry);
+    PlaybackInput input;
+    input.label = chosen.label;
+    if (const ACMData::Opened source = ACMData::initWithData(chosen.bytes); !source)
+        throw inputError(input.label + ": " + reasonOf(source));
+    input.entries = 1;
+    input.renderer = ACMRenderer::initWithData(chosen.bytes);
+    return input;
+}
+
+} // namespace
+
+std::string endingPath(const QString &ending) {
+    const std::string path = file_names::toBytes(ending);
+    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
+    return file_names::toBytes(QDir::homePath()) + path.substr(1);
+}
+
+bool isPlaylist(const QString &path) {
+    return QFileInfo(path).suffix().compare("mus", Qt::CaseInsensitive) == 0;
+}
+
+ArchiveEntry archiveEntry(const QString &path, const EntryOptions &entry) {
     const ArchiveTable table(path);
     size_t position = 0;
     if (entry.position()) {
@@ -89,21 +106,13 @@ PlaybackInput openArchiveEntry(const QString &path, const EntryOptions &entry) {
         position = *found;
     }
     const ArchiveRow row = table.row(position);
-    PlaybackInput input;
-    input.label = QString("%1 entry %2 (%3)")
-                      .arg(path)
-                      .arg(position)
-                      .arg(row.name ? QString::fromStdString(*row.name)
-                                    : QString("file index %1").arg(row.index));
-    base::Bytes bytes = table.bytes(position);
-    if (const ACMData::Opened source = ACMData::initWithData(bytes); !source)
-        throw inputError(input.label + ": " + reasonOf(source));
-    input.entries = 1;
-    input.renderer = ACMRenderer::initWithData(bytes);
-    return input;
+    return {QString("%1 entry %2 (%3)")
+                .arg(path)
+                .arg(position)
+                .arg(row.name ? QString::fromStdString(*row.name)
+                              : QString("file index %1").arg(row.index)),
+            table.bytes(position)};
 }
-
-} // namespace
 
 void EntryOptions::addTo(CommandParser &parser) const {
     parser.addOption(_entryOption);
@@ -136,7 +145,7 @@ PlaybackInput openPlaybackInput(const QString &input, const EntryOptions &entry)
     PlaybackInput opened;
     if (entry.given())
         opened = openArchiveEntry(input, entry);
-    else if (QFileInfo(input).suffix().compare("mus", Qt::CaseInsensitive) == 0)
+    else if (isPlaylist(input))
         opened = openPlaylist(input);
     else if (looksLikeArchive(input))
         throw usageError(input +

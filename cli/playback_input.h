@@ -3,6 +3,7 @@
 // What `export` and `play` take as INPUT: a sound file, a MUS playlist, or one sound entry of a
 // game archive, turned into a renderer the way the documents build theirs.
 
+#include "base/bytes.h"
 #include "base/result.h"
 #include "cli/command_line.h"
 #include "playback/renderer.h"
@@ -54,5 +55,19 @@ QString labelOf(const PlaybackInput &input, const base::Failure &sound);
 
 // Whether the file begins with a game archive's signature.
 bool looksLikeArchive(const QString &path);
+// Whether INPUT names a MUS playlist (by its extension, as the windows type it).
+bool isPlaylist(const QString &path);
+
+// The sound entry of an archive that --entry or --name chose, named for messages
+// ("ARCHIVE entry 2 (CAFE)"). Throws an input Failure when the archive cannot be read or holds
+// no such entry.
+struct ArchiveEntry {
+    QString label;
+    base::Bytes bytes;
+};
+ArchiveEntry archiveEntry(const QString &path, const EntryOptions &entry);
+
+// A playlist's ending as the renderer opens it: a leading "~" is the home directory.
+std::string endingPath(const QString &ending);
 
 } // namespace cli

@@ -39,8 +39,8 @@ _skaldwick_cli() {
     local options files
     case $command in
     info)
-        options="$common --json --check"
-        files='@(acm|ACM|wav|WAV|ogg|OGG)'
+        options="$common $entry --json --check"
+        files='@(acm|ACM|wav|WAV|ogg|OGG|mus|MUS|bif|BIF|biff|BIFF|cbf|CBF)'
         ;;
     export)
         options="$common $entry"

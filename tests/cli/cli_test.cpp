@@ -366,6 +366,94 @@ TEST(CliPaths, NamesThatAreNotUTF8OpenAndAreWrittenExactly) {
                                                     "ant.acm: No such file or directory\n");
 }
 
+TEST(CliInfo, APlaylistShowsItsLoopAndTheFactsOfEachEntryAndEnding) {
+    PlaylistFixture f;
+    std::filesystem::remove(f.path("T/TB.acm"));
+    const CliRun run = runCli({"info", "--json", q(f.mus)});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "skaldwick-cli: " + q(f.path("T/TB.acm")) + ": No such file or directory\n");
+    const QJsonObject playlist = json(run).array()[0].toObject();
+    EXPECT_EQ(playlist["path"].toString(), q(f.mus));
+    EXPECT_EQ(playlist["kind"].toString(), "mus");
+    EXPECT_EQ(playlist["loop"].toInt(), 1);
+    const QJsonArray entries = playlist["entries"].toArray();
+    ASSERT_EQ(entries.size(), 3);
+    const struct {
+        const char *file;
+        int frames; // 0: cannot be opened
+        const char *ending;
+        int endingFrames;
+    } expected[] = {{"T/TA.acm", 4410, "T/TAE.acm", 2000},
+                    {"T/TB.acm", 0, nullptr, 0},
+                    {"T/TC.acm", 5000, "T/TCE.acm", 2500}};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject entry = entries[i].toObject();
+        const auto &x = expected[i];
+        EXPECT_EQ(entry["path"].toString(), q(f.path(x.file)));
+        if (x.frames) {
+            EXPECT_EQ(entry["kind"].toString(), "acm");
+            EXPECT_EQ(entry["frames"].toInt(), x.frames);
+            EXPECT_EQ(entry["channels"].toInt(), 2);
+        } else {
+            EXPECT_EQ(entry["error"].toString(), "No such file or directory");
+        }
+        EXPECT_EQ(entry.contains("ending"), x.ending != nullptr) << i;
+        if (!x.ending) continue;
+        const QJsonObject ending = entry["ending"].toObject();
+        EXPECT_EQ(ending["path"].toString(), q(f.path(x.ending)));
+        EXPECT_EQ(ending["frames"].toInt(), x.endingFrames);
+    }
+
+    const CliRun text = runCli({"info", q(f.mus)});
+    EXPECT_TRUE(text.out.contains("  loop:      entry 1\n  entry 0:   " + q(f.path("T/TA.acm")) +
+                                  "\n             ACM, 22050 Hz, 2 channels, 4410 frames, "
+                                  "0:00:00.200\n  ending:    " +
+                                  q(f.path("T/TAE.acm"))))
+        << text.out.toStdString();
+}
+
+TEST(CliInfo, AnArchiveEntryByPositionOrName) {
+    GameFixture g;
+    const CliRun run = runCli({"info", "--json", q(g.archive), "--entry", "2"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonObject cafe = json(run).array()[0].toObject();
+    EXPECT_EQ(cafe["path"].toString(), q(g.archive) + " entry 2 (CAFE)");
+    EXPECT_EQ(cafe["kind"].toString(), "wavc");
+    EXPECT_EQ(cafe["channels"].toInt(), 1);
+    EXPECT_EQ(cafe["frames"].toInt(), 2000);
+
+    const CliRun named = runCli({"info", "--check", q(g.archive), "--name", "hello"});
+    ASSERT_EQ(named.status, 0) << named.err.toStdString();
+    EXPECT_TRUE(named.out.startsWith(q(g.archive) + " entry 1 (HELLO)\n"))
+        << named.out.toStdString();
+    EXPECT_TRUE(named.out.contains("  frames:    3000\n")) << named.out.toStdString();
+
+    const CliRun whole = runCli({"info", q(g.archive)});
+    EXPECT_EQ(whole.status, 1);
+    EXPECT_EQ(whole.err, "skaldwick-cli: " + q(g.archive) +
+                             ": a game archive; choose a sound with --entry N or --name NAME\n");
+    const CliRun none = runCli({"info", "--json", q(g.archive), "--name", "NOPE"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(json(none).array()[0].toObject()["error"].toString(), "no sound named NOPE");
+}
+
+TEST(CliMus, MarksTheFilesThatAreMissing) {
+    PlaylistFixture f;
+    std::filesystem::remove(f.path("T/TB.acm"));
+    std::filesystem::remove(f.path("T/TCE.acm"));
+    const CliRun run = runCli({"mus", q(f.mus)});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "  0       " + q(f.path("T/TA.acm")) + "\n          ending " +
+                           q(f.path("T/TAE.acm")) + "\n  1 loop  " + q(f.path("T/TB.acm")) +
+                           "  (missing)\n  2       " + q(f.path("T/TC.acm")) +
+                           "\n          ending " + q(f.path("T/TCE.acm")) +
+                           "  (missing)\nloop: 1\n");
+    const CliRun document = runCli({"mus", "--json", q(f.mus)});
+    ASSERT_EQ(document.status, 0) << document.err.toStdString();
+    EXPECT_EQ(json(document).object()["missing"].toArray(),
+              QJsonArray({q(f.path("T/TB.acm")), q(f.path("T/TCE.acm"))}));
+}
+
 TEST(CliMus, JsonIsTheScriptsPlaylist) {
     PlaylistFixture f;
     const CliRun run = runCli({"mus", "--json", q(f.mus)});
