@@ -1,6 +1,7 @@
 #pragma once
 
-// A program among the application's resources (the MUS playlist script), run on one input.
+// A script among the application's resources (the MUS playlist script), run on one input under
+// the system's Python interpreter.
 
 #include <QByteArray>
 #include <QString>
@@ -10,7 +11,7 @@ namespace mus {
 struct ScriptRun {
     enum class Status {
         Missing,    // no resource file of that name
-        NotStarted, // the system could not start it
+        NotStarted, // its interpreter is missing, or the system could not start it
         TimedOut,   // it was killed after running too long
         Finished,
     };
@@ -25,8 +26,13 @@ struct ScriptRun {
     bool succeeded = false;
 };
 
-// Runs the resource of exactly that name as a program without arguments, input on its standard
-// input (a file name, as its bytes; then closed), and waits for it to end.
+// Runs the resource of exactly that name under the interpreter, input on its standard input (a
+// file name, as its bytes; then closed), and waits for it to end.
 ScriptRun runResourceScript(const QString &name, const QString &input);
+
+// The interpreter: the system's python3 as the build found it (never a version manager's shim
+// that comes first on PATH), unless another was put in (a test's).
+QString scriptInterpreter();
+void setScriptInterpreter(const QString &path);
 
 } // namespace mus

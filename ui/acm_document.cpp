@@ -6,11 +6,11 @@
 #include "localization/parlandi.h"
 #include "mus/playlist.h"
 #include "mus/script.h"
+#include "settings/user_defaults.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/document_types.h"
 #include "ui/layout_registry.h"
 #include "ui/string_format.h"
-#include "settings/user_defaults.h"
 
 #include "ui_ACMDocument.h"
 
@@ -65,8 +65,8 @@ ACMDocument::ScriptOutput ACMDocument::_runScript(const QString &name, const QSt
         base::log("WARNING: %s", qPrintable(result.errorText));
         break;
     case mus::ScriptRun::Status::NotStarted:
-        result.errorText = run.errorText;
-        base::log("WARNING: %s: %s", qPrintable(run.path), qPrintable(result.errorText));
+        base::log("WARNING: %s: %s", qPrintable(run.path), qPrintable(run.errorText));
+        result.errorText = ui::sentence("cannot run " + run.path + ": " + run.errorText);
         break;
     case mus::ScriptRun::Status::TimedOut:
         result.errorText = name + QStringLiteral(" did not finish");
@@ -147,8 +147,8 @@ void ACMDocument::windowControllerDidLoadNib(ACMWindow *windowController) {
     }
     if (_epilogueStateButton) _epilogueStateButton->setText(QString());
 
-    const bool loops =
-        static_cast<int>(settings::UserDefaults::standardUserDefaults().floatForKey("defaultLoop")) != 0;
+    const bool loops = static_cast<int>(settings::UserDefaults::standardUserDefaults().floatForKey(
+                           "defaultLoop")) != 0;
     if (_renderer) _renderer->setDoesLoop(loops);
     if (_loopButton) _loopButton->setChecked(loops);
 

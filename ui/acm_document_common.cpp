@@ -4,12 +4,12 @@
 #include "bundle/resources.h"
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
+#include "settings/user_defaults.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/document_controller.h"
 #include "ui/double_slider.h"
 #include "ui/image_button.h"
 #include "ui/string_format.h"
-#include "settings/user_defaults.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "ui/acm_document_controller.h"
 
 #include "localization/parlandi.h"
+#include "settings/user_defaults.h"
 #include "ui/acm_document.h"
 #include "ui/biff_document.h"
 #include "ui/document.h"
 #include "ui/document_controller.h"
 #include "ui/document_types.h"
-#include "settings/user_defaults.h"
 
 #include <QFileInfo>
 

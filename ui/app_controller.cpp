@@ -5,6 +5,7 @@
 #include "event_loop/notification_timer.h"
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
+#include "settings/user_defaults.h"
 #include "ui/acm_document_common.h"
 #include "ui/acm_document_controller.h"
 #include "ui/acm_window.h"
@@ -13,7 +14,6 @@
 #include "ui/document_menus.h"
 #include "ui/mpris_player.h"
 #include "ui/preferences_window.h"
-#include "settings/user_defaults.h"
 
 #include <QApplication>
 #include <QDBusConnection>

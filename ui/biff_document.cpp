@@ -5,12 +5,12 @@
 #include "browse/size_text.h"
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
+#include "settings/user_defaults.h"
 #include "ui/application_identifier.h"
 #include "ui/document_controller.h"
 #include "ui/document_types.h"
 #include "ui/double_slider.h"
 #include "ui/layout_registry.h"
-#include "settings/user_defaults.h"
 
 #include "ui_BIFFDocument.h"
 
@@ -142,7 +142,8 @@ void BIFFDocument::windowControllerDidLoadNib(ACMWindow *windowController) {
         // The table, not the search field, starts with the focus: arrows and Return work at once.
         _table->setFocus();
     }
-    const float loop = settings::UserDefaults::standardUserDefaults().floatForKey("defaultLoopBIFF");
+    const float loop =
+        settings::UserDefaults::standardUserDefaults().floatForKey("defaultLoopBIFF");
     if (_loopButton) _loopButton->setChecked(loopsByDefault(loop));
     // The indicator's text is a format of its own, which the window's localization leaves.
     if (_loadProgress)

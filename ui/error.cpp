@@ -19,12 +19,16 @@ Error couldNotOpen(const QString &path, const QString &reason) {
     return error;
 }
 
+QString sentence(QString reason) {
+    reason = reason.trimmed();
+    if (reason.isEmpty()) return reason;
+    reason[0] = reason[0].toUpper();
+    if (!reason.endsWith(u'.')) reason += u'.';
+    return reason;
+}
+
 QString sentenceFrom(const std::string &reason) {
-    QString text = file_names::fromBytes(reason).trimmed();
-    if (text.isEmpty()) return text;
-    text[0] = text[0].toUpper();
-    if (!text.endsWith(u'.')) text += u'.';
-    return text;
+    return sentence(file_names::fromBytes(reason));
 }
 
 } // namespace ui

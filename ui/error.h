@@ -20,8 +20,9 @@ struct Error {
 // "The file “name” could not be opened." in the domain "Skaldwick", with the reason.
 Error couldNotOpen(const QString &path, const QString &reason = {});
 
-// A reason the layers below hand back ("not a BIFF archive") as a sentence of its own ("Not a
-// BIFF archive."), its file names kept as bytes.
+// A reason as a sentence of its own: "not a BIFF archive" becomes "Not a BIFF archive.".
+QString sentence(QString reason);
+// The same for a reason the layers below hand back, its file names kept as bytes.
 QString sentenceFrom(const std::string &reason);
 
 } // namespace ui

@@ -1,7 +1,7 @@
 #include "ui/preferences_window.h"
 
-#include "ui/double_slider.h"
 #include "settings/user_defaults.h"
+#include "ui/double_slider.h"
 
 #include "ui_Preferences.h"
 

@@ -3,10 +3,10 @@
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
 #include "playback/notifications.h"
+#include "settings/user_defaults.h"
 #include "tests/support/acm_writer.h"
 #include "ui/document.h"
 #include "ui/document_controller.h"
-#include "settings/user_defaults.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -69,6 +69,19 @@ std::string writeMUS(const support::TempDir &dir, const std::string &name,
     return dir.write(name + ".mus", mus.str());
 }
 
+std::string printingScript(const std::string &out, const std::string &err, int status) {
+    const auto hex = [](const std::string &bytes) {
+        std::ostringstream text;
+        for (unsigned char c : bytes)
+            text << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
+        return text.str();
+    };
+    return "import sys\nsys.stdin.buffer.read()\n"
+           "sys.stdout.buffer.write(bytes.fromhex('" +
+           hex(out) + "'))\nsys.stderr.buffer.write(bytes.fromhex('" + hex(err) + "'))\nsys.exit(" +
+           std::to_string(status) + ")\n";
+}
+
 ScriptResources::ScriptResources(const std::string &script, int mode)
     : _previous(qgetenv("SKALD_RESOURCE_DIR")) {
     for (const fs::directory_entry &entry : fs::directory_iterator(_previous.toStdString()))
@@ -86,7 +99,8 @@ ScriptResources::~ScriptResources() {
 }
 
 void AppTest::SetUp() {
-    settings::UserDefaults::standardUserDefaults().setStore(std::make_shared<settings::MemorySettingsStore>());
+    settings::UserDefaults::standardUserDefaults().setStore(
+        std::make_shared<settings::MemorySettingsStore>());
     app = std::make_unique<AppController>();
     app->awakeFromNib();
 }

@@ -44,11 +44,15 @@ struct Part {
 std::string writeMUS(const support::TempDir &dir, const std::string &name,
                      const std::vector<Part> &parts);
 
+// A stand-in for mus.py, run as it is (by the Python interpreter): it reads its input, then writes
+// out to its standard output, err to its standard error, and ends with status.
+std::string printingScript(const std::string &out, const std::string &err = {}, int status = 0);
+
 // While it lives, the application's resources are a copy of the real ones in which "mus.py" is
 // the given script (written with the given file mode).
 class ScriptResources {
 public:
-    explicit ScriptResources(const std::string &script, int mode = 0755);
+    explicit ScriptResources(const std::string &script, int mode = 0644);
     ~ScriptResources();
 
 private:

@@ -1,6 +1,7 @@
 #include "tests/app/app_fixture.h"
 
 #include "file_names/file_names.h"
+#include "mus/script.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/acm_window.h"
 #include "ui/document_controller.h"
@@ -25,14 +26,13 @@ QAbstractButton *loopButtonOf(ACMDocument *doc) {
 }
 
 // A stand-in for mus.py that prints a fixed playlist: the files, then the raw plist of the rest.
-std::string printingScript(const std::vector<std::string> &files, const std::string &rest) {
-    std::ostringstream script;
-    script << "#!/bin/sh\ncat >/dev/null\ncat <<'PLIST'\n"
-           << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-           << "<key>files</key><array>";
-    for (const std::string &file : files) script << "<string>" << file << "</string>";
-    script << "</array>" << rest << "</dict></plist>\nPLIST\n";
-    return script.str();
+std::string playlistScript(const std::vector<std::string> &files, const std::string &rest) {
+    std::ostringstream plist;
+    plist << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+          << "<key>files</key><array>";
+    for (const std::string &file : files) plist << "<string>" << file << "</string>";
+    plist << "</array>" << rest << "</dict></plist>\n";
+    return printingScript(plist.str());
 }
 
 using DocumentTest = AppTest;
@@ -98,7 +98,7 @@ TEST_F(DocumentTest, LoopEntryFromTheScriptAsNumberOrDigitString) {
     const std::string mus = dir.write("list.mus", std::string("list\n"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.loop);
-        ScriptResources resources(printingScript(files, c.loop));
+        ScriptResources resources(playlistScript(files, c.loop));
         ACMDocument *doc = open(mus);
         ASSERT_TRUE(doc);
         ASSERT_TRUE(doc->renderer());
@@ -115,7 +115,7 @@ TEST_F(DocumentTest, LoopEntryFromTheScriptAsNumberOrDigitString) {
 TEST_F(DocumentTest, EmptyEpilogueListRemovesTheButtonAndGivesTheRendererNone) {
     const std::vector<std::string> files = {writeACM(dir, "a.acm", 1000),
                                             writeACM(dir, "b.acm", 1000)};
-    ScriptResources resources(printingScript(files, "<key>epilogues</key><array/>"));
+    ScriptResources resources(playlistScript(files, "<key>epilogues</key><array/>"));
     ACMDocument *doc = open(dir.write("list.mus", std::string("list\n")));
     ASSERT_TRUE(doc);
     EXPECT_FALSE(doc->haveEpilogue());
@@ -247,30 +247,34 @@ TEST_F(DocumentTest, ScriptThatFailsIsReportedWithWhatItWroteToStandardError) {
         EXPECT_EQ(error->filePath, QString::fromStdString(empty));
     }
     struct Case {
-        const char *script;
-        int mode;
-        const char *detail;
+        std::string script;
+        std::string interpreter; // empty: the system's
+        std::string detail;
     };
     const Case cases[] = {
-        {"#!/bin/sh\ncat >/dev/null\necho 'no plist here'\necho 'mus.py: broken' >&2\n", 0755,
-         "mus.py: broken"},
-        {"#!/bin/sh\ncat >/dev/null\necho 'no plist here'\n", 0755,
-         "The playlist script printed no property list."},
-        {"#!/bin/sh\necho 'mus.py: exit before reading' >&2\nexit 1\n", 0755,
-         "mus.py: exit before reading"},
-        {"#!/bin/sh\necho never runs\n", 0644, "ermission denied"},
+        {printingScript("no plist here\n", "mus.py: broken\n"), "", "mus.py: broken"},
+        {printingScript("no plist here\n"), "", "The playlist script printed no property list."},
+        {printingScript("", "mus.py: exit before reading\n", 1), "", "mus.py: exit before reading"},
+        // The interpreter, not the script, is the program: the script need not be executable,
+        // and a missing interpreter says so.
+        {printingScript("no plist here\n"), "/nonexistent/python3",
+         "/mus.py: its interpreter /nonexistent/python3 is missing."},
     };
+    const QString interpreter = mus::scriptInterpreter();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
-        ScriptResources resources(c.script, c.mode);
+        ScriptResources resources(c.script);
+        if (!c.interpreter.empty())
+            mus::setScriptInterpreter(QString::fromStdString(c.interpreter));
         ACMDocument doc;
         std::optional<ui::Error> error;
         EXPECT_FALSE(doc.readFromURL(QString::fromStdString(empty), ui::kMUSType, &error));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->localizedDescription,
                   QStringLiteral("The playlist “empty.mus” could not be read."));
-        EXPECT_TRUE(error->localizedFailureReason.contains(QString::fromLatin1(c.detail)))
+        EXPECT_TRUE(error->localizedFailureReason.contains(QString::fromStdString(c.detail)))
             << error->localizedFailureReason.toStdString();
+        mus::setScriptInterpreter(interpreter);
     }
 }
 
@@ -286,9 +290,8 @@ TEST_F(DocumentTest, FailedPlaylistOpensNoWindowAndTellsTheUser) {
 }
 
 TEST_F(DocumentTest, ScriptOutputWithoutFilesOpensNothingAndSaysSo) {
-    ScriptResources resources(
-        "#!/bin/sh\ncat >/dev/null\ncat <<'PLIST'\n<plist version=\"1.0\"><dict><key>loop</key>"
-        "<integer>1</integer></dict></plist>\nPLIST\n");
+    ScriptResources resources(printingScript(
+        "<plist version=\"1.0\"><dict><key>loop</key><integer>1</integer></dict></plist>\n"));
     ACMDocument doc;
     std::optional<ui::Error> error;
     EXPECT_FALSE(doc.readFromURL(QString::fromStdString(dir.write("x.mus", std::string("x"))),

@@ -1,6 +1,7 @@
 #include "tests/app/app_fixture.h"
 
 #include "event_loop/notification_timer.h"
+#include "settings/user_defaults.h"
 #include "tests/support/qt/answering_panels.h"
 #include "ui/acm_document_controller.h"
 #include "ui/acm_window.h"
@@ -9,7 +10,6 @@
 #include "ui/double_slider.h"
 #include "ui/preferences_window.h"
 #include "ui/termination_signals.h"
-#include "settings/user_defaults.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 #include "tests/biff/biff_fixture.h"
 
 #include "playback/notifications.h"
+#include "settings/user_defaults.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/patience.h"
 #include "ui/document_controller.h"
 #include "ui/document_menus.h"
-#include "settings/user_defaults.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,7 +82,8 @@ QAction *TestBIFFDocument::exportItem() const {
 }
 
 void BIFFTest::SetUp() {
-    settings::UserDefaults::standardUserDefaults().setStore(std::make_shared<settings::MemorySettingsStore>());
+    settings::UserDefaults::standardUserDefaults().setStore(
+        std::make_shared<settings::MemorySettingsStore>());
     ui::DocumentController::sharedDocumentController().registerDocumentClass(
         "__BIFF__", [] { return std::make_unique<TestBIFFDocument>(); });
 }

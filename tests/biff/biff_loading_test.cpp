@@ -4,10 +4,10 @@
 
 #include "archives/key_data.h"
 #include "archives/tlk_data.h"
+#include "settings/user_defaults.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/patience.h"
 #include "ui/document_controller.h"
-#include "settings/user_defaults.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -258,7 +258,8 @@ TEST_F(BIFFLoading, TheLoopSwitchStartsFromDefaultLoopBIFF) {
     for (const Case c : {Case{0.0f, false}, Case{1.0f, true}, Case{0.9f, false}, Case{1.9f, true},
                          Case{256.0f, false}, Case{257.0f, true}, Case{-1.0f, true}}) {
         SCOPED_TRACE(c.setting);
-        settings::UserDefaults::standardUserDefaults().registerDefaults({{"defaultLoopBIFF", c.setting}});
+        settings::UserDefaults::standardUserDefaults().registerDefaults(
+            {{"defaultLoopBIFF", c.setting}});
         TestBIFFDocument *doc = openLoaded(path);
         ASSERT_TRUE(doc);
         EXPECT_EQ(doc->_loopButton->isChecked(), c.loops);

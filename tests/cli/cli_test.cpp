@@ -437,6 +437,19 @@ TEST(CliInfo, AnArchiveEntryByPositionOrName) {
     EXPECT_EQ(json(none).array()[0].toObject()["error"].toString(), "no sound named NOPE");
 }
 
+// The playlist script runs under the system's python3, not the first one on PATH (a version
+// manager's shim costs a tenth of a second each time).
+TEST(CliMus, TheScriptRunsUnderTheSystemsInterpreterWhateverComesFirstOnPath) {
+    PlaylistFixture f;
+    const std::string shim = f.dir.write("shims/python3", "#!/bin/sh\ntouch \"$0.ran\"\nexit 3\n");
+    std::filesystem::permissions(shim, std::filesystem::perms::owner_all);
+    const CliRun run = runCli({"mus", q(f.mus)},
+                              {{"PATH", q(f.path("shims")) + ":" + qEnvironmentVariable("PATH")}});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(q(f.path("T/TA.acm"))));
+    EXPECT_FALSE(std::filesystem::exists(shim + ".ran"));
+}
+
 TEST(CliMus, MarksTheFilesThatAreMissing) {
     PlaylistFixture f;
     std::filesystem::remove(f.path("T/TB.acm"));

@@ -2,10 +2,10 @@
 #include "tests/ui/gui_fixture.h"
 
 #include "playback/notifications.h"
+#include "settings/user_defaults.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/double_slider.h"
 #include "ui/image_button.h"
-#include "settings/user_defaults.h"
 
 #include <QAbstractButton>
 #include <QFile>

@@ -4,12 +4,12 @@
 #include "bundle/property_list.h"
 #include "event_loop/notification_timer.h"
 #include "playback/renderer.h"
+#include "settings/user_defaults.h"
 #include "tests/support/patience.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/document_menus.h"
 #include "ui/document_types.h"
 #include "ui/string_format.h"
-#include "settings/user_defaults.h"
 
 #include <QAbstractButton>
 #include <QAction>

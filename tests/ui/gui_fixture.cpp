@@ -2,10 +2,10 @@
 
 #include "bundle/resources.h"
 #include "playback/notifications.h"
+#include "settings/user_defaults.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/patience.h"
 #include "ui/layout_registry.h"
-#include "settings/user_defaults.h"
 
 #include "ui_TestDocument.h"
 
@@ -113,7 +113,8 @@ bool RefusingDocument::readFromURL(const QString &path, const QString &,
 }
 
 void UiTest::SetUp() {
-    settings::UserDefaults::standardUserDefaults().setStore(std::make_shared<settings::MemorySettingsStore>());
+    settings::UserDefaults::standardUserDefaults().setStore(
+        std::make_shared<settings::MemorySettingsStore>());
     ASSERT_TRUE(settings::UserDefaults::standardUserDefaults().registerDefaultsFromFile(
         bundle::resourcePath("defaults", "plist")));
     ui::DocumentController &controller = ui::DocumentController::sharedDocumentController();
