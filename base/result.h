@@ -66,6 +66,12 @@ public:
 
     const Failure &failure() const { return std::get<1>(_state); }
 
+    // A result holding an owning pointer hands it over as that pointer, empty on failure, to a
+    // caller with no use for the reason.
+    operator T() && requires(requires(const T &t) { t.operator->(); }) {
+        return *this ? std::get<0>(std::move(_state)) : T();
+    }
+
 private:
     static constexpr bool kHoldsPointer = requires(const T &t) { t.operator->(); };
 

@@ -61,7 +61,7 @@ void render(benchmark::State &state, const std::vector<std::string> &paths) {
         output = o.get();
         return o;
     });
-    auto renderer = ACMRenderer::initWithPlaylist(paths);
+    std::unique_ptr<ACMRenderer> renderer = ACMRenderer::initWithPlaylist(paths);
     if (!renderer) {
         state.SkipWithError("the renderer did not build");
         return;
@@ -99,7 +99,7 @@ BENCHMARK(BM_RenderLossless);
 void BM_ExportTenMinutes(benchmark::State &state) {
     static const auto paths = playlist(files(), "packed_long", 200);
     // An export plays nothing: the renderer never opens an output.
-    auto renderer = ACMRenderer::initWithPlaylist(paths);
+    std::unique_ptr<ACMRenderer> renderer = ACMRenderer::initWithPlaylist(paths);
     if (!renderer) {
         state.SkipWithError("the renderer did not build");
         return;

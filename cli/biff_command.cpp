@@ -6,7 +6,6 @@
 #include "cli/sound_export.h"
 #include "file_names/file_names.h"
 #include "playback/renderer.h"
-#include "sources/acm_data.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -158,9 +157,8 @@ int runBiffExport(const QStringList &arguments) {
 
         const base::Bytes bytes = table.bytes(position);
         std::optional<QString> failure;
-        // A renderer builds exactly when a source does; the source says why not.
-        if (std::unique_ptr<ACMRenderer> renderer = ACMRenderer::initWithData(bytes); !renderer) {
-            failure = file_names::fromBytes(ACMData::initWithData(bytes).failure().reason);
+        if (ACMRenderer::Made renderer = ACMRenderer::initWithData(bytes); !renderer) {
+            failure = file_names::fromBytes(renderer.failure().reason);
         } else {
             const base::Status exported = exportSound(*renderer, output, exportFormat, nullptr);
             // A sound that stops decoding early says more than the export's own sentence.

@@ -19,12 +19,12 @@ QString reasonOf(const ACMData::Opened &source) {
 }
 
 PlaybackInput openSoundFile(const QString &path) {
-    if (const ACMData::Opened source = ACMData::initWithPath(file_names::toBytes(path)); !source)
-        throw inputError(path + ": " + reasonOf(source));
+    ACMRenderer::Made renderer = ACMRenderer::initWithPlaylist({file_names::toBytes(path)});
+    if (!renderer) throw inputError(path + ": " + file_names::fromBytes(renderer.failure().reason));
     PlaybackInput input;
     input.label = path;
     input.entries = 1;
-    input.renderer = ACMRenderer::initWithPlaylist({file_names::toBytes(path)});
+    input.renderer = std::move(renderer).value();
     return input;
 }
 
@@ -69,12 +69,13 @@ PlaybackInput openPlaylist(const QString &path) {
 
 PlaybackInput openArchiveEntry(const QString &path, const EntryOptions &entry) {
     const ArchiveEntry chosen = archiveEntry(path, entry);
+    ACMRenderer::Made renderer = ACMRenderer::initWithData(chosen.bytes);
+    if (!renderer)
+        throw inputError(chosen.label + ": " + file_names::fromBytes(renderer.failure().reason));
     PlaybackInput input;
     input.label = chosen.label;
-    if (const ACMData::Opened source = ACMData::initWithData(chosen.bytes); !source)
-        throw inputError(input.label + ": " + reasonOf(source));
     input.entries = 1;
-    input.renderer = ACMRenderer::initWithData(chosen.bytes);
+    input.renderer = std::move(renderer).value();
     return input;
 }
 

@@ -21,17 +21,20 @@ std::string expandTilde(const std::string &path) {
 Playlist::Playlist() = default;
 Playlist::~Playlist() = default;
 
-std::unique_ptr<Playlist>
+base::Result<std::unique_ptr<Playlist>>
 Playlist::fromFiles(const std::vector<std::string> &files,
                     const std::optional<std::vector<std::string>> &epilogues) {
     std::unique_ptr<Playlist> p(new Playlist());
     // Which listed files opened: each keeps the epilogue listed beside it.
     std::vector<size_t> opened;
+    std::shared_ptr<const base::Failure> firstFailure;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string &path = files[i];
         ACMData::Opened source = ACMData::initWithPath(path);
         if (!source) {
             base::log("WARNING: can't find acm file named %s", path.c_str());
+            if (!firstFailure)
+                firstFailure = std::make_shared<const base::Failure>(source.failure());
             continue;
         }
         p->_totalPCM += source->PCMTotal();
@@ -41,7 +44,12 @@ Playlist::fromFiles(const std::vector<std::string> &files,
         p->_acms.push_back(std::move(source).value());
         opened.push_back(i);
     }
-    if (p->_acms.empty()) return nullptr;
+    if (p->_acms.empty()) {
+        if (files.size() == 1) return *firstFailure;
+        return base::Failure(files.empty() ? "the playlist has no sounds"
+                                           : "none of the playlist's sounds can be opened",
+                             {}, firstFailure);
+    }
 
     if (epilogues && !epilogues->empty()) {
         p->_hasEpilogueList = true;
@@ -66,11 +74,11 @@ Playlist::fromFiles(const std::vector<std::string> &files,
     return p;
 }
 
-std::unique_ptr<Playlist> Playlist::fromData(base::Bytes bytes) {
+base::Result<std::unique_ptr<Playlist>> Playlist::fromData(base::Bytes bytes) {
     ACMData::Opened opened = ACMData::initWithData(std::move(bytes));
     if (!opened) {
         base::log("WARNING: can't load ACM data");
-        return nullptr;
+        return opened.failure();
     }
     std::unique_ptr<Playlist> p(new Playlist());
     std::unique_ptr<ACMData> source = std::move(opened).value();

@@ -7,6 +7,7 @@
 // everything the audio thread shares with it is atomic.
 
 #include "base/bytes.h"
+#include "base/result.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,12 +32,13 @@ namespace playback {
 class Playlist {
 public:
     // One source per file that opens (the others are logged and left out); epilogues pair with the
-    // files by position. Empty when no file opens.
-    static std::unique_ptr<Playlist>
+    // files by position. When no file opens, why: the file's own reason for a single file, else
+    // that none opened, with the first file's reason as the cause.
+    static base::Result<std::unique_ptr<Playlist>>
     fromFiles(const std::vector<std::string> &files,
               const std::optional<std::vector<std::string>> &epilogues);
-    // One sound from bytes; empty when no source accepts them (logged).
-    static std::unique_ptr<Playlist> fromData(base::Bytes bytes);
+    // One sound from bytes; the source's reason when none accepts them (logged).
+    static base::Result<std::unique_ptr<Playlist>> fromData(base::Bytes bytes);
 
     ~Playlist();
     Playlist(const Playlist &) = delete;

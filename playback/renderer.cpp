@@ -15,27 +15,28 @@ ACMRenderer::~ACMRenderer() {
     playback::withdrawRenderer(this);
 }
 
-std::unique_ptr<ACMRenderer>
-ACMRenderer::initWithPlaylist(std::vector<std::string> files,
-                              std::optional<std::vector<std::string>> epilogues) {
-    std::unique_ptr<playback::Playlist> playlist = playback::Playlist::fromFiles(files, epilogues);
-    if (!playlist) return nullptr;
-    std::unique_ptr<ACMRenderer> r(new ACMRenderer(std::move(playlist)));
+ACMRenderer::Made ACMRenderer::initWithPlaylist(std::vector<std::string> files,
+                                                std::optional<std::vector<std::string>> epilogues) {
+    base::Result<std::unique_ptr<playback::Playlist>> playlist =
+        playback::Playlist::fromFiles(files, epilogues);
+    if (!playlist) return playlist.failure();
+    std::unique_ptr<ACMRenderer> r(new ACMRenderer(std::move(playlist).value()));
     r->_acmFiles = std::move(files);
     r->_epilogueFiles = std::move(epilogues);
     return r;
 }
 
-std::unique_ptr<ACMRenderer> ACMRenderer::initWithData(base::Bytes bytes) {
+ACMRenderer::Made ACMRenderer::initWithData(base::Bytes bytes) {
     if (!bytes) bytes = base::makeBytes({});
-    std::unique_ptr<playback::Playlist> playlist = playback::Playlist::fromData(bytes);
-    if (!playlist) return nullptr;
-    std::unique_ptr<ACMRenderer> r(new ACMRenderer(std::move(playlist)));
+    base::Result<std::unique_ptr<playback::Playlist>> playlist =
+        playback::Playlist::fromData(bytes);
+    if (!playlist) return playlist.failure();
+    std::unique_ptr<ACMRenderer> r(new ACMRenderer(std::move(playlist).value()));
     r->_data = std::move(bytes);
     return r;
 }
 
-std::unique_ptr<ACMRenderer> ACMRenderer::copy() const {
+ACMRenderer::Made ACMRenderer::copy() const {
     if (_data) return initWithData(_data);
     return initWithPlaylist(_acmFiles, _epilogueFiles);
 }

@@ -29,15 +29,15 @@ class Voice;
 class ACMRenderer {
 public:
     // One source per file that opens (the others are logged and left out); epilogues pair with the
-    // files by position. Empty when no file opens.
-    static std::unique_ptr<ACMRenderer>
-    initWithPlaylist(std::vector<std::string> files,
-                     std::optional<std::vector<std::string>> epilogues = std::nullopt);
-    // One sound from bytes (a sound taken from an archive); empty when no source accepts them.
-    static std::unique_ptr<ACMRenderer> initWithData(base::Bytes bytes);
+    // files by position. Why not, when no file opens (playback::Playlist::fromFiles).
+    using Made = base::Result<std::unique_ptr<ACMRenderer>>;
+    static Made initWithPlaylist(std::vector<std::string> files,
+                                 std::optional<std::vector<std::string>> epilogues = std::nullopt);
+    // One sound from bytes (a sound taken from an archive); why not, when no source accepts them.
+    static Made initWithData(base::Bytes bytes);
     // A new renderer over the same files or bytes, with fresh state: no delegate, gain 0.5, not
     // looping, loop index 0, EpilogueNone, position 0.
-    std::unique_ptr<ACMRenderer> copy() const;
+    Made copy() const;
 
     // Takes its voice out of the mix first, so no callback reads the sources while they go.
     ~ACMRenderer();

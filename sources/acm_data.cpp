@@ -43,6 +43,7 @@ ACMData::Opened ACMData::initWithPath(const std::string &path) {
     base::Result<std::vector<uint8_t>> read = base::readFile(path);
     int e = ACM_ERR_OPEN;
     std::unique_ptr<ACMData> source;
+    const bool empty = read && read->empty();
     if (read) {
         source = _open(base::makeBytes(std::move(*read)), e);
     } else {
@@ -55,7 +56,7 @@ ACMData::Opened ACMData::initWithPath(const std::string &path) {
     }
     base::log("WARNING: can't find acm file named %s; %s", path.c_str(), acm_strerror(e));
     if (!read) return base::Failure(read.failure().reason, path);
-    return base::Failure(decoderReason(e), path);
+    return base::Failure(empty ? "the file is empty" : decoderReason(e), path);
 }
 
 ACMData::Opened ACMData::initWithData(base::Bytes bytes) {

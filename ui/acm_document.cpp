@@ -115,8 +115,14 @@ bool ACMDocument::readFromURL(const QString &path, const QString &type,
     }
 
     if (!files) return false;
-    setRenderer(ACMRenderer::initWithPlaylist(std::move(*files), std::move(epilogues)));
-    if (!_renderer) return false;
+    ACMRenderer::Made renderer =
+        ACMRenderer::initWithPlaylist(std::move(*files), std::move(epilogues));
+    if (!renderer) {
+        // Which file did not open and why: the sound itself, or a part of the playlist.
+        if (error) *error = ui::couldNotOpen(path, ui::reasonText(renderer.failure(), path));
+        return false;
+    }
+    setRenderer(std::move(renderer).value());
     _renderer->setDelegate(this);
     if (loopIndex != 0) _renderer->setLoopIndex(static_cast<uint64_t>(loopIndex));
     return true;

@@ -276,13 +276,19 @@ void ACMDocumentCommon::exportAIFF(QObject *) {
 void ACMDocumentCommon::aiffExportDidEnd(const ui::PanelAnswer &panel, int returnCode, void *) {
     if (returnCode != 1 || panel.paths.isEmpty()) return;
     const QString path = panel.paths.first();
-    std::unique_ptr<ACMRenderer> r = copyRendererForAIFFExport();
-    if (!r) return;
-    // A name ending in .acm asks for the games' own format; every other one gets AIFF.
-    const bool acm = QFileInfo(path).suffix().compare(u"acm", Qt::CaseInsensitive) == 0;
-    const base::Status result = acm ? r->exportToURL(file_names::toBytes(path), ExportFormat::ACM)
-                                    : r->exportAIFFToURL(file_names::toBytes(path));
-    r.reset();
+    base::Status result;
+    {
+        // Gone, with its sources, before anything is shown.
+        ACMRenderer::Made r = copyRendererForAIFFExport();
+        // A name ending in .acm asks for the games' own format; every other one gets AIFF.
+        const bool acm = QFileInfo(path).suffix().compare(u"acm", Qt::CaseInsensitive) == 0;
+        if (!r)
+            result = r.failure();
+        else if (acm)
+            result = r->exportToURL(file_names::toBytes(path), ExportFormat::ACM);
+        else
+            result = r->exportAIFFToURL(file_names::toBytes(path));
+    }
     if (result) return;
 
     Parlandi &parlandi = Parlandi::sharedParlandi();
@@ -291,14 +297,15 @@ void ACMDocumentCommon::aiffExportDidEnd(const ui::PanelAnswer &panel, int retur
                         ui::stringWithFormat(parlandi.copyLocalizedTitle("__EXPORT_FAILED__"),
                                              {QFileInfo(path).fileName()}),
                         QMessageBox::Ok, _docWindow);
-    box->setInformativeText(QString::fromStdString(result.failure().reason));
+    box->setInformativeText(ui::reasonText(result.failure(), path));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();
 }
 
-std::unique_ptr<ACMRenderer> ACMDocumentCommon::copyRendererForAIFFExport() {
-    return _renderer ? _renderer->copy() : nullptr;
+ACMRenderer::Made ACMDocumentCommon::copyRendererForAIFFExport() {
+    if (!_renderer) return base::Failure("there is no sound to export");
+    return _renderer->copy();
 }
 
 QString ACMDocumentCommon::AIFFFilename() {

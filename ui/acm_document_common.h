@@ -72,8 +72,8 @@ public:
     void resume();
     bool isSuspended() const { return _suspendedInBackground; }
 
-    // A new renderer for the export, owned by the caller; none when there is nothing to export.
-    virtual std::unique_ptr<ACMRenderer> copyRendererForAIFFExport();
+    // A new renderer for the export, owned by the caller; why not when there is nothing to export.
+    virtual ACMRenderer::Made copyRendererForAIFFExport();
     // The suggested file name: the document's file name with the extension "aiff".
     virtual QString AIFFFilename();
 

@@ -11,11 +11,13 @@
 #include "ui/document_types.h"
 #include "ui/double_slider.h"
 #include "ui/layout_registry.h"
+#include "ui/string_format.h"
 
 #include "ui_BIFFDocument.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -123,6 +125,8 @@ void BIFFDocument::connectLayout(QWidget *content) {
     _text = outlet<QPlainTextEdit>(content, "text");
     _search = outlet<QLineEdit>(content, "search");
     _loadProgress = outlet<QProgressBar>(content, "loadProgress");
+    _stateText = outlet<QLabel>(content, "stateText");
+    if (_stateText) _stateText->hide();
     if (_table) {
         _table->setDataSource(this);
         _table->setDelegate(this);
@@ -272,14 +276,30 @@ void BIFFDocument::_makeRendererForEntry(int64_t i) {
         _renderer->stop();
         setRenderer(nullptr);
     }
-    std::unique_ptr<ACMRenderer> renderer =
+    ACMRenderer::Made renderer =
         ACMRenderer::initWithData(_data->dataAtIndex(static_cast<uint32_t>(i)));
+    if (_stateText) {
+        _stateText->setText(renderer ? QString() : _cannotPlay(i, renderer.failure()));
+        _stateText->setVisible(!renderer);
+    }
     if (!renderer) return;
     renderer->setDelegate(this);
     renderer->setAmp(_ampSlider ? static_cast<double>(_ampSlider->floatValue()) : 0.0);
     renderer->setDoesLoop(_loopButton && _loopButton->isChecked());
     _rendererEntry = i;
-    setRenderer(std::move(renderer));
+    setRenderer(std::move(renderer).value());
+}
+
+QString BIFFDocument::_entryTitle(int64_t i) const {
+    const uint32_t f = _data->strings()[i].loc() & kFileIndexMask;
+    const std::optional<std::string> name = _texts.resourceName(f);
+    return name ? QString::fromStdString(*name) : QString::number(f);
+}
+
+QString BIFFDocument::_cannotPlay(int64_t i, const base::Failure &why) const {
+    return ui::stringWithFormat(
+        Parlandi::sharedParlandi().copyLocalizedTitle("__ENTRY_CANNOT_PLAY__"),
+        {_entryTitle(i), ui::sentenceFrom(why.reason)});
 }
 
 bool BIFFDocument::canPlay() const {
@@ -287,10 +307,7 @@ bool BIFFDocument::canPlay() const {
 }
 
 QString BIFFDocument::soundTitle() const {
-    if (!_renderer) return {};
-    const uint32_t f = _data->strings()[_rendererEntry].loc() & kFileIndexMask;
-    const std::optional<std::string> name = _texts.resourceName(f);
-    return name ? QString::fromStdString(*name) : QString::number(f);
+    return _renderer ? _entryTitle(_rendererEntry) : QString();
 }
 
 QString BIFFDocument::soundComment() const {
@@ -326,10 +343,13 @@ void BIFFDocument::windowDidReceiveSpace(QObject *sender) {
     ACMDocumentCommon::startStop(sender);
 }
 
-std::unique_ptr<ACMRenderer> BIFFDocument::copyRendererForAIFFExport() {
+ACMRenderer::Made BIFFDocument::copyRendererForAIFFExport() {
     const int64_t i = _selectedEntry();
-    if (i < 0) return nullptr;
-    return ACMRenderer::initWithData(_data->dataAtIndex(static_cast<uint32_t>(i)));
+    if (i < 0) return base::Failure("no sound is selected");
+    ACMRenderer::Made renderer =
+        ACMRenderer::initWithData(_data->dataAtIndex(static_cast<uint32_t>(i)));
+    if (!renderer) return base::Failure(file_names::toBytes(_cannotPlay(i, renderer.failure())));
+    return renderer;
 }
 
 QString BIFFDocument::AIFFFilename() {

@@ -29,6 +29,7 @@
 #include <vector>
 
 class KEYData;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -96,8 +97,9 @@ public:
     QString soundTitle() const override;
     QString soundComment() const override;
 
-    // A renderer over the selected entry's bytes; none without a selection.
-    std::unique_ptr<ACMRenderer> copyRendererForAIFFExport() override;
+    // A renderer over the selected entry's bytes; without a selection, or when the entry cannot be
+    // decoded, why not.
+    ACMRenderer::Made copyRendererForAIFFExport() override;
     // "<archive>-<name>.aiff", "<archive>-<file index>.aiff" without a name, "<archive>.aiff"
     // without a selection.
     QString AIFFFilename() override;
@@ -115,8 +117,13 @@ protected:
     int64_t _entryForRow(int64_t row) const;
     // The entry of the selected row; -1 when no row is selected.
     int64_t _selectedEntry() const;
-    // Replaces the renderer by one over entry i, with the window's volume and loop switch.
+    // Replaces the renderer by one over entry i, with the window's volume and loop switch; when
+    // the entry cannot be decoded there is none, and the state text says why.
     void _makeRendererForEntry(int64_t i);
+    // Entry i by its name, or its file index when it has none.
+    QString _entryTitle(int64_t i) const;
+    // "<entry> cannot be played. <why>", localized.
+    QString _cannotPlay(int64_t i, const base::Failure &why) const;
     // The string-table text of entry i: empty without a name or a text; none while the name's
     // text is not parsed yet.
     std::optional<QString> _textOfEntry(int64_t i) const;
@@ -132,6 +139,7 @@ protected:
     QPlainTextEdit *_text = nullptr;
     QLineEdit *_search = nullptr;
     QProgressBar *_loadProgress = nullptr;
+    QLabel *_stateText = nullptr; // what the last play request found; hidden when empty
     int64_t _lastSelectedRow = -1;
     bool _didSelect = false;
     int64_t _rendererEntry = -1; // the entry the renderer plays

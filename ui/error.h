@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QString>
 
 #include <string>
@@ -24,5 +26,10 @@ Error couldNotOpen(const QString &path, const QString &reason = {});
 QString sentence(QString reason);
 // The same for a reason the layers below hand back, its file names kept as bytes.
 QString sentenceFrom(const std::string &reason);
+
+// A failure a layer below handed back, as the informative text of a message about the file at
+// path: its sentence, then its cause's on a line of its own, each after the name of the file it
+// is about when that is another ("TOWNA.acm: The file is empty.").
+QString reasonText(const base::Failure &failure, const QString &path);
 
 } // namespace ui

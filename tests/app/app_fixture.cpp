@@ -38,14 +38,6 @@ void flushEvents() {
     }
 }
 
-std::vector<QMessageBox *> messageBoxes() {
-    std::vector<QMessageBox *> boxes;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            boxes.push_back(box);
-    return boxes;
-}
-
 std::string writeACM(const support::TempDir &dir, const std::string &name, uint32_t frames,
                      bool wavc) {
     const uint32_t channels = wavc ? 1 : 2;

@@ -4,6 +4,7 @@
 // main does it), audio outputs pulled by hand, ACM and MUS fixtures, and a resource folder whose
 // "mus.py" a test can replace.
 
+#include "tests/support/qt/message_boxes.h"
 #include "tests/support/qt/tracked_outputs.h"
 #include "tests/support/temp_dir.h"
 #include "ui/acm_document.h"
@@ -27,8 +28,7 @@ using support::latestOutput;
 
 // Delivers the renderers' notifications and queued calls, and deletes what was scheduled for it.
 void flushEvents();
-// The message boxes on screen.
-std::vector<QMessageBox *> messageBoxes();
+using support::messageBoxes;
 
 // A stereo lossless ACM file of `frames` frames; with wavc, a mono file behind a WAVC header.
 std::string writeACM(const support::TempDir &dir, const std::string &name, uint32_t frames,

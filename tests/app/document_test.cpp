@@ -216,6 +216,36 @@ TEST_F(DocumentTest, NamesThatAreNotUTF8OpenAndExportExactly) {
     EXPECT_TRUE(std::filesystem::is_regular_file(output));
 }
 
+// A sound that does not open, or a playlist none of whose sounds open, says which file and why.
+TEST_F(DocumentTest, WhatDoesNotPlayIsNamedWithItsReason) {
+    const std::string riff = dir.write("voice.wav", std::string("RIFF\x24\0\0\0WAVEfmt "));
+    dir.write("TOWN/TOWNA.acm", std::string());
+    const std::string town = dir.write("TOWN.mus", std::string("TOWN\n1\nA\n"));
+    dir.write("TWO/TWOA.acm", std::string());
+    const std::string two = dir.write("TWO.mus", std::string("TWO\n2\nA\nB\n"));
+    const struct {
+        std::string path;
+        const char *text;
+        const char *reason;
+    } cases[] = {
+        {riff, "The file “voice.wav” could not be opened.",
+         "Not an ACM stream or an Ogg Vorbis file."},
+        {town, "The file “TOWN.mus” could not be opened.", "TOWNA.acm: The file is empty."},
+        {two, "The file “TWO.mus” could not be opened.",
+         "None of the playlist's sounds can be opened.\nTWOA.acm: The file is empty."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(open(c.path), nullptr);
+        const std::vector<QMessageBox *> boxes = messageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0]->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(boxes[0]->informativeText(), QString::fromUtf8(c.reason));
+        boxes[0]->close();
+        flushEvents();
+    }
+}
+
 TEST_F(DocumentTest, TypeItDoesNotHandleIsRefusedWithTheTypeName) {
     const std::string path = writeACM(dir, "archive.bif", 100);
     ACMDocument doc;

@@ -5,6 +5,7 @@
 
 #include "archives/parse_progress.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/qt/message_boxes.h"
 #include "tests/support/qt/tracked_outputs.h"
 #include "tests/support/temp_dir.h"
 #include "ui/biff_document.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 class QAction;
+class QMessageBox;
 
 namespace bifftest {
 
@@ -28,6 +30,7 @@ using support::latestOutput;
 // Delivers what the renderers noted and the pending events; then deletes what was closed.
 void flushEvents();
 void flushDeletions();
+using support::messageBoxes;
 
 // An ACM stream of frames stereo frames.
 std::vector<uint8_t> acmBytes(uint32_t frames = 8192);
@@ -67,6 +70,7 @@ public:
     using BIFFDocument::_lastSelectedRow;
     using BIFFDocument::_loadProgress;
     using BIFFDocument::_search;
+    using BIFFDocument::_stateText;
     using BIFFDocument::_table;
     using BIFFDocument::_text;
     using BIFFDocument::_timer;

@@ -197,10 +197,7 @@ TEST_F(BIFFLoading, MalformedArchivesOpenedTogetherAreToldInOneMessageEachWithIt
     ui::DocumentController::sharedDocumentController().openDocumentsWithContentsOfURLs(paths);
     flushEvents();
     EXPECT_TRUE(ui::DocumentController::sharedDocumentController().documents().empty());
-    std::vector<QMessageBox *> boxes;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            boxes.push_back(box);
+    const std::vector<QMessageBox *> boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->text(), "4 files could not be opened.");
     const std::string noSounds = "This archive contains no sounds. ";

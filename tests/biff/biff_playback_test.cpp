@@ -5,10 +5,15 @@
 #include "ui/image_button.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
+
+#include <filesystem>
 
 using namespace bifftest;
 
@@ -203,22 +208,49 @@ TEST_F(BIFFPlayback, ClosingTheWindowReleasesTheRenderer) {
     EXPECT_FALSE(latestOutput()->started()) << "nothing sounds through it any more";
 }
 
-TEST_F(BIFFPlayback, AnEntryThatCannotBeDecodedGivesNoRenderer) {
+// The play rules stay (no renderer; the button does nothing; Return shows the pause images), and
+// the window says why, as does an export of the entry.
+TEST_F(BIFFPlayback, AnEntryThatCannotBeDecodedGivesNoRendererAndSaysWhy) {
     TestGame g;
-    TestBIFFDocument *doc = openLoaded(g.addArchive("Broken.bif", {{0, "NOISE", std::nullopt}}));
+    const std::string archive = g.addArchive(
+        "Broken.bif", {{0, "NOISE", std::nullopt}, {1, "TUNE", std::nullopt, acmBytes()}});
+    g.writeIndex();
+    TestBIFFDocument *doc = openLoaded(archive);
     ASSERT_TRUE(doc);
     tick(doc);
     const qint64 playImage = doc->_startStopButton->image().cacheKey();
+    ASSERT_TRUE(doc->_stateText);
+    EXPECT_TRUE(doc->_stateText->isHidden());
+    const QString why = "NOISE cannot be played. Not an ACM stream or an Ogg Vorbis file.";
 
     doc->_startStopButton->click();
     EXPECT_FALSE(doc->_renderer);
     EXPECT_EQ(doc->_startStopButton->image().cacheKey(), playImage) << "the button does nothing";
+    EXPECT_EQ(doc->_stateText->text(), why);
+    EXPECT_FALSE(doc->_stateText->isHidden());
 
     pressKey(doc, Qt::Key_Return, "\r");
     EXPECT_FALSE(doc->_renderer);
     EXPECT_EQ(doc->_startStopButton->image().cacheKey(),
               ACMDocumentCommon::buttonImages().pause.cacheKey())
         << "Return still runs the base start/stop";
+    EXPECT_EQ(doc->_stateText->text(), why);
+
+    const std::string output = (g.dir().path() / "Broken-NOISE.aiff").string();
+    doc->aiffExportDidEnd({1, {QString::fromStdString(output)}}, 1, nullptr);
+    flushEvents();
+    const std::vector<QMessageBox *> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->text(), "The AIFF file “Broken-NOISE.aiff” could not be written.");
+    EXPECT_EQ(boxes[0]->informativeText(), why);
+    EXPECT_FALSE(std::filesystem::exists(output));
+    boxes[0]->close();
+
+    // A sound that plays clears the text.
+    doc->_table->selectRowExclusively(1);
+    pressKey(doc, Qt::Key_Return, "\r");
+    ASSERT_TRUE(doc->_renderer);
+    EXPECT_TRUE(doc->_stateText->isHidden());
 }
 
 TEST_F(BIFFPlayback, StartingOneArchivePausesAnotherAndStoppingItResumesThatOne) {

@@ -107,7 +107,7 @@ TEST_P(Export, EveryEntryThenTheFinalEpilogueWhateverThePlayState) {
     Recorder rec;
     std::vector<std::string> files{f.add("a", 100, 1), f.add("b", 200, 2), f.add("c", 40000, 3)};
     auto fin = f.add("fin", 50, 6);
-    auto r = ACMRenderer::initWithPlaylist(
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist(
         files, std::vector<std::string>{f.add("pa", 30, 4), f.add("pb", 40, 5), fin});
     ASSERT_TRUE(r);
     r->setDoesLoop(true);
@@ -120,7 +120,7 @@ TEST_P(Export, EveryEntryThenTheFinalEpilogueWhateverThePlayState) {
 
     std::vector<std::string> expected = files;
     expected.push_back(fin);
-    auto copy = r->copy();
+    std::unique_ptr<ACMRenderer> copy = r->copy();
     ASSERT_TRUE(copy);
     for (ACMRenderer *renderer : {r.get(), copy.get()}) {
         base::Status result = run(*renderer, out());
@@ -142,7 +142,7 @@ TEST_P(Export, WithoutAFinalEpilogueOnlyTheEntries) {
     auto first = f.add("pa", 30, 4);
     using Epilogues = std::optional<std::vector<std::string>>;
     for (Epilogues epilogues : {Epilogues{}, Epilogues{{first, f.missing("gone")}}}) {
-        auto r = ACMRenderer::initWithPlaylist(files, epilogues);
+        std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist(files, epilogues);
         ASSERT_TRUE(r);
         ASSERT_TRUE(run(*r, out()));
         auto w = written();
@@ -172,7 +172,7 @@ TEST_P(Export, TheFirstEntryGivesRateAndChannels) {
     for (auto c : cases) {
         auto a = f.add("a" + std::to_string(c.channels), makeClip(300, c.channels, 1), c.rate);
         auto b = f.add("b" + std::to_string(c.channels), makeClip(200, c.channels, 2), c.rate);
-        auto r = ACMRenderer::initWithPlaylist({a, b});
+        std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({a, b});
         ASSERT_TRUE(r);
         ASSERT_TRUE(run(*r, out()));
         auto w = written();
@@ -186,7 +186,7 @@ TEST_P(Export, TheFirstEntryGivesRateAndChannels) {
 
 TEST_P(Export, AnInMemorySound) {
     Clip clip = makeClip(1234, 2, 9);
-    auto r = ACMRenderer::initWithData(
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithData(
         base::makeBytes(support::encodeLosslessACM(clip.samples, 2, 11025)));
     ASSERT_TRUE(r);
     ASSERT_TRUE(run(*r, out()));
@@ -201,7 +201,7 @@ TEST_P(Export, AVorbisEntryAsItsSourceDecodesIt) {
     const support::Pcm pcm = support::makeSignal(support::Signal::ToneAndNoise, 22050, 2, 30000);
     const std::string ogg = support::writeVorbisFile(f.dir, "v.ogg", pcm);
     auto a = f.add("a", 100, 1);
-    auto r = ACMRenderer::initWithPlaylist({a, ogg});
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({a, ogg});
     ASSERT_TRUE(r);
     ASSERT_TRUE(run(*r, out()));
 
@@ -223,7 +223,7 @@ TEST_P(Export, ReplacesAnExistingFileOnlyWhenItSucceeds) {
     LogCapture logs;
     f.dir.write(std::filesystem::path(out()).filename().string(), std::string("an older file"));
     auto a = f.add("a", 100, 1);
-    auto good = ACMRenderer::initWithPlaylist({a});
+    std::unique_ptr<ACMRenderer> good = ACMRenderer::initWithPlaylist({a});
     ASSERT_TRUE(good);
     ASSERT_TRUE(run(*good, out()));
     auto w = written();
@@ -236,7 +236,7 @@ TEST_P(Export, ReplacesAnExistingFileOnlyWhenItSucceeds) {
     std::vector<uint8_t> bytes = support::encodeLosslessACM(whole.samples, 2, 22050, false, 64);
     bytes.resize(bytes.size() / 2);
     const std::string cut = f.dir.write("cut.acm", bytes);
-    auto bad = ACMRenderer::initWithPlaylist({a, cut});
+    std::unique_ptr<ACMRenderer> bad = ACMRenderer::initWithPlaylist({a, cut});
     ASSERT_TRUE(bad);
     base::Status result = run(*bad, out());
     ASSERT_FALSE(result);
@@ -263,7 +263,7 @@ TEST_P(Export, ReplacesAnExistingFileOnlyWhenItSucceeds) {
 TEST_P(Export, AFailedWriteLeavesTheTargetAsItWas) {
     const std::string old =
         f.dir.write(std::filesystem::path(out()).filename().string(), std::string("an older file"));
-    auto r = ACMRenderer::initWithPlaylist({f.add("a", 200000, 1)});
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({f.add("a", 200000, 1)});
     ASSERT_TRUE(r);
     // Runs in the child: reports what it saw on stderr.
     auto exportWithALimit = [&] {
@@ -286,7 +286,7 @@ TEST_P(Export, EntriesOfAnotherChannelCountAreWrittenUnconverted) {
     auto a = f.add("a", makeClip(100, 2, 1));
     auto m = f.add("m", makeClip(101, 1, 2)); // 202 bytes: not a whole number of stereo frames
     auto c = f.add("c", makeClip(100, 2, 3));
-    auto r = ACMRenderer::initWithPlaylist({a, m, c});
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({a, m, c});
     ASSERT_TRUE(r);
     ASSERT_TRUE(run(*r, out()));
     auto w = written();
@@ -336,7 +336,8 @@ TEST(ACMExport, EveryEntryThenTheFinalEpilogueAtTheDefaultRate) {
     const std::vector<std::string> files{f.add("a", music(20000, 2, 1)),
                                          f.add("b", music(15000, 2, 2))};
     const std::string fin = f.add("fin", music(9000, 2, 3));
-    auto r = ACMRenderer::initWithPlaylist(files, std::vector<std::string>{fin});
+    std::unique_ptr<ACMRenderer> r =
+        ACMRenderer::initWithPlaylist(files, std::vector<std::string>{fin});
     ASSERT_TRUE(r);
     const std::string out = (f.dir.path() / "out.acm").string();
     const base::Status result = r->exportToURL(out, ExportFormat::ACM);
@@ -357,7 +358,7 @@ TEST(ACMExport, AMonoSoundIsWrittenAsWAVC) {
     Harness h;
     Files f;
     const std::string a = f.add("a", music(12000, 1, 4), 11025);
-    auto r = ACMRenderer::initWithPlaylist({a});
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({a});
     ASSERT_TRUE(r);
     const std::string out = (f.dir.path() / "out.acm").string();
     ASSERT_TRUE(r->exportToURL(out, ExportFormat::ACM));
@@ -376,14 +377,15 @@ TEST(ACMExport, AFailureKeepsTheTarget) {
     Clip whole = makeClip(3000, 2, 2);
     std::vector<uint8_t> bytes = support::encodeLosslessACM(whole.samples, 2, 22050, false, 64);
     bytes.resize(bytes.size() / 2);
-    auto bad = ACMRenderer::initWithPlaylist({f.add("a", 100, 1), f.dir.write("cut.acm", bytes)});
+    std::unique_ptr<ACMRenderer> bad =
+        ACMRenderer::initWithPlaylist({f.add("a", 100, 1), f.dir.write("cut.acm", bytes)});
     ASSERT_TRUE(bad);
     base::Status result = bad->exportToURL(out, ExportFormat::ACM);
     ASSERT_FALSE(result);
     ASSERT_TRUE(result.failure().cause);
     EXPECT_EQ(slurp(out), "an older file");
 
-    auto good = ACMRenderer::initWithPlaylist({f.add("b", 100, 1)});
+    std::unique_ptr<ACMRenderer> good = ACMRenderer::initWithPlaylist({f.add("b", 100, 1)});
     ASSERT_TRUE(good);
     result = good->exportToURL((std::filesystem::path(out) / "x").string(), ExportFormat::ACM);
     ASSERT_FALSE(result);
@@ -396,7 +398,8 @@ TEST(ACMExport, AFailureKeepsTheTarget) {
 TEST(AIFFExport, IsTheExportInAIFF) {
     Harness h;
     Files f;
-    auto r = ACMRenderer::initWithPlaylist({f.add("a", 300, 1), f.add("b", 200, 2)});
+    std::unique_ptr<ACMRenderer> r =
+        ACMRenderer::initWithPlaylist({f.add("a", 300, 1), f.add("b", 200, 2)});
     ASSERT_TRUE(r);
     const std::string viaAIFF = (f.dir.path() / "a.aiff").string();
     const std::string viaFormat = (f.dir.path() / "b.aiff").string();

@@ -21,8 +21,8 @@ TEST(Mixer, TwoRenderersSoundTogetherEachAtItsGainAndOnePausesAlone) {
     Files f;
     auto a = f.add("a", 600, 1);
     auto b = f.add("b", 600, 2);
-    auto first = ACMRenderer::initWithPlaylist({a});
-    auto second = ACMRenderer::initWithPlaylist({b});
+    std::unique_ptr<ACMRenderer> first = ACMRenderer::initWithPlaylist({a});
+    std::unique_ptr<ACMRenderer> second = ACMRenderer::initWithPlaylist({b});
     ASSERT_TRUE(first && second);
     first->setAmp(0.5);
     second->setAmp(0.25);
@@ -50,7 +50,7 @@ TEST(Mixer, AGainChangeRampsOverOneBuffer) {
     Harness h;
     Files f;
     auto a = f.add("a", 1000, 1);
-    auto r = ACMRenderer::initWithPlaylist({a});
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({a});
     ASSERT_TRUE(r);
     r->setAmp(1.0);
     r->start();
@@ -74,8 +74,8 @@ TEST(Mixer, TheOutputTakesTheRateOfWhatStartsAloneAndResamplesTheRest) {
     Files f;
     auto slow = f.add("slow", makeClip(300, 2, 1), 11025);
     auto fast = f.add("fast", makeClip(600, 2, 2), 22050);
-    auto low = ACMRenderer::initWithPlaylist({slow});
-    auto high = ACMRenderer::initWithPlaylist({fast});
+    std::unique_ptr<ACMRenderer> low = ACMRenderer::initWithPlaylist({slow});
+    std::unique_ptr<ACMRenderer> high = ACMRenderer::initWithPlaylist({fast});
     ASSERT_TRUE(low && high);
     low->start();
     EXPECT_EQ(h.output().rate(), 11025.0);

@@ -19,7 +19,7 @@ TEST(SamplePump, OnePullRunsAcrossEntriesAndPlayEndsInsideAPull) {
     Recorder rec;
     auto a = f.add("a.acm", 1000, 1);
     auto b = f.add("b.acm", 500, 2);
-    auto r = ACMRenderer::initWithPlaylist({a, b});
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({a, b});
     ASSERT_TRUE(r);
     r->start();
     r->setDelegate(&rec);
@@ -48,7 +48,7 @@ TEST(SamplePump, PullsAfterTheEndAreSilentAndReportTheEndAgain) {
     Files f;
     Recorder rec;
     auto a = f.add("a.acm", 100, 1);
-    auto r = ACMRenderer::initWithPlaylist({a});
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({a});
     ASSERT_TRUE(r);
     r->setDelegate(&rec);
     r->setAmp(1.0); // before the start: the voice starts at this gain, with no ramp
@@ -73,7 +73,7 @@ TEST(SamplePump, LoopingResumesAtTheLoopIndexFromItsFirstFrame) {
     std::vector<std::string> files;
     for (int i = 0; i < 4; ++i) files.push_back(f.add("e" + std::to_string(i), 100 * (i + 1), i));
     auto ending = f.add("end.acm", 50, 9);
-    auto r = ACMRenderer::initWithPlaylist(
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist(
         files, std::vector<std::string>{f.missing("x"), f.missing("x"), f.missing("x"), ending});
     ASSERT_TRUE(r);
     r->start();
@@ -115,7 +115,7 @@ TEST_P(EpilogueRequest, TheCurrentOrNextEpiloguePlaysThenPlayEnds) {
         epilogues.push_back(c.hasEpilogue[i] ? f.add("p" + std::to_string(i), 20 + 10 * i, 10 + i)
                                              : f.missing("none"));
     }
-    auto r = ACMRenderer::initWithPlaylist(files, epilogues);
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist(files, epilogues);
     ASSERT_TRUE(r);
     r->start();
     r->setDelegate(&rec);
@@ -158,7 +158,8 @@ TEST(SamplePump, EpilogueFramesAreCountedApart) {
     auto b = f.add("b", 100, 2);
     auto pa = f.add("pa", 40, 3);
     auto pb = f.add("pb", 60, 4);
-    auto r = ACMRenderer::initWithPlaylist({a, b}, std::vector<std::string>{pa, pb});
+    std::unique_ptr<ACMRenderer> r =
+        ACMRenderer::initWithPlaylist({a, b}, std::vector<std::string>{pa, pb});
     ASSERT_TRUE(r);
     r->start();
     r->setDoesLoop(true);
@@ -181,7 +182,8 @@ TEST(SamplePump, NotLoopingTheFinalEpilogueFollowsTheLastEntry) {
     auto a = f.add("a", 100, 1);
     auto b = f.add("b", 100, 2);
     auto fin = f.add("fin", 50, 3);
-    auto r = ACMRenderer::initWithPlaylist({a, b}, std::vector<std::string>{f.missing("n"), fin});
+    std::unique_ptr<ACMRenderer> r =
+        ACMRenderer::initWithPlaylist({a, b}, std::vector<std::string>{f.missing("n"), fin});
     ASSERT_TRUE(r);
     r->start();
     r->setDelegate(&rec);
@@ -213,7 +215,7 @@ TEST(SamplePump, MonoGoesToBothChannels) {
     Harness h;
     Files f;
     auto m = f.add("m.wav", 300, 5, 1);
-    auto r = ACMRenderer::initWithPlaylist({m});
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({m});
     ASSERT_TRUE(r);
     r->start();
     EXPECT_EQ(r->channels(), 1u);
@@ -227,7 +229,7 @@ TEST(SamplePump, SamplesAreScaledBy32767AndTheGain) {
     Files f;
     Clip clip{{32767, -32768, 16384, -1, 0, 1234}, 2};
     auto path = f.add("s.acm", clip);
-    auto r = ACMRenderer::initWithPlaylist({path});
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({path});
     ASSERT_TRUE(r);
     r->start();
     EXPECT_EQ(r->amp(), 0.5);
@@ -254,7 +256,7 @@ TEST(SamplePump, ProgressIsNotedOncePerPullAndCoalesced) {
     Harness h;
     Files f;
     Recorder rec;
-    auto r = ACMRenderer::initWithPlaylist({f.add("a", 1000, 1)});
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({f.add("a", 1000, 1)});
     ASSERT_TRUE(r);
     r->start();
     h.output().pull(10); // no delegate: nothing noted
@@ -295,7 +297,7 @@ TEST(SamplePump, ASourceThatStopsShortEndsAndPlayMovesOn) {
     ASSERT_GT(decodable, 0u);
     ASSERT_LT(decodable, 1000u);
 
-    auto r = ACMRenderer::initWithPlaylist({cut, b});
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({cut, b});
     ASSERT_TRUE(r);
     r->start();
     r->setDelegate(&rec);
@@ -318,7 +320,8 @@ TEST(SamplePump, PlaylistsOfEmptySourcesHaveNoExtentAndNeverSpin) {
     Recorder rec;
     auto e1 = writeEmpty(f, "e1.acm");
     auto e2 = writeEmpty(f, "e2.acm");
-    auto r = ACMRenderer::initWithPlaylist({e1, e2}, std::vector<std::string>{e1, e2});
+    std::unique_ptr<ACMRenderer> r =
+        ACMRenderer::initWithPlaylist({e1, e2}, std::vector<std::string>{e1, e2});
     ASSERT_TRUE(r);
     r->start();
     ASSERT_EQ(r->totalPCM(), 0u);
@@ -345,7 +348,7 @@ TEST(SamplePump, PlaylistsOfEmptySourcesHaveNoExtentAndNeverSpin) {
 TEST(SamplePump, StartStopAndSeekKeepTheOneOutputOpen) {
     Harness h;
     Files f;
-    auto r = ACMRenderer::initWithPlaylist({f.add("a", 100, 1)});
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({f.add("a", 100, 1)});
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->playing());
     r->stop();
@@ -378,7 +381,7 @@ TEST(SamplePump, OutputOpenedAtTheRateOfTheLastFileThatOpened) {
     Files f;
     auto a = f.add("a", makeClip(100, 2, 1), 22050);
     auto b = f.add("b", makeClip(100, 2, 2), 44100);
-    auto r = ACMRenderer::initWithPlaylist({a, b, f.missing("gone")});
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({a, b, f.missing("gone")});
     ASSERT_TRUE(r);
     r->start();
     EXPECT_EQ(h.output().rate(), 44100.0);
@@ -390,12 +393,13 @@ TEST(SamplePump, AnOutputThatCannotBeSetUpLeavesTheRendererStopped) {
     Files f;
     LogCapture logs;
     auto a = f.add("a", 100, 1);
-    auto r = ACMRenderer::initWithPlaylist({a});
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({a});
     ASSERT_TRUE(r) << "a renderer needs no output until it plays";
     r->start();
     EXPECT_FALSE(r->playing());
     EXPECT_EQ(logs.count("_initAUGraph: 22050.000000 failed: 'fail'"), 1u);
-    auto memory = ACMRenderer::initWithData(base::makeBytes(*base::readFile(a)));
+    std::unique_ptr<ACMRenderer> memory =
+        ACMRenderer::initWithData(base::makeBytes(*base::readFile(a)));
     ASSERT_TRUE(memory);
     memory->start();
     EXPECT_FALSE(memory->playing());

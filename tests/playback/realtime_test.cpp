@@ -245,10 +245,11 @@ TEST(RealTime, TheCallbackAllocatesLocksAndCallsNothingThroughEveryTransition) {
         files.push_back(f.add("e" + std::to_string(i), 3000 + 700 * i, i));
         epilogues.push_back(f.add("p" + std::to_string(i), 900, 10 + i));
     }
-    auto music = ACMRenderer::initWithPlaylist(files, epilogues);
+    std::unique_ptr<ACMRenderer> music = ACMRenderer::initWithPlaylist(files, epilogues);
     // Vorbis at another rate, mono: decoded by libvorbisfile and resampled.
     const auto pcm = support::makeSignal(support::Signal::Tone, 11025, 1, 11025);
-    auto voice = ACMRenderer::initWithPlaylist({support::writeVorbisFile(f.dir, "v.ogg", pcm)});
+    std::unique_ptr<ACMRenderer> voice =
+        ACMRenderer::initWithPlaylist({support::writeVorbisFile(f.dir, "v.ogg", pcm)});
     ASSERT_TRUE(music && voice);
     music->setDelegate(&rec);
     music->setDoesLoop(true);

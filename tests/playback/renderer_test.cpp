@@ -21,7 +21,8 @@ TEST(Renderer, AMissingFileIsLeftOutAndTheOthersKeepTheirEpilogues) {
     auto b = f.missing("b.acm");
     auto c = f.add("c", 300, 3);
     auto pa = f.add("pa", 20, 4), pb = f.add("pb", 30, 5), pc = f.add("pc", 40, 6);
-    auto r = ACMRenderer::initWithPlaylist({a, b, c}, std::vector<std::string>{pa, pb, pc});
+    std::unique_ptr<ACMRenderer> r =
+        ACMRenderer::initWithPlaylist({a, b, c}, std::vector<std::string>{pa, pb, pc});
     ASSERT_TRUE(r);
     r->start();
     EXPECT_EQ(logs.exact("WARNING: can't find acm file named " + b), 1u);
@@ -54,7 +55,7 @@ TEST(Renderer, InMemorySoundPlaysAndBadBytesYieldNothing) {
     Files f;
     LogCapture logs;
     Clip clip = makeClip(200, 2, 7);
-    auto r = ACMRenderer::initWithData(
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithData(
         base::makeBytes(support::encodeLosslessACM(clip.samples, 2, 22050)));
     ASSERT_TRUE(r);
     r->start();
@@ -122,7 +123,8 @@ TEST(Renderer, ATildeInAnEpiloguePathIsTheHomeDirectory) {
     const char *home = std::getenv("HOME");
     std::string saved = home ? home : "";
     setenv("HOME", f.dir.path().c_str(), 1);
-    auto r = ACMRenderer::initWithPlaylist({a}, std::vector<std::string>{"~/p"});
+    std::unique_ptr<ACMRenderer> r =
+        ACMRenderer::initWithPlaylist({a}, std::vector<std::string>{"~/p"});
     if (home)
         setenv("HOME", saved.c_str(), 1);
     else
@@ -151,7 +153,7 @@ TEST(Renderer, EpilogueStateTransitionsNotifyOncePerChange) {
         files.push_back(f.add("e" + std::to_string(i), 100, i));
         epilogues.push_back(f.add("p" + std::to_string(i), 30, 10 + i));
     }
-    auto r = ACMRenderer::initWithPlaylist(files, epilogues);
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist(files, epilogues);
     ASSERT_TRUE(r);
     r->start();
     r->setDelegate(&rec);
@@ -201,7 +203,8 @@ TEST(Renderer, WithoutAnEpilogueListTheStateStaysNone) {
     Recorder rec;
     for (auto epilogues : {std::optional<std::vector<std::string>>{},
                            std::optional<std::vector<std::string>>{std::vector<std::string>{}}}) {
-        auto r = ACMRenderer::initWithPlaylist({f.add("a", 100, 1)}, epilogues);
+        std::unique_ptr<ACMRenderer> r =
+            ACMRenderer::initWithPlaylist({f.add("a", 100, 1)}, epilogues);
         ASSERT_TRUE(r);
         r->setDelegate(&rec);
         r->doEpilogue(true);
@@ -237,7 +240,7 @@ TEST_P(EpilogueRange, RunsFromTheOwningEntrysEndToTheEpiloguesEnd) {
     std::vector<std::string> epilogues{c.firstEpilogue ? f.add("pa", c.firstEpilogue, 4)
                                                        : f.missing("n"),
                                        f.missing("n"), f.add("fin", 100, 5)};
-    auto r = ACMRenderer::initWithPlaylist(files, epilogues);
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist(files, epilogues);
     ASSERT_TRUE(r);
     r->start();
     r->setDoesLoop(c.loops);
@@ -279,7 +282,7 @@ TEST_P(Seek, ClampsAndLandsOnTheEntryThatHoldsTheTarget) {
     Files f;
     Recorder rec;
     std::vector<std::string> files{f.add("a", 100, 1), f.add("b", 300, 2)};
-    auto r = ACMRenderer::initWithPlaylist(files);
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist(files);
     ASSERT_TRUE(r);
     r->start();
     r->setDelegate(&rec);
@@ -311,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Seek,
 TEST(Renderer, ASeekIntoTheCountedFinalEpilogueSelectsNoEntry) {
     Harness h;
     Files f;
-    auto r = ACMRenderer::initWithPlaylist(
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist(
         {f.add("a", 100, 1), f.add("b", 300, 2)},
         std::vector<std::string>{f.missing("n"), f.add("fin", 100, 3)});
     ASSERT_TRUE(r);
@@ -330,7 +333,7 @@ TEST(Renderer, ACopyStartsFreshAndTouchesNoOutput) {
     Files f;
     Recorder rec;
     std::vector<std::string> files{f.add("a", 100, 1), f.add("b", 200, 2)};
-    auto r = ACMRenderer::initWithPlaylist(
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist(
         files, std::vector<std::string>{f.add("pa", 30, 3), f.add("pb", 40, 4)});
     ASSERT_TRUE(r);
     r->start();
@@ -341,7 +344,7 @@ TEST(Renderer, ACopyStartsFreshAndTouchesNoOutput) {
     h.output().pull(150);
     r->doEpilogue(true);
 
-    auto copy = r->copy();
+    std::unique_ptr<ACMRenderer> copy = r->copy();
     ASSERT_TRUE(copy);
     EXPECT_EQ(h.outputs.size(), 1u) << "the copy opens no output of its own";
     EXPECT_EQ(copy->delegate(), nullptr);
@@ -359,10 +362,10 @@ TEST(Renderer, ACopyStartsFreshAndTouchesNoOutput) {
     copy->stop();
 
     Clip clip = makeClip(80, 2, 6);
-    auto memory = ACMRenderer::initWithData(
+    std::unique_ptr<ACMRenderer> memory = ACMRenderer::initWithData(
         base::makeBytes(support::encodeLosslessACM(clip.samples, 2, 8000)));
     ASSERT_TRUE(memory);
-    auto memoryCopy = memory->copy();
+    std::unique_ptr<ACMRenderer> memoryCopy = memory->copy();
     ASSERT_TRUE(memoryCopy);
     memoryCopy->start();
     EXPECT_EQ(h.output().rate(), 8000.0) << "nothing sounded: the output took the new rate";
@@ -375,7 +378,8 @@ TEST(Renderer, NotificationsNeverReachAGoneRendererOrAClearedDelegate) {
     Files f;
     Recorder rec;
     auto path = f.add("a", 100, 1);
-    auto r = ACMRenderer::initWithPlaylist({path}, std::vector<std::string>{path});
+    std::unique_ptr<ACMRenderer> r =
+        ACMRenderer::initWithPlaylist({path}, std::vector<std::string>{path});
     ASSERT_TRUE(r);
     r->start();
     r->setDelegate(&rec);

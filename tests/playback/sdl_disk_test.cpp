@@ -29,7 +29,7 @@ TEST(SDLDiskOutput, TheDeviceReceivesThePlaylistTimesTheGain) {
     std::vector<std::string> files{f.add("a", 5000, 1), f.add("b", 3000, 2)};
     CountFinish delegate;
     {
-        auto r = ACMRenderer::initWithPlaylist(files);
+        std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist(files);
         ASSERT_TRUE(r);
         r->setDelegate(&delegate);
         r->setAmp(0.75);

@@ -16,9 +16,9 @@ TEST(SDLFallback, RenderersOpenWhateverTheMachineHasAndWarnAtMostOnce) {
     Recorder heard;
     Files f;
     auto path = f.add("a", 4000, 1);
-    auto first = ACMRenderer::initWithPlaylist({path});
+    std::unique_ptr<ACMRenderer> first = ACMRenderer::initWithPlaylist({path});
     ASSERT_TRUE(first);
-    auto second = ACMRenderer::initWithPlaylist({path});
+    std::unique_ptr<ACMRenderer> second = ACMRenderer::initWithPlaylist({path});
     ASSERT_TRUE(second);
 
     // One after the other, as documents take turns.

@@ -44,7 +44,7 @@ TEST(SDLThreads, ControlCallsWhileThePumpRuns) {
         epilogues.push_back(f.add("p" + std::to_string(i), 700, 10 + i));
     }
     Document doc;
-    auto r = ACMRenderer::initWithPlaylist(files, epilogues);
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist(files, epilogues);
     ASSERT_TRUE(r);
     r->setDelegate(&doc);
     r->setDoesLoop(true);
@@ -75,7 +75,7 @@ TEST(SDLThreads, ControlCallsWhileThePumpRuns) {
         case 5: {
             r->setLoopIndex(i % 3);
             // A second voice joins the mix, leaves it, and goes while it sounds.
-            auto other = ACMRenderer::initWithPlaylist({files[i % 3]});
+            std::unique_ptr<ACMRenderer> other = ACMRenderer::initWithPlaylist({files[i % 3]});
             ASSERT_TRUE(other);
             other->start();
             other->stop();

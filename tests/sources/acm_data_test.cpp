@@ -111,7 +111,9 @@ TEST(ACMDataBuild, InputThatIsNeitherLogsVorbisThenNotAnACMFile) {
         EXPECT_THAT(log.lines(), ElementsAre(MatchesRegex(kVorbisRefusal),
                                              "WARNING: can't find acm file named " + path +
                                                  "; Not an ACM file"));
-        EXPECT_EQ(source.failure().reason, "not an ACM stream or an Ogg Vorbis file");
+        EXPECT_EQ(source.failure().reason, cases[i].empty()
+                                               ? "the file is empty"
+                                               : "not an ACM stream or an Ogg Vorbis file");
     }
     fixtures::LogCapture log;
     const ACMData::Opened none = ACMData::initWithData(nullptr);

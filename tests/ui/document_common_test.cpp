@@ -324,7 +324,7 @@ TEST_F(SaveSheetTest, CancelExportsNothing) {
     flushDeletions();
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
     EXPECT_FALSE(doc->window()->findChild<QFileDialog *>());
-    EXPECT_TRUE(messageBoxes().isEmpty());
+    EXPECT_TRUE(messageBoxes().empty());
 }
 
 // Notes whether the file exists when the sheet goes away.
@@ -361,7 +361,7 @@ TEST_F(SaveSheetTest, ConfirmWritesTheFileBeforeTheSheetGoes) {
     // The document's own renderer is untouched.
     EXPECT_TRUE(doc->playing());
     EXPECT_EQ(doc->renderer()->pct(), position);
-    EXPECT_TRUE(messageBoxes().isEmpty());
+    EXPECT_TRUE(messageBoxes().empty());
 }
 
 // A name ending in .acm exports the games' own format; the sheet lists such files too.
@@ -376,15 +376,15 @@ TEST_F(SaveSheetTest, AnACMNameExportsACM) {
     EXPECT_EQ(acm_channels(acm), 2u);
     EXPECT_EQ(acm_pcm_total(acm), 8192u);
     acm_close(acm);
-    EXPECT_TRUE(messageBoxes().isEmpty());
+    EXPECT_TRUE(messageBoxes().empty());
 }
 
 TEST_F(SaveSheetTest, AFailedExportIsShownOnTheWindow) {
     choose("missing/dir/tone.aiff");
     static_cast<QDialog *>(panel)->accept(); // as the Save button does
     flushEvents();
-    const QList<QMessageBox *> boxes = messageBoxes();
-    ASSERT_EQ(boxes.size(), 1);
+    const std::vector<QMessageBox *> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->parentWidget(), doc->window());
     EXPECT_EQ(boxes[0]->windowModality(), Qt::WindowModal);
     EXPECT_EQ(boxes[0]->text(), QStringLiteral("The AIFF file “tone.aiff” could not be written."));

@@ -125,8 +125,8 @@ TEST_F(FrameworkTest, AReadErrorIsShownAndOpensNoWindow) {
     const std::string path = dir.write("refused.wav", std::string("E"));
     EXPECT_FALSE(controller().openDocumentWithContentsOfURL(QString::fromStdString(path)));
     flushEvents();
-    QList<QMessageBox *> boxes = messageBoxes();
-    ASSERT_EQ(boxes.size(), 1);
+    std::vector<QMessageBox *> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->text(), QStringLiteral("Refused on purpose"));
     EXPECT_EQ(boxes[0]->informativeText(), QStringLiteral("As asked."));
     EXPECT_TRUE(controller().documents().empty());
@@ -158,8 +158,8 @@ TEST_F(FrameworkTest, AFailureNamesTheFileAndWhy) {
         SCOPED_TRACE(c.path);
         EXPECT_FALSE(controller().openDocumentWithContentsOfURL(QString::fromStdString(c.path)));
         flushEvents();
-        const QList<QMessageBox *> boxes = messageBoxes();
-        ASSERT_EQ(boxes.size(), 1);
+        const std::vector<QMessageBox *> boxes = messageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0]->text(), QStringLiteral("The file “%1” could not be opened.")
                                         .arg(QFileInfo(QString::fromStdString(c.path)).fileName()));
         EXPECT_EQ(boxes[0]->informativeText(), QString::fromUtf8(c.reason));
@@ -180,8 +180,8 @@ TEST_F(FrameworkTest, FilesThatFailTogetherAreToldInOneMessage) {
     flushEvents();
     ASSERT_EQ(controller().documents().size(), 1u);
     EXPECT_EQ(controller().documents()[0]->displayName(), QStringLiteral("good.acm"));
-    const QList<QMessageBox *> boxes = messageBoxes();
-    ASSERT_EQ(boxes.size(), 1);
+    const std::vector<QMessageBox *> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->text(), QStringLiteral("3 files could not be opened."));
     EXPECT_EQ(boxes[0]->informativeText(),
               QStringLiteral("refused.wav: As asked.\n"
@@ -193,7 +193,7 @@ TEST_F(FrameworkTest, FilesThatFailTogetherAreToldInOneMessage) {
     // One failure among them is told as when the file is opened alone.
     controller().openDocumentsWithContentsOfURLs({paths[2]});
     flushEvents();
-    ASSERT_EQ(messageBoxes().size(), 1);
+    ASSERT_EQ(messageBoxes().size(), 1u);
     EXPECT_EQ(messageBoxes()[0]->text(),
               QStringLiteral("The file “missing.acm” could not be opened."));
 }
@@ -368,7 +368,7 @@ TEST(NotificationTimerTest, DeliversFromTheEventLoopWhilePlayingAndWakesOnTheNex
         int progress = 0;
     } heard;
     support::TempDir dir;
-    auto r = ACMRenderer::initWithPlaylist({writeACM(dir, "a.acm", 8192)});
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({writeACM(dir, "a.acm", 8192)});
     ASSERT_TRUE(r);
     r->setDelegate(&heard);
     for (int round = 1; round <= 2; ++round) {

@@ -53,14 +53,6 @@ void activate(QWidget *window) {
     flushEvents();
 }
 
-QList<QMessageBox *> messageBoxes() {
-    QList<QMessageBox *> boxes;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            boxes.append(box);
-    return boxes;
-}
-
 std::string writeACM(const support::TempDir &dir, const std::string &name, uint32_t frames,
                      uint32_t rate, uint32_t channels) {
     std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);

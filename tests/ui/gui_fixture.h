@@ -3,6 +3,7 @@
 // Shared pieces of the interface tests: audio outputs pulled by hand, ACM files, test document
 // classes on the layout tests/ui/TestDocument.ui, and a fixture that registers them.
 
+#include "tests/support/qt/message_boxes.h"
 #include "tests/support/qt/tracked_outputs.h"
 #include "tests/support/temp_dir.h"
 #include "ui/acm_document_common.h"
@@ -32,8 +33,7 @@ void flushDeletions();
 void closeEverything();
 // Makes the window the active one and delivers the activation.
 void activate(QWidget *window);
-// The message boxes on screen.
-QList<QMessageBox *> messageBoxes();
+using support::messageBoxes;
 
 // A lossless ACM file of `frames` frames of a ramp; returns its path.
 std::string writeACM(const support::TempDir &dir, const std::string &name, uint32_t frames,
