@@ -78,6 +78,12 @@ struct ACMStream {
     bool is_wavc;
     uint32_t values_done;
     uint32_t block_done;
+
+    // The stream's first decoding failure, kept for the caller to report, since the reads that
+    // follow it go on and return what they return: its code (0 while there is none) and the
+    // frame at which the block that failed began.
+    int first_error;
+    uint32_t first_error_frame;
 };
 
 int acm_open_decoder(ACMStream **out, void *io_handle, ACMStreamIO io, int force_channels);

@@ -146,6 +146,10 @@ int acm_read(ACMStream *acm, void *buf, uint32_t size, int bigendian, int wordle
         const int r = decode_block(acm);
         if (r <= 0) {
             acm->clean = false;
+            if (r < 0 && acm->first_error == 0) {
+                acm->first_error = r;
+                acm->first_error_frame = acm->values_done / acm->hdr.out_channels;
+            }
             return r;
         }
         acm->block_ready = true;

@@ -51,8 +51,8 @@ std::optional<QString> decodeFailure(ACMData &source) {
     while (source.bufferSamples(scratch.data(), static_cast<uint32_t>(scratch.size()), false) > 0) {
     }
     std::optional<QString> failure;
-    if (source.PCMTell() < source.PCMTotal())
-        failure = file_names::fromBytes(source.readFailure().reason);
+    if (const std::optional<base::Failure> stopped = source.readFailure())
+        failure = file_names::fromBytes(stopped->reason);
     source.PCMSeek(0);
     return failure;
 }

@@ -147,9 +147,10 @@ base::Status exportWalk(const Playlist &playlist, ExportSink &sink, bool bigEndi
             }
             if (reportProgress && blockWritten) blockWritten();
         }
-        if (source->PCMTell() < source->PCMTotal()) {
-            error = "A sound could not be read to its end; \"" + path + "\" was not written";
-            cause = std::make_shared<const base::Failure>(source->readFailure());
+        // Samples past a block that did not decode would be another sound than the file holds.
+        if (std::optional<base::Failure> failure = source->readFailure()) {
+            error = "A sound did not decode; \"" + path + "\" was not written";
+            cause = std::make_shared<const base::Failure>(std::move(*failure));
             return false;
         }
         return true;

@@ -85,7 +85,6 @@ uint64_t ACMData::PCMTell() {
 }
 
 void ACMData::PCMSeek(uint64_t frame) {
-    _readError = 0;
     // The decoder counts positions in 32 bits; past the end it stops at the end anyway.
     acm_seek_pcm(_stream, static_cast<uint32_t>(std::min(frame, _pcmTotal)));
 }
@@ -97,15 +96,19 @@ int64_t ACMData::bufferSamples(uint8_t *buffer, uint32_t count, bool bigEndian) 
     while (total < count) {
         const int r = acm_read_loop(_stream, buffer + total, std::min(count - total, maxRequest),
                                     bigEndian, 2, 1);
-        if (r < 0) _readError = r;
         if (r <= 0) break;
         total += static_cast<uint32_t>(r);
     }
     return total;
 }
 
-base::Failure ACMData::readFailure() {
-    if (_readError) return base::Failure(acm_strerror(_readError), _path);
+std::optional<base::Failure> ACMData::readFailure() {
+    if (_stream && _stream->first_error)
+        return base::Failure(std::string(acm_strerror(_stream->first_error)) + " at frame " +
+                                 std::to_string(_stream->first_error_frame) + " of " +
+                                 std::to_string(_pcmTotal),
+                             _path);
+    if (PCMTell() >= _pcmTotal) return std::nullopt;
     return base::Failure("the stream ends at frame " + std::to_string(PCMTell()) + " of " +
                              std::to_string(_pcmTotal),
                          _path);

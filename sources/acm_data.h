@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct ACMStream;
@@ -35,9 +36,11 @@ public:
     // Writes up to count bytes; returns the bytes written, 0 at the end of the source.
     virtual int64_t bufferSamples(uint8_t *buffer, uint32_t count, bool bigEndian);
 
-    // Why reading stopped before PCMTotal(): the decoder's reason, or the frame where the stream
-    // ends; named by the file a source from a path was built from.
-    base::Failure readFailure();
+    // Why a read to the end fell short, if it did: the decoder's first failure in this stream and
+    // the frame where it met it (reads go on after it, so play goes on with what decodes), else
+    // the frame where the stream ends before PCMTotal(); none when nothing went wrong. Named by
+    // the file a source from a path was built from.
+    std::optional<base::Failure> readFailure();
 
     // The bytes the source decodes: those it was built from, or the file's.
     const base::Bytes &data() const { return _data; }
@@ -56,8 +59,6 @@ protected:
 
     ACMStream *_stream = nullptr;
     std::string _path; // empty for a source built from bytes
-    // The decoder's code when a read failed since the last seek; 0 when none did.
-    int _readError = 0;
     base::Bytes _data;
     int64_t _dataOffset = 0;
     uint32_t _channels = 0;

@@ -100,3 +100,27 @@ TEST(AcmMalformed, HugeDeclaredSizes) {
         EXPECT_EQ(acm_seek_pcm(s.get(), 0xffffffffu), static_cast<int>(acm_pcm_tell(s.get())));
     }
 }
+
+// A block that fails to decode is kept as the stream's first failure, its code and the frame
+// where it began, while every read returns what it would without it: the bytes before it, then
+// (after the bad column code) the block that follows.
+TEST(AcmMalformed, TheFirstFailureIsKeptWhileReadsGoOnAsBefore) {
+    MemoryInput in(support::corruptBlockBetweenTwoGoodOnes());
+    int code;
+    Stream s = open(in, &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(s->first_error, 0);
+    std::vector<uint8_t> buffer(4096);
+    EXPECT_EQ(acm_read_loop(s.get(), buffer.data(), 4096, 0, 2, 1), 64);
+    EXPECT_EQ(s->first_error, ACM_ERR_CORRUPT);
+    EXPECT_EQ(s->first_error_frame, 16u);
+    EXPECT_EQ(acm_read_loop(s.get(), buffer.data(), 4096, 0, 2, 1), 64);
+    EXPECT_EQ(acm_read_loop(s.get(), buffer.data(), 4096, 0, 2, 1), 0);
+    EXPECT_EQ(acm_pcm_tell(s.get()), acm_pcm_total(s.get()));
+
+    // It stays the first: a rewind and a seek that stops at the bad block again change nothing.
+    EXPECT_EQ(acm_seek_pcm(s.get(), 0), 0);
+    EXPECT_EQ(acm_seek_pcm(s.get(), 32), 16);
+    EXPECT_EQ(s->first_error, ACM_ERR_CORRUPT);
+    EXPECT_EQ(s->first_error_frame, 16u);
+}

@@ -510,8 +510,10 @@ TEST(CliFailures, StatusAndOneLineMessage) {
     const Case cases[] = {
         {{"info", missing}, 1, missing + ": No such file or directory"},
         {{"play", missing}, 1, missing + ": No such file or directory"},
-        {{"info", "--check", corrupt}, 1, corrupt + ": Corrupt file"},
-        {{"export", corrupt, out}, 1, corrupt + ": Corrupt file; " + out + " was not written"},
+        {{"info", "--check", corrupt}, 1, corrupt + ": Corrupt file at frame 0 of 32"},
+        {{"export", corrupt, out},
+         1,
+         corrupt + ": Corrupt file at frame 0 of 32; " + out + " was not written"},
         {{"biff", "list", good}, 1, good + ": not a BIFF archive"},
         {{"biff", "list", missing}, 1, missing + ": No such file or directory"},
         {{"mus", q((dir.path() / "none.mus").string())}, 1, "No such file or directory"},
@@ -552,6 +554,32 @@ TEST(CliFailures, StatusAndOneLineMessage) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(out.toStdString()));
+}
+
+// A block that does not decode, between ones that do, is no longer passed over: the length still
+// matches, but the check and the export fail, naming the file and the frame, and the file
+// already at the export's name stays as it was.
+TEST(CliFailures, ABadBlockAmongGoodOnesFailsTheCheckAndTheExport) {
+    support::TempDir dir;
+    const QString bad = q(dir.write("bad.acm", support::corruptBlockBetweenTwoGoodOnes()));
+    const std::string old = "the old export";
+    const std::string out = dir.write("out.wav", old);
+
+    const CliRun check = runCli({"info", "--check", bad});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.err, "skaldwick-cli: " + bad + ": Corrupt file at frame 16 of 32\n");
+    EXPECT_EQ(runCli({"info", bad}).status, 0) << "without --check only the header is read";
+
+    const CliRun exported = runCli({"export", bad, q(out)});
+    EXPECT_EQ(exported.status, 1);
+    EXPECT_EQ(exported.err, "skaldwick-cli: " + bad + ": Corrupt file at frame 16 of 32; " +
+                                q(out) + " was not written\n");
+    std::ifstream kept(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), old);
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"bad.acm", "out.wav"})) << "no temporary file is left";
 }
 
 TEST(CliHelp, HelpAndVersion) {

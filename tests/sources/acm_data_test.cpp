@@ -178,11 +178,27 @@ TEST(ACMDataTruncated, ReadsShortThenStopsBelowPCMTotal) {
     EXPECT_LT(source->PCMTell(), source->PCMTotal());
     uint8_t buffer[64];
     EXPECT_EQ(source->bufferSamples(buffer, sizeof buffer, false), 0);
-    // Why it stopped: a stream cut between blocks just ends; named by no file, being in memory.
-    const base::Failure why = source->readFailure();
-    EXPECT_EQ(why.reason, "the stream ends at frame " + std::to_string(source->PCMTell()) + " of " +
-                              std::to_string(source->PCMTotal()));
-    EXPECT_EQ(why.file, "");
+    // Why it stopped, in the decoder's words, where: named by no file, being in memory.
+    const std::optional<base::Failure> why = source->readFailure();
+    ASSERT_TRUE(why);
+    EXPECT_EQ(why->reason, "Unexcpected EOF at frame " + std::to_string(source->PCMTell()) +
+                               " of " + std::to_string(source->PCMTotal()));
+    EXPECT_EQ(why->file, "");
+}
+
+// A block that does not decode between two that do: reads give what the decoder gives (the two
+// good blocks, as play has them), and the source says what went wrong and where.
+TEST(ACMDataCorrupt, ReadsOnPastABadBlockAndSaysWhereItWas) {
+    support::TempDir dir;
+    const std::string path = dir.write("bad.acm", support::corruptBlockBetweenTwoGoodOnes());
+    ACMData::Opened source = ACMData::initWithPath(path);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(fixtures::readAll(*source).size(), 128u);
+    EXPECT_EQ(source->PCMTell(), source->PCMTotal());
+    const std::optional<base::Failure> why = source->readFailure();
+    ASSERT_TRUE(why);
+    EXPECT_EQ(why->reason, "Corrupt file at frame 16 of 32");
+    EXPECT_EQ(why->file, path);
 }
 
 } // namespace

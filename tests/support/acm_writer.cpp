@@ -273,4 +273,16 @@ std::vector<uint8_t> encodeLosslessACM(const std::vector<int16_t> &interleaved, 
     return out.bytes();
 }
 
+std::vector<uint8_t> corruptBlockBetweenTwoGoodOnes() {
+    ACMFile file;
+    file.header.colShift = 0;
+    file.header.rowCount = 32;
+    file.header.valueTotal = 64;
+    std::vector<int32_t> tone(32);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int32_t>(i % 8) - 4;
+    const ACMBlock good{3, 1000, {ACMColumn{16, tone}}};
+    file.blocks = {good, {3, 1000, {ACMColumn{1, {}}}}, good};
+    return writeACM(file);
+}
+
 } // namespace support

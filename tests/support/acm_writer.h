@@ -113,4 +113,10 @@ std::vector<uint8_t> randomPackedACM(uint64_t frames, uint32_t rate, uint32_t co
 std::vector<uint8_t> encodeLosslessACM(const std::vector<int16_t> &interleaved, uint32_t channels,
                                        uint32_t rate, bool wavc = false, uint32_t rowCount = 1024);
 
+// A stereo stream of three one-column blocks of 32 values: a tone, one whose column code has no
+// unpacker (it fails with "Corrupt file" at frame 16), and a tone again, which a decoder that
+// reads on after the failure decodes. The header counts the two good blocks' values, so such a
+// decoder reaches the stream's length.
+std::vector<uint8_t> corruptBlockBetweenTwoGoodOnes();
+
 } // namespace support
