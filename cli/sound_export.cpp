@@ -65,7 +65,12 @@ base::Status exportSound(ACMRenderer &renderer, const QString &output, ExportFor
     ExportProgress follower(renderer, progress);
     ACM *previous = renderer.delegate();
     renderer.setDelegate(&follower);
-    base::Status result = renderer.exportToURL(file_names::toBytes(output), format);
+    // What the tool writes instead when the format cannot hold the sound, lossless ones first.
+    std::vector<ExportFormat> alternatives;
+    for (ExportFormat other :
+         {ExportFormat::FLAC, ExportFormat::WAV, ExportFormat::AIFF, ExportFormat::ACM})
+        if (other != format) alternatives.push_back(other);
+    base::Status result = renderer.exportToURL(file_names::toBytes(output), format, alternatives);
     renderer.setDelegate(previous);
     if (result && progress) progress->finish();
     return result;

@@ -41,6 +41,49 @@ Container containerFor(ExportFormat format) {
     return {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true, true};
 }
 
+// What a file of the format is called, the name it ends in, and the most bytes of 16-bit samples
+// it holds.
+struct FormatFacts {
+    const char *file;
+    const char *suffix;
+    uint64_t capacity;
+};
+
+FormatFacts factsOf(ExportFormat format) {
+    // The RIFF and FORM chunks count their bytes in 32 bits, headers included.
+    constexpr uint64_t kChunked = 0xffffffffull - 1024;
+    switch (format) {
+    case ExportFormat::WAV:
+        return {"a WAV file", "wav", kChunked};
+    case ExportFormat::FLAC:
+        // 36 bits of frames: more than any game's sound.
+        return {"a FLAC file", "flac", (uint64_t{1} << 36) * 2};
+    case ExportFormat::ACM:
+        // The header counts the values, over all channels, in 32 bits.
+        return {"an ACM file", "acm", 0xffffffffull * 2};
+    case ExportFormat::AIFF:
+        break;
+    }
+    return {"an AIFF file", "aiff", kChunked};
+}
+
+// What an export of the playlist writes: every entry, then the last listed epilogue.
+uint64_t sampleBytes(const playback::Playlist &playlist) {
+    uint64_t bytes = 0;
+    const auto add = [&](const ACMData *source) {
+        bytes += source->PCMTotal() * source->channels() * 2;
+    };
+    for (const auto &entry : playlist.entries()) add(entry.get());
+    if (const ACMData *final = playlist.lastListedEpilogue()) add(final);
+    return bytes;
+}
+
+std::string gibibytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GiB", static_cast<double>(bytes) / (1ull << 30));
+    return text;
+}
+
 } // namespace
 
 namespace playback {
@@ -186,7 +229,22 @@ base::Status exportACM(const Playlist &playlist, const std::string &path,
 } // namespace
 
 base::Status exportPlaylist(const Playlist &playlist, const std::string &path, ExportFormat format,
-                            const std::function<void()> &blockWritten) {
+                            const std::function<void()> &blockWritten,
+                            const std::vector<ExportFormat> &alternatives) {
+    // Past the container's size the file would be written with a wrapped length and read back as
+    // another sound.
+    if (const uint64_t bytes = sampleBytes(playlist); bytes > factsOf(format).capacity) {
+        const FormatFacts facts = factsOf(format);
+        std::string reason = "\"" + path + "\" would hold " + gibibytes(bytes) +
+                             " of samples, more than " + facts.file + " can (" +
+                             gibibytes(facts.capacity) + ")";
+        for (const ExportFormat other : alternatives) {
+            if (bytes > factsOf(other).capacity) continue;
+            reason += std::string("; a .") + factsOf(other).suffix + " file can hold it";
+            break;
+        }
+        return base::Failure(reason);
+    }
     if (format == ExportFormat::ACM) return exportACM(playlist, path, blockWritten);
     ACMData *first = playlist.entries().front().get();
     const double rate = first->rate();
@@ -198,13 +256,15 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
     info.channels = static_cast<int>(first->channels());
     info.format = container.format;
 
+    const base::Result<std::string> target = writeTarget(path);
+    if (!target) return base::Failure("Can't write \"" + path + "\": " + target.failure().reason);
     std::string tempPath;
     SNDFILE *file = nullptr;
     int status = 0;
     std::string reason;
     // libsndfile never closes the descriptor (it does on some failures when asked to own it),
     // so it is closed here exactly once.
-    const int fd = createBeside(path, tempPath);
+    const int fd = createBeside(*target, tempPath);
     if (fd < 0) {
         status = errno;
         reason = std::strerror(status);
@@ -232,7 +292,7 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
         ok = false;
         error = "Can't complete \"" + path + "\"";
     }
-    if (ok && std::rename(tempPath.c_str(), path.c_str()) != 0) {
+    if (ok && std::rename(tempPath.c_str(), target->c_str()) != 0) {
         ok = false;
         error = "Can't replace \"" + path + "\": " + std::strerror(errno);
     }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Containers an export can write; every one holds 16-bit samples. ACM is the games' own, at
 // the encoder's default bit rate (WAVC for a mono sound, see acm/encoder.h).
@@ -17,11 +18,16 @@ namespace playback {
 class Playlist;
 
 // 16-bit samples at the first entry's rate and channels (ACM encoded). The file at path is replaced
-// only when the whole export succeeded (it is written beside it first). blockWritten, when given,
-// is called after each block of an entry. A failure's reason is a sentence the document can show;
-// when a sound did not decode to its end, its own failure is the cause. The playlist must not be
-// playing: the export moves its sources.
+// only when the whole export succeeded (it is written beside it first); a symbolic link there is
+// written through, its target replaced. blockWritten, when given, is called after each block of an
+// entry. A failure's reason is a sentence the document can show; when a sound did not decode, its
+// own failure is the cause. The playlist must not be playing: the export moves its sources.
+//
+// An export the format cannot hold (AIFF and WAV: 4 GiB of samples) is refused before anything is
+// written; the sentence then names the first of alternatives, the formats the caller offers
+// instead, that can hold it.
 base::Status exportPlaylist(const Playlist &playlist, const std::string &path, ExportFormat format,
-                            const std::function<void()> &blockWritten = {});
+                            const std::function<void()> &blockWritten = {},
+                            const std::vector<ExportFormat> &alternatives = {});
 
 } // namespace playback

@@ -86,8 +86,12 @@ void ACMRenderer::setAmp(double amp) {
     _amp.store(amp > 0.0 ? (amp < 1.0 ? amp : 1.0) : 0.0, std::memory_order_relaxed);
 }
 
-base::Status ACMRenderer::exportToURL(const std::string &path, ExportFormat format) {
-    return playback::exportPlaylist(*_playlist, path, format, [this] {
-        if (_delegate && _delegate->answersExportProgress()) _delegate->acmExportProgress(this);
-    });
+base::Status ACMRenderer::exportToURL(const std::string &path, ExportFormat format,
+                                      const std::vector<ExportFormat> &alternatives) {
+    return playback::exportPlaylist(
+        *_playlist, path, format,
+        [this] {
+            if (_delegate && _delegate->answersExportProgress()) _delegate->acmExportProgress(this);
+        },
+        alternatives);
 }

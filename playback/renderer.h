@@ -64,7 +64,8 @@ public:
 
     // Writes every entry once, then the final epilogue (playback/export.h); the delegate's
     // acmExportProgress follows each block of an entry.
-    base::Status exportToURL(const std::string &path, ExportFormat format);
+    base::Status exportToURL(const std::string &path, ExportFormat format,
+                             const std::vector<ExportFormat> &alternatives = {});
     base::Status exportAIFFToURL(const std::string &path) {
         return exportToURL(path, ExportFormat::AIFF);
     }

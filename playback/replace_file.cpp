@@ -8,6 +8,19 @@
 
 namespace playback {
 
+base::Result<std::string> writeTarget(const std::string &path) {
+    std::filesystem::path target = path;
+    // As many links as the system follows in one name.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(target, error)) return target.string();
+        const std::filesystem::path link = std::filesystem::read_symlink(target, error);
+        if (error) return base::Failure(error.message());
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    return base::Failure(std::strerror(ELOOP));
+}
+
 int createBeside(const std::filesystem::path &target, std::string &tempPath) {
     std::filesystem::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
@@ -21,8 +34,10 @@ int createBeside(const std::filesystem::path &target, std::string &tempPath) {
 }
 
 base::Status replaceFile(const std::string &path, std::span<const uint8_t> bytes) {
+    const base::Result<std::string> target = writeTarget(path);
+    if (!target) return base::Failure("Can't write \"" + path + "\": " + target.failure().reason);
     std::string tempPath;
-    const int fd = createBeside(path, tempPath);
+    const int fd = createBeside(*target, tempPath);
     if (fd < 0) return base::Failure("Can't create \"" + path + "\": " + std::strerror(errno));
     std::string error;
     for (size_t done = 0; done < bytes.size() && error.empty();) {
@@ -34,7 +49,7 @@ base::Status replaceFile(const std::string &path, std::span<const uint8_t> bytes
     }
     if (::close(fd) != 0 && error.empty())
         error = "Can't complete \"" + path + "\": " + std::strerror(errno);
-    if (error.empty() && std::rename(tempPath.c_str(), path.c_str()) != 0)
+    if (error.empty() && std::rename(tempPath.c_str(), target->c_str()) != 0)
         error = "Can't replace \"" + path + "\": " + std::strerror(errno);
     if (error.empty()) return {};
     std::remove(tempPath.c_str());

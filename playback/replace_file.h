@@ -1,7 +1,8 @@
 #pragma once
 
 // Writing a file through a temporary one beside it, so that the target is replaced only once the
-// new content is complete, and a failure keeps the old file.
+// new content is complete, and a failure keeps the old file. A path that is a symbolic link is
+// written through: the file it names is replaced, the link stays.
 
 #include "base/result.h"
 
@@ -11,6 +12,10 @@
 #include <string>
 
 namespace playback {
+
+// The file a write to path replaces: path itself, or, when it is a symbolic link, the file the
+// link names in the end, whether that exists yet or not.
+base::Result<std::string> writeTarget(const std::string &path);
 
 // A new file beside the target, named after it; created with the usual 0666 less the umask.
 // -1 with errno set when none can be made.

@@ -287,7 +287,9 @@ void ACMDocumentCommon::aiffExportDidEnd(const ui::PanelAnswer &panel, int retur
         else if (acm)
             result = r->exportToURL(file_names::toBytes(path), ExportFormat::ACM);
         else
-            result = r->exportAIFFToURL(file_names::toBytes(path));
+            // The sheet offers the games' own format too, which holds longer sounds.
+            result =
+                r->exportToURL(file_names::toBytes(path), ExportFormat::AIFF, {ExportFormat::ACM});
     }
     if (result) return;
 

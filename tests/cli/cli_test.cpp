@@ -498,6 +498,9 @@ TEST(CliFailures, StatusAndOneLineMessage) {
     const QString good = q(dir.write("good.acm", acm(sound(2, 1000, 31))));
     const QString out = q((dir.path() / "out.aiff").string());
     const QString archive = q(g.archive);
+    support::ACMFile declaresHuge;
+    declaresHuge.header.valueTotal = 0xffffffffu; // 8 GiB of samples
+    const QString huge = q(dir.write("huge.acm", support::writeACM(declaresHuge)));
     const QString fifo = q(dir.fifo("pipe.acm"));
     const QString fifoMus = q(dir.fifo("pipe.mus"));
     const QString fifoArchive = q(dir.fifo("pipe.bif"));
@@ -526,6 +529,11 @@ TEST(CliFailures, StatusAndOneLineMessage) {
         {{"export", fifoArchive, out, "--entry", "1"},
          1,
          fifoArchive + ": a named pipe, not a regular file"},
+        {{"export", huge, out},
+         1,
+         "\"" + out +
+             "\" would hold 8.0 GiB of samples, more than an AIFF file can (4.0 GiB); a "
+             ".flac file can hold it"},
         {{"export", archive, out, "--entry", "9"}, 1, "no entry 9; the archive lists 4 sounds"},
         {{"export", archive, out, "--name", "NOPE"}, 1, "no sound named NOPE"},
         {{}, 2, "a command is missing"},

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/resource.h>
 
@@ -259,6 +260,32 @@ TEST_P(Export, ReplacesAnExistingFileOnlyWhenItSucceeds) {
     EXPECT_EQ(slurp(out()), exported);
 }
 
+// An output that is a symbolic link is written through: the file it names is replaced (through a
+// temporary file in that file's folder, so still at once) and the link stays a link; a link that
+// names no file yet makes it.
+TEST_P(Export, ALinkIsWrittenThroughToTheFileItNames) {
+    const std::string name = std::filesystem::path(out()).filename().string();
+    const std::filesystem::path real = f.dir.path() / "real";
+    f.dir.write("real/" + name, std::string("an older file"));
+    std::filesystem::create_symlink("real/" + name, out());
+    std::filesystem::create_symlink("real/new." + name, f.dir.path() / ("link." + name));
+    auto a = f.add("a", 100, 1);
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({a});
+    ASSERT_TRUE(r);
+    for (const std::string &link : {out(), (f.dir.path() / ("link." + name)).string()}) {
+        SCOPED_TRACE(link);
+        ASSERT_TRUE(run(*r, link));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_TRUE(std::filesystem::is_regular_file(link));
+        EXPECT_EQ(readBack(link)->samples, f.clip(a).samples);
+    }
+    EXPECT_EQ(std::filesystem::read_symlink(out()), "real/" + name);
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(real))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{name, "new." + name}));
+}
+
 // A full disk, as a file size limit in a child process.
 TEST_P(Export, AFailedWriteLeavesTheTargetAsItWas) {
     const std::string old =
@@ -394,6 +421,21 @@ TEST(ACMExport, AFailureKeepsTheTarget) {
     EXPECT_EQ(leftovers(f.dir.path()), 0u);
 }
 
+// The games' own format is written through a link too.
+TEST(ACMExport, ALinkIsWrittenThroughToTheFileItNames) {
+    Harness h;
+    Files f;
+    const std::string target = f.dir.write("real/out.acm", std::string("an older file"));
+    const std::string link = (f.dir.path() / "out.acm").string();
+    std::filesystem::create_symlink("real/out.acm", link);
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({f.add("a", 100, 1)});
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->exportToURL(link, ExportFormat::ACM));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(slurp(target).substr(0, 3), "\x97\x28\x03");
+    EXPECT_EQ(leftovers(f.dir.path() / "real"), 0u);
+}
+
 // What the documents call.
 TEST(AIFFExport, IsTheExportInAIFF) {
     Harness h;
@@ -407,6 +449,56 @@ TEST(AIFFExport, IsTheExportInAIFF) {
     ASSERT_TRUE(r->exportToURL(viaFormat, ExportFormat::AIFF));
     EXPECT_GT(slurp(viaAIFF).size(), 2000u);
     EXPECT_EQ(slurp(viaAIFF), slurp(viaFormat));
+}
+
+// A header that declares 2^32 - 1 values: 8 GiB of samples, which no 32-bit chunk can count. The
+// export is refused before anything is written, naming a format offered that can hold it.
+TEST(ExportSize, WhatTheContainerCannotHoldIsRefusedBeforeWriting) {
+    Harness h;
+    Files f;
+    support::ACMFile huge;
+    huge.header.valueTotal = 0xffffffffu;
+    const std::string path = f.dir.write("huge.acm", support::writeACM(huge));
+    const std::string out = f.dir.write("out.wav", std::string("an older file"));
+    struct Case {
+        std::vector<std::string> files;
+        ExportFormat format;
+        std::vector<ExportFormat> alternatives;
+        std::string reason;
+    };
+    const std::string quoted = "\"" + out + "\"";
+    const Case cases[] = {
+        {{path},
+         ExportFormat::AIFF,
+         {},
+         quoted + " would hold 8.0 GiB of samples, more than an "
+                  "AIFF file can (4.0 GiB)"},
+        {{path},
+         ExportFormat::WAV,
+         {ExportFormat::AIFF, ExportFormat::FLAC},
+         quoted + " would hold 8.0 GiB of samples, more than a WAV file can (4.0 GiB); a .flac "
+                  "file can hold it"},
+        {{path},
+         ExportFormat::AIFF,
+         {ExportFormat::ACM},
+         quoted + " would hold 8.0 GiB of samples, more than an AIFF file can (4.0 GiB); a .acm "
+                  "file can hold it"},
+        {{path, path},
+         ExportFormat::ACM,
+         {ExportFormat::FLAC},
+         quoted + " would hold 16.0 GiB of samples, more than an ACM file can (8.0 GiB); a .flac "
+                  "file can hold it"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist(c.files);
+        ASSERT_TRUE(r);
+        const base::Status result = r->exportToURL(out, c.format, c.alternatives);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.failure().reason, c.reason);
+        EXPECT_EQ(slurp(out), "an older file");
+        EXPECT_EQ(leftovers(f.dir.path()), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Export, ::testing::ValuesIn(kFormats),
