@@ -22,7 +22,10 @@ QString Document::displayName() const {
 
 bool Document::readFromURL(const QString &path, const QString &type, std::optional<Error> *error) {
     base::Result<std::vector<uint8_t>> bytes = base::readFile(file_names::toBytes(path));
-    if (!bytes) return false;
+    if (!bytes) {
+        if (error) *error = couldNotOpen(path, sentenceFrom(bytes.failure().reason));
+        return false;
+    }
     return readFromData(base::makeBytes(std::move(*bytes)), type, error);
 }
 

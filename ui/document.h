@@ -45,9 +45,10 @@ public:
     QString displayName() const;
 
     // A class overrides the one it reads by. The base readFromURL reads the whole file and
-    // hands its bytes to readFromData; the base readFromData refuses. On failure a document
-    // may set *error (when error is not null); the controller shows its description, or a
-    // generic message naming the file when none was set.
+    // hands its bytes to readFromData (or sets *error to why it could not); the base readFromData
+    // refuses. On failure a document sets *error (when error is not null) to a message that names
+    // the file and says why; the controller shows it, or a generic message naming the file when
+    // none was set.
     virtual bool readFromURL(const QString &path, const QString &type, std::optional<Error> *error);
     virtual bool readFromData(const base::Bytes &data, const QString &type,
                               std::optional<Error> *error);
