@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace playback {
@@ -28,7 +29,12 @@ int createBeside(const std::filesystem::path &target, std::string &tempPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = (dir / (stem + "-" + std::to_string(attempt))).string();
         int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd < 0 && errno == EEXIST) continue;
+        // A file that is replaced keeps who may read and write it.
+        struct stat old {};
+        if (fd >= 0 && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(fd, old.st_mode & 07777);
+        return fd;
     }
     return -1;
 }

@@ -17,7 +17,8 @@ namespace playback {
 // link names in the end, whether that exists yet or not.
 base::Result<std::string> writeTarget(const std::string &path);
 
-// A new file beside the target, named after it; created with the usual 0666 less the umask.
+// A new file beside the target, named after it: with the target's permissions when it is a file
+// already, else the usual 0666 less the umask.
 // -1 with errno set when none can be made.
 int createBeside(const std::filesystem::path &target, std::string &tempPath);
 

@@ -2,6 +2,7 @@
 #include "bundle/resources.h"
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
+#include "settings/user_defaults.h"
 #include "ui/app_controller.h"
 #include "ui/termination_signals.h"
 
@@ -53,6 +54,8 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(SKALDWICK_VERSION));
     if (onlyPrints(argc, argv)) {
         QCoreApplication app(argc, argv);
+        // The description is localized by the same rule as the windows.
+        settings::installPreferredLanguagesProvider();
         QCommandLineParser parser;
         describeOptions(parser);
         parser.process(app); // prints and ends the process

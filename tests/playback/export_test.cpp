@@ -286,6 +286,19 @@ TEST_P(Export, ALinkIsWrittenThroughToTheFileItNames) {
     EXPECT_EQ(names, (std::set<std::string>{name, "new." + name}));
 }
 
+// The file an export replaces keeps its permissions; a new one gets the usual ones.
+TEST_P(Export, AReplacedFileKeepsItsPermissions) {
+    f.dir.write(std::filesystem::path(out()).filename().string(), std::string("an older file"));
+    using std::filesystem::perms;
+    std::filesystem::permissions(out(), perms::owner_read | perms::owner_write);
+    const std::string a = f.add("a", 100, 1);
+    std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({a});
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(run(*r, out()));
+    EXPECT_EQ(readBack(out())->samples, f.clip(a).samples);
+    EXPECT_EQ(std::filesystem::status(out()).permissions(), perms::owner_read | perms::owner_write);
+}
+
 // A full disk, as a file size limit in a child process.
 TEST_P(Export, AFailedWriteLeavesTheTargetAsItWas) {
     const std::string old =
