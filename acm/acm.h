@@ -100,11 +100,15 @@ int acm_seek_time(ACMStream *acm, uint32_t ms);
 // acm_seek_pcm starts from the nearest one at or before its target instead of the first block.
 // acm_share_index makes `publisher`, a second stream over the same bytes (typically decoding on a
 // worker thread), record into `owner`'s index and seek with it from then on; recording and seeking
-// take no locks. Neither stream may be in use during the call. Returns 0, or ACM_ERR_OTHER when
-// the two streams' headers or lengths differ or the owner has no index.
+// take no locks. The publisher may not be in use during the call; the owner may be, on another
+// thread (sharing only takes a reference to its index, which stays the same while it is open).
+// Returns 0, or ACM_ERR_OTHER when the two streams' headers or lengths differ or the owner has no
+// index.
 int acm_share_index(ACMStream *owner, ACMStream *publisher);
 // Bytes the index takes (0 without one).
 size_t acm_index_size(ACMStream *acm);
+// Checkpoints the index holds now, recorded by any stream that shares it (0 without one).
+uint32_t acm_index_checkpoints(ACMStream *acm);
 
 const ACMStreamInfo *acm_info(ACMStream *acm);
 uint32_t acm_rate(ACMStream *acm);

@@ -93,6 +93,10 @@ size_t acm_index_size(ACMStream *acm) {
     return acm->index ? acm->index->bytes() : 0;
 }
 
+uint32_t acm_index_checkpoints(ACMStream *acm) {
+    return acm->index ? acm->index->checkpoints() : 0;
+}
+
 uint32_t acm_pcm_tell(ACMStream *acm) {
     return acm->values_done / acm->hdr.out_channels;
 }

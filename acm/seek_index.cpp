@@ -74,6 +74,12 @@ size_t SeekIndex::bytes() const {
     return sizeof *this + size_t{slots_} * (slot_words_ * 4 + 1);
 }
 
+uint32_t SeekIndex::checkpoints() const {
+    uint32_t ready = 0;
+    for (uint32_t i = 0; i < slots_; ++i) ready += state_[i].load(std::memory_order_relaxed) == 2;
+    return ready;
+}
+
 void SeekIndex::record(const ACMStream *acm, uint32_t block) {
     if (block == 0 || block % every_ != 0 || block / every_ > slots_) return;
     const uint32_t i = block / every_ - 1;

@@ -31,6 +31,7 @@ public:
 
     bool fits(const ACMStream *acm) const;
     size_t bytes() const;
+    uint32_t checkpoints() const;
 
     // Records the state of a stream that stands at the start of block `block` after decoding
     // every block before it without a failure, if that block has a slot and nobody has filled it.

@@ -179,12 +179,19 @@ TEST(AcmSeekIndex, APublisherFillsTheOwnersIndex) {
     ASSERT_TRUE(t.opened());
     Publisher publisher(t);
     ASSERT_TRUE(publisher.stream);
+    EXPECT_EQ(acm_index_checkpoints(t.fast.get()), 0u);
     publisher.decodeToTheEnd();
+    const uint32_t recorded = acm_index_checkpoints(t.fast.get());
+    EXPECT_GT(recorded, 0u);
+    EXPECT_EQ(acm_index_checkpoints(publisher.stream.get()), recorded);
     const uint32_t frames = acm_pcm_total(t.fast.get());
     t.seek(frames - 30000);
     EXPECT_EQ(t.fastIn.readSizes.size(), 2u); // the header's read and one from the checkpoint
     t.read(50000, 1, 0);
     seekAround(t, 12, 20);
+    // The owner's own decoding finds every slot taken.
+    t.seek(frames);
+    EXPECT_EQ(acm_index_checkpoints(t.fast.get()), recorded);
 
     // The publisher seeks with the shared index as well, to the same samples.
     std::vector<uint8_t> fromPublisher(8000), fromReference(8000);
