@@ -1,11 +1,16 @@
 // The playback engine: frames per second through the render callback for a three-entry looping
-// playlist, pulled 1024 frames at a time as an audio device would, and the export of a ten-minute
-// playlist to AIFF, WAV and FLAC. Counter x_realtime: seconds of audio per second of work.
+// playlist, pulled 1024 frames at a time as an audio device would; the export of a ten-minute
+// playlist to AIFF, WAV and FLAC; the seek-index pass over ten minutes of audio, and seeks in a
+// ten-minute file and across the ten-minute playlist before and after it.
+// Counter x_realtime: seconds of audio per second of work.
 // Instructions per output frame: run BM_Render* under valgrind --tool=callgrind
 // --toggle-collect='playback::Mixer::render*' and divide by the calls times 1024 (callgrind counts
 // each byte of a rep-prefixed memset or memcpy as an instruction).
+// One core: taskset -c N bench_playback.
 
 #include "playback/audio_output.h"
+#include "playback/index_pass.h"
+#include "playback/playlist.h"
 #include "playback/renderer.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/manual_audio_output.h"
@@ -13,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 
 namespace {
@@ -96,8 +103,13 @@ void BM_RenderLossless(benchmark::State &state) {
 }
 BENCHMARK(BM_RenderLossless);
 
-void BM_ExportTenMinutes(benchmark::State &state) {
+const std::vector<std::string> &tenMinutes() {
     static const auto paths = playlist(files(), "packed_long", 200);
+    return paths;
+}
+
+void BM_ExportTenMinutes(benchmark::State &state) {
+    const auto &paths = tenMinutes();
     // An export plays nothing: the renderer never opens an output.
     std::unique_ptr<ACMRenderer> renderer = ACMRenderer::initWithPlaylist(paths);
     if (!renderer) {
@@ -120,5 +132,70 @@ BENCHMARK(BM_ExportTenMinutes)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// The pass over the ten-minute playlist, from a freshly opened one each time, until it has ended.
+void BM_IndexPassTenMinutes(benchmark::State &state) {
+    const auto &paths = tenMinutes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto playlist = std::move(playback::Playlist::fromFiles(paths, std::nullopt)).value();
+        state.ResumeTiming();
+        auto pass = playback::IndexPass::start(playlist->entries());
+        if (!pass) {
+            state.SkipWithError("no pass");
+            return;
+        }
+        pass->wait();
+        state.PauseTiming();
+        playlist.reset();
+        state.ResumeTiming();
+    }
+    state.counters["x_realtime"] = benchmark::Counter(
+        600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_IndexPassTenMinutes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const std::vector<std::string> &tenMinuteFile() {
+    static const std::vector<std::string> paths = {
+        files().write("ten_minutes.acm", packedACM(600 * kRate, 9))};
+    return paths;
+}
+
+void seekRows(benchmark::internal::Benchmark *b) {
+    b->ArgName("after_pass")->Arg(0)->Arg(1)->Iterations(100)->UseManualTime();
+    b->Unit(benchmark::kMillisecond);
+}
+
+// Each seek (gotoPct to a random position) timed on its own: the median and the worst. Before the
+// pass, every seek is the first of a freshly opened playlist, as after opening a document; after
+// it, the seeks follow each other on one playlist whose pass has ended.
+void seeks(benchmark::State &state, const std::vector<std::string> &(*paths)()) {
+    const bool afterPass = state.range(0) != 0;
+    std::unique_ptr<playback::Playlist> playlist;
+    auto open = [&] {
+        playlist = std::move(playback::Playlist::fromFiles(paths(), std::nullopt)).value();
+        if (!afterPass) return;
+        if (auto pass = playback::IndexPass::start(playlist->entries())) pass->wait();
+    };
+    open();
+    std::mt19937 rng(3);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        if (!afterPass) open();
+        const double pct = static_cast<double>(rng() % 100000) / 100000.0;
+        const auto start = std::chrono::steady_clock::now();
+        playlist->gotoPct(pct);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        ms.push_back(took.count() * 1000);
+    }
+    std::sort(ms.begin(), ms.end());
+    if (ms.empty()) return;
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["worst_ms"] = ms.back();
+}
+
+BENCHMARK_CAPTURE(seeks, InATenMinuteFile, tenMinuteFile)->Apply(seekRows);
+BENCHMARK_CAPTURE(seeks, AcrossTheTenMinutePlaylist, tenMinutes)->Apply(seekRows);
 
 } // namespace

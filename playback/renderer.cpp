@@ -1,44 +1,61 @@
 #include "playback/renderer.h"
 
 #include "base/log.h"
+#include "playback/index_pass.h"
 #include "playback/mixer.h"
 #include "playback/status_text.h"
 #include "playback/voice.h"
 
-ACMRenderer::ACMRenderer(std::unique_ptr<playback::Playlist> playlist)
+ACMRenderer::ACMRenderer(std::unique_ptr<playback::Playlist> playlist, bool indexPass)
     : _playlist(std::move(playlist)), _voice(std::make_unique<playback::Voice>(*_playlist, _amp)) {
+    if (indexPass) _indexPass = playback::IndexPass::start(_playlist->entries());
     playback::enrolRenderer(this);
 }
 
 ACMRenderer::~ACMRenderer() {
+    _indexPass.reset();
     stop();
     playback::withdrawRenderer(this);
 }
 
 ACMRenderer::Made ACMRenderer::initWithPlaylist(std::vector<std::string> files,
                                                 std::optional<std::vector<std::string>> epilogues) {
+    return _overPlaylist(std::move(files), std::move(epilogues), true);
+}
+
+ACMRenderer::Made ACMRenderer::initWithData(base::Bytes bytes) {
+    return _overData(std::move(bytes), true);
+}
+
+ACMRenderer::Made ACMRenderer::copy() const {
+    if (_data) return _overData(_data, false);
+    return _overPlaylist(_acmFiles, _epilogueFiles, false);
+}
+
+ACMRenderer::Made ACMRenderer::_overPlaylist(std::vector<std::string> files,
+                                             std::optional<std::vector<std::string>> epilogues,
+                                             bool indexPass) {
     base::Result<std::unique_ptr<playback::Playlist>> playlist =
         playback::Playlist::fromFiles(files, epilogues);
     if (!playlist) return playlist.failure();
-    std::unique_ptr<ACMRenderer> r(new ACMRenderer(std::move(playlist).value()));
+    std::unique_ptr<ACMRenderer> r(new ACMRenderer(std::move(playlist).value(), indexPass));
     r->_acmFiles = std::move(files);
     r->_epilogueFiles = std::move(epilogues);
     return r;
 }
 
-ACMRenderer::Made ACMRenderer::initWithData(base::Bytes bytes) {
+ACMRenderer::Made ACMRenderer::_overData(base::Bytes bytes, bool indexPass) {
     if (!bytes) bytes = base::makeBytes({});
     base::Result<std::unique_ptr<playback::Playlist>> playlist =
         playback::Playlist::fromData(bytes);
     if (!playlist) return playlist.failure();
-    std::unique_ptr<ACMRenderer> r(new ACMRenderer(std::move(playlist).value()));
+    std::unique_ptr<ACMRenderer> r(new ACMRenderer(std::move(playlist).value(), indexPass));
     r->_data = std::move(bytes);
     return r;
 }
 
-ACMRenderer::Made ACMRenderer::copy() const {
-    if (_data) return initWithData(_data);
-    return initWithPlaylist(_acmFiles, _epilogueFiles);
+void ACMRenderer::waitForSeekIndex() {
+    if (_indexPass) _indexPass->wait();
 }
 
 void ACMRenderer::setDelegate(ACM *delegate) {
@@ -88,6 +105,7 @@ void ACMRenderer::setAmp(double amp) {
 
 base::Status ACMRenderer::exportToURL(const std::string &path, ExportFormat format,
                                       const std::vector<ExportFormat> &alternatives) {
+    _indexPass.reset();
     return playback::exportPlaylist(
         *_playlist, path, format,
         [this] {

@@ -23,23 +23,28 @@
 #include <vector>
 
 namespace playback {
+class IndexPass;
 class Voice;
-}
+} // namespace playback
 
 class ACMRenderer {
 public:
     // One source per file that opens (the others are logged and left out); epilogues pair with the
-    // files by position. Why not, when no file opens (playback::Playlist::fromFiles).
+    // files by position. Why not, when no file opens (playback::Playlist::fromFiles). The
+    // renderer's long ACM sources get their seek indexes from a pass on a thread of its own
+    // (playback/index_pass.h).
     using Made = base::Result<std::unique_ptr<ACMRenderer>>;
     static Made initWithPlaylist(std::vector<std::string> files,
                                  std::optional<std::vector<std::string>> epilogues = std::nullopt);
     // One sound from bytes (a sound taken from an archive); why not, when no source accepts them.
     static Made initWithData(base::Bytes bytes);
     // A new renderer over the same files or bytes, with fresh state: no delegate, gain 0.5, not
-    // looping, loop index 0, EpilogueNone, position 0.
+    // looping, loop index 0, EpilogueNone, position 0. A copy is made to be exported, which reads
+    // each source once from its start: it starts no index pass.
     Made copy() const;
 
-    // Takes its voice out of the mix first, so no callback reads the sources while they go.
+    // Ends the index pass and takes its voice out of the mix first, so that nothing reads the
+    // sources while they go.
     ~ACMRenderer();
     ACMRenderer(const ACMRenderer &) = delete;
     ACMRenderer &operator=(const ACMRenderer &) = delete;
@@ -63,7 +68,8 @@ public:
     void setAmp(double amp); // clamped to [0, 1]
 
     // Writes every entry once, then the final epilogue (playback/export.h); the delegate's
-    // acmExportProgress follows each block of an entry.
+    // acmExportProgress follows each block of an entry. Ends the index pass, which would only
+    // take a core from the export.
     base::Status exportToURL(const std::string &path, ExportFormat format,
                              const std::vector<ExportFormat> &alternatives = {});
     base::Status exportAIFFToURL(const std::string &path) {
@@ -91,11 +97,16 @@ public:
     uint64_t totalPCMPlayed() const { return _playlist->totalPCMPlayed(); }
     uint64_t totalEpiloguePCM() const { return _playlist->totalEpiloguePCM(); }
     uint64_t totalEpiloguePCMPlayed() const { return _playlist->totalEpiloguePCMPlayed(); }
+    // Waits until the index pass has been through every source (at once when there is none).
+    void waitForSeekIndex();
 
 private:
     friend bool playback::deliverNotifications();
 
-    explicit ACMRenderer(std::unique_ptr<playback::Playlist> playlist);
+    ACMRenderer(std::unique_ptr<playback::Playlist> playlist, bool indexPass);
+    static Made _overPlaylist(std::vector<std::string> files,
+                              std::optional<std::vector<std::string>> epilogues, bool indexPass);
+    static Made _overData(base::Bytes bytes, bool indexPass);
     // Joins the mix; false (logged as the output's setup failing) when the output cannot play.
     bool _initAUGraph();
 
@@ -105,6 +116,7 @@ private:
     base::Bytes _data;
     std::unique_ptr<playback::Playlist> _playlist;
     std::unique_ptr<playback::Voice> _voice;
+    std::unique_ptr<playback::IndexPass> _indexPass; // while it runs
     ACM *_delegate = nullptr;
     bool _nowPlaying = false;
 

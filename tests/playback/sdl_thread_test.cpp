@@ -107,4 +107,35 @@ TEST(SDLThreads, ControlCallsWhileThePumpRuns) {
     EXPECT_EQ(doc.finished, finishedBefore);
 }
 
+// The index pass decodes the sources on its thread while the audio thread plays them and the main
+// thread seeks them, before the pass has ended and after.
+TEST(SDLThreads, SeeksWhileTheIndexPassRuns) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    Files f;
+    const uint32_t codes[] = {0, 17, 19, 22, 26, 29, 5};
+    std::vector<std::string> files;
+    for (uint32_t i = 0; i < 2; ++i)
+        files.push_back(f.dir.write("long" + std::to_string(i) + ".acm",
+                                    support::randomPackedACM(60 * 22050, 22050, 7, 32, codes, i)));
+    Document doc;
+    auto r = ACMRenderer::initWithPlaylist(files);
+    ASSERT_TRUE(r);
+    r->setDelegate(&doc);
+    r->start();
+    ASSERT_TRUE(r->playing());
+    auto seekAndPlay = [&](int seeks) {
+        for (int i = 0; i < seeks; ++i) {
+            const double target = (i * 7 % seeks) / static_cast<double>(seeks);
+            doc.lastPct = -1;
+            r->gotoPct(target);
+            // Play goes on from there.
+            ASSERT_TRUE(deliverUntil([&] { return doc.lastPct > target; })) << target;
+        }
+    };
+    seekAndPlay(10);
+    r->waitForSeekIndex();
+    seekAndPlay(10);
+    r->stop();
+}
+
 } // namespace
