@@ -1,12 +1,13 @@
 // The playback engine: frames per second through the render callback for a three-entry looping
 // playlist, pulled 1024 frames at a time as an audio device would; the export of a ten-minute
-// playlist to AIFF, WAV and FLAC; the seek-index pass over ten minutes of audio, and seeks in a
-// ten-minute file and across the ten-minute playlist before and after it.
+// playlist to AIFF, WAV and FLAC, beside the flac tool at its default level encoding the same PCM
+// (when it is on PATH; the ratio is printed at the end); the seek-index pass over ten minutes of
+// audio, and seeks in a ten-minute file and across the ten-minute playlist before and after it.
 // Counter x_realtime: seconds of audio per second of work.
 // Instructions per output frame: run BM_Render* under valgrind --tool=callgrind
 // --toggle-collect='playback::Mixer::render*' and divide by the calls times 1024 (callgrind counts
 // each byte of a rep-prefixed memset or memcpy as an instruction).
-// One core: taskset -c N bench_playback.
+// One core: taskset -c N bench_playback (the export's FLAC row runs on two threads).
 
 #include "playback/audio_output.h"
 #include "playback/index_pass.h"
@@ -20,7 +21,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -123,6 +133,7 @@ void BM_ExportTenMinutes(benchmark::State &state) {
     }
     state.counters["x_realtime"] = benchmark::Counter(
         600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
 }
 BENCHMARK(BM_ExportTenMinutes)
     ->ArgName("format")
@@ -132,6 +143,59 @@ BENCHMARK(BM_ExportTenMinutes)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// A program on PATH, or empty.
+std::string onPath(const std::string &name) {
+    const char *path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (size_t start = 0; start <= dirs.size();) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Runs a program to its end; true when it exits with 0.
+bool runProgram(const std::vector<std::string> &args) {
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The FLAC row's baseline: the flac tool at its default level, from a WAV file of the PCM that the
+// export writes (in the page cache after its first read), to a FLAC file beside it.
+void BM_FlacToolTenMinutes(benchmark::State &state) {
+    const std::string flac = onPath("flac");
+    if (flac.empty()) {
+        state.SkipWithError("no flac tool on PATH");
+        return;
+    }
+    const std::string wav = (files().path() / "same_pcm.wav").string();
+    const std::string out = (files().path() / "same_pcm.flac").string();
+    if (!std::filesystem::exists(wav)) {
+        auto renderer = ACMRenderer::initWithPlaylist(tenMinutes());
+        if (!renderer || !renderer->exportToURL(wav, ExportFormat::WAV)) {
+            state.SkipWithError("the WAV export failed");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        if (!runProgram({flac, "--silent", "--force", "-o", out, wav})) {
+            state.SkipWithError("flac failed");
+            return;
+        }
+    }
+    state.counters["x_realtime"] = benchmark::Counter(
+        600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
+}
+BENCHMARK(BM_FlacToolTenMinutes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The pass over the ten-minute playlist, from a freshly opened one each time, until it has ended.
 void BM_IndexPassTenMinutes(benchmark::State &state) {
@@ -198,4 +262,40 @@ void seeks(benchmark::State &state, const std::vector<std::string> &(*paths)()) 
 BENCHMARK_CAPTURE(seeks, InATenMinuteFile, tenMinuteFile)->Apply(seekRows);
 BENCHMARK_CAPTURE(seeks, AcrossTheTenMinutePlaylist, tenMinutes)->Apply(seekRows);
 
+// The console's rows, then the FLAC export's time beside the flac tool's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Plain text, counters in columns: the figures go into notes and logs.
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+    // Each row's time, the median of its repetitions when it has some.
+    void ReportRuns(const std::vector<Run> &runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            if (!run.error_occurred &&
+                (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
+                _ms[run.run_name.str()] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto ours = _ms.find("BM_ExportTenMinutes/format:2/process_time/real_time");
+        const auto tool = _ms.find("BM_FlacToolTenMinutes/real_time");
+        if (ours == _ms.end() || tool == _ms.end() || tool->second <= 0) return;
+        std::printf(
+            "FLAC export %.1f ms, flac tool %.1f ms: the export takes %.2fx the tool's time\n",
+            ours->second, tool->second, ours->second / tool->second);
+    }
+
+private:
+    std::map<std::string, double> _ms;
+};
+
 } // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -11,8 +11,12 @@
 
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +28,15 @@ struct Container {
     int format;
     bool bigEndian; // the byte order asked of the sources
     bool raw;       // blocks go to the file as they are, else as samples libsndfile encodes
+    // libsndfile's compression level (0 to 1) for a compressed container, else negative.
+    double compression = -1;
 };
+
+// FLAC level 2 of libFLAC's 0 to 8 (libsndfile takes level / 8): fixed predictors with the better
+// of left/right and mid/side per frame. On the games' music (22050 Hz stereo, decoded from ACM)
+// it writes files about 0.5% larger than level 5, the default of libsndfile and of the flac
+// tool, in half the time; levels 3 and 4 are slower and larger still there (bench/playback).
+constexpr double kFlacCompression = 2.0 / 8.0;
 
 Container containerFor(ExportFormat format) {
     switch (format) {
@@ -32,7 +44,8 @@ Container containerFor(ExportFormat format) {
         return {SF_FORMAT_WAV | SF_FORMAT_PCM_16, false, true};
     case ExportFormat::FLAC:
         // Compressed: libsndfile takes its samples in the machine's order.
-        return {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, std::endian::native == std::endian::big, false};
+        return {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, std::endian::native == std::endian::big, false,
+                kFlacCompression};
     case ExportFormat::AIFF:
     case ExportFormat::ACM:
         break;
@@ -96,6 +109,8 @@ public:
     virtual uint32_t roomSize() const = 0;
     // The block of got bytes just read into room(); false once a write failed, with error().
     virtual bool write(size_t got) = 0;
+    // After the last block: false when a write failed, with error().
+    virtual bool finish() { return true; }
     virtual std::string error() const = 0;
 };
 
@@ -103,49 +118,127 @@ public:
 
 namespace {
 
-// Writes whole frames from the transfer buffer; a partial frame left by a source of another
-// channel count waits at the front of the buffer for the next block.
+// Writes the blocks' whole frames to the file on a thread of its own, so that encoding (FLAC)
+// overlaps the decoding of the next blocks. A partial frame left at the end of a block by a source
+// of another channel count is carried to the front of the next block.
 class BlockWriter : public playback::ExportSink {
 public:
     BlockWriter(SNDFILE *file, size_t bytesPerFrame, bool raw)
-        : _file(file), _bytesPerFrame(bytesPerFrame), _raw(raw) {}
+        : _file(file), _bytesPerFrame(bytesPerFrame), _raw(raw), _carry(bytesPerFrame) {
+        for (Block &block : _blocks) _free.push_back(&block);
+        _filling = _take();
+        _thread = std::jthread([this] { _writeBlocks(); });
+    }
+    ~BlockWriter() override { finish(); }
 
-    uint8_t *room() override { return bytes() + _held; }
+    uint8_t *room() override { return _filling->bytes() + _held; }
     uint32_t roomSize() const override { return static_cast<uint32_t>(kTransferBytes - _held); }
 
     bool write(size_t got) override {
         const size_t bytes = _held + got;
-        const size_t whole = bytes - bytes % _bytesPerFrame;
+        _filling->whole = bytes - bytes % _bytesPerFrame;
+        _held = bytes - _filling->whole;
+        std::memcpy(_carry.data(), _filling->bytes() + _filling->whole, _held);
+        {
+            std::lock_guard lock(_mutex);
+            _written.push_back(_filling);
+        }
+        _changed.notify_all();
+        _filling = _take();
+        std::memcpy(_filling->bytes(), _carry.data(), _held);
+        std::lock_guard lock(_mutex);
+        return _error.empty();
+    }
+
+    bool finish() override {
+        if (_thread.joinable()) {
+            {
+                std::lock_guard lock(_mutex);
+                _finished = true;
+            }
+            _changed.notify_all();
+            _thread.join();
+        }
+        return _error.empty();
+    }
+
+    std::string error() const override {
+        std::lock_guard lock(_mutex);
+        return _error;
+    }
+
+private:
+    struct Block {
+        // Samples, so libsndfile may read them as such; the sources fill it byte by byte.
+        std::vector<short> samples = std::vector<short>(kTransferBytes / sizeof(short));
+        size_t whole = 0; // bytes of whole frames to write
+        uint8_t *bytes() { return reinterpret_cast<uint8_t *>(samples.data()); }
+    };
+
+    // The walk's thread: the next block to fill, once the writer has done with one.
+    Block *_take() {
+        std::unique_lock lock(_mutex);
+        _changed.wait(lock, [this] { return !_free.empty(); });
+        Block *block = _free.back();
+        _free.pop_back();
+        return block;
+    }
+
+    // The writer's thread: blocks in the order handed over; after a failed write the rest are
+    // dropped.
+    void _writeBlocks() {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _changed.wait(lock, [this] { return !_written.empty() || _finished; });
+            if (_written.empty()) return;
+            Block *block = _written.front();
+            _written.pop_front();
+            if (_error.empty()) {
+                lock.unlock();
+                const std::string error = _put(*block);
+                lock.lock();
+                _error = error;
+            }
+            _free.push_back(block);
+            _changed.notify_all();
+        }
+    }
+
+    // Writes a block; why not, when it could not.
+    std::string _put(Block &block) {
+        const size_t whole = block.whole;
         const auto frames = static_cast<sf_count_t>(whole / _bytesPerFrame);
         sf_count_t written = 0;
         if (frames && _raw)
-            written = sf_write_raw(_file, _buffer.data(), static_cast<sf_count_t>(whole));
+            written = sf_write_raw(_file, block.samples.data(), static_cast<sf_count_t>(whole));
         else if (frames)
-            written = sf_writef_short(_file, _buffer.data(), frames) *
+            written = sf_writef_short(_file, block.samples.data(), frames) *
                       static_cast<sf_count_t>(_bytesPerFrame);
-        if (written != static_cast<sf_count_t>(whole)) {
-            int status = sf_error(_file);
-            base::log("AudioFileWritePackets: error '%.4s'", playback::statusText(status).data());
-            _error = sf_strerror(_file);
-            return false;
-        }
-        _held = bytes - whole;
-        std::memmove(this->bytes(), this->bytes() + whole, _held);
-        return true;
+        if (written == static_cast<sf_count_t>(whole)) return {};
+        const int status = sf_error(_file);
+        base::log("AudioFileWritePackets: error '%.4s'", playback::statusText(status).data());
+        return sf_strerror(_file);
     }
 
-    std::string error() const override { return _error; }
-
-private:
-    uint8_t *bytes() { return reinterpret_cast<uint8_t *>(_buffer.data()); }
+    // Two blocks would do; more let the decoding run ahead while a block takes long to encode.
+    static constexpr size_t kBlocks = 4;
 
     SNDFILE *_file;
     size_t _bytesPerFrame;
     bool _raw;
-    // Samples, so libsndfile may read them as such; the sources fill it byte by byte.
-    std::vector<short> _buffer = std::vector<short>(kTransferBytes / sizeof(short));
+    Block _blocks[kBlocks];
+    // The walk's: the block being filled, and the partial frame carried from the one before.
+    Block *_filling = nullptr;
+    std::vector<uint8_t> _carry;
     size_t _held = 0;
-    std::string _error;
+
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    std::vector<Block *> _free;
+    std::deque<Block *> _written;
+    bool _finished = false;
+    std::string _error; // the first write's failure
+    std::jthread _thread;
 };
 
 // Gathers the samples (in the machine's byte order) for the encoder, which needs them all.
@@ -177,6 +270,10 @@ base::Status exportWalk(const Playlist &playlist, ExportSink &sink, bool bigEndi
                         const std::string &path, const std::function<void()> &blockWritten) {
     std::string error;
     std::shared_ptr<const base::Failure> cause;
+    auto writeFailed = [&] {
+        error = "Can't write \"" + path + "\": " + sink.error();
+        return false;
+    };
     // Reads a source from its start to its end into the sink.
     auto writeSource = [&](ACMData *source, bool reportProgress) {
         source->PCMSeek(0);
@@ -184,10 +281,7 @@ base::Status exportWalk(const Playlist &playlist, ExportSink &sink, bool bigEndi
         for (;;) {
             int64_t got = source->bufferSamples(sink.room(), sink.roomSize(), bigEndian);
             if (got <= 0) break;
-            if (!sink.write(static_cast<size_t>(got))) {
-                error = "Can't write \"" + path + "\": " + sink.error();
-                return false;
-            }
+            if (!sink.write(static_cast<size_t>(got))) return writeFailed();
             if (reportProgress && blockWritten) blockWritten();
         }
         // Samples past a block that did not decode would be another sound than the file holds.
@@ -205,6 +299,7 @@ base::Status exportWalk(const Playlist &playlist, ExportSink &sink, bool bigEndi
     // The last epilogue listed ends the file, whether or not the list is as long as the playlist.
     if (ACMData * final = playlist.lastListedEpilogue(); ok && final)
         ok = writeSource(final, false);
+    if (ok && !sink.finish()) ok = writeFailed();
     if (!ok) return base::Failure{error, {}, std::move(cause)};
     return {};
 }
@@ -280,10 +375,16 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
         return base::Failure{"Can't create \"" + path + "\": " + reason, {}};
     }
 
+    // Set before the first write, as libsndfile asks; where it refuses, its own default stays.
+    if (double level = container.compression; level >= 0)
+        sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+
     BlockWriter writer(file, bytesPerFrame, container.raw);
     base::Status walked = exportWalk(playlist, writer, container.bigEndian, path, blockWritten);
     bool ok = static_cast<bool>(walked);
     std::string error;
+    // No write may follow the close (the walk finished the writer unless it failed).
+    writer.finish();
 
     // The container's header is completed on close, before the file takes the target's place.
     const bool completed = sf_close(file) == 0;

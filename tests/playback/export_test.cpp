@@ -322,10 +322,11 @@ TEST_P(Export, AFailedWriteLeavesTheTargetAsItWas) {
                 "ok 0 intact 1 writes 1 error Can't write \"");
 }
 
+// Over several blocks: the partial frame a block ends with is carried into the next.
 TEST_P(Export, EntriesOfAnotherChannelCountAreWrittenUnconverted) {
-    auto a = f.add("a", makeClip(100, 2, 1));
-    auto m = f.add("m", makeClip(101, 1, 2)); // 202 bytes: not a whole number of stereo frames
-    auto c = f.add("c", makeClip(100, 2, 3));
+    auto a = f.add("a", makeClip(40000, 2, 1));
+    auto m = f.add("m", makeClip(30001, 1, 2)); // not a whole number of stereo frames
+    auto c = f.add("c", makeClip(40000, 2, 3));
     std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({a, m, c});
     ASSERT_TRUE(r);
     ASSERT_TRUE(run(*r, out()));
@@ -512,6 +513,24 @@ TEST(ExportSize, WhatTheContainerCannotHoldIsRefusedBeforeWriting) {
         EXPECT_EQ(slurp(out), "an older file");
         EXPECT_EQ(leftovers(f.dir.path()), 0u);
     }
+}
+
+// FLAC at the level chosen for it, 2, whose frames hold 1152 samples (4096 at 5, the default).
+TEST(FLACExport, IsWrittenAtItsLevel) {
+    Files f;
+    auto r = ACMRenderer::initWithPlaylist({f.add("a", 30000, 1)});
+    ASSERT_TRUE(r);
+    const std::string out = (f.dir.path() / "out.flac").string();
+    ASSERT_TRUE(r->exportToURL(out, ExportFormat::FLAC));
+    const std::string bytes = slurp(out);
+    // "fLaC", the STREAMINFO block's header, then its smallest and largest block sizes.
+    ASSERT_GE(bytes.size(), 12u);
+    ASSERT_EQ(bytes.substr(0, 4), "fLaC");
+    auto u16 = [&](size_t at) {
+        return static_cast<uint8_t>(bytes[at]) << 8 | static_cast<uint8_t>(bytes[at + 1]);
+    };
+    EXPECT_EQ(u16(8), 1152);
+    EXPECT_EQ(u16(10), 1152);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Export, ::testing::ValuesIn(kFormats),
