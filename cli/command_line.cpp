@@ -18,6 +18,10 @@ void printLine(FILE *stream, const QString &text) {
 }
 } // namespace
 
+Failure inputError(const base::Failure &failure) {
+    return inputError(file_names::fromBytes(failure.message()));
+}
+
 void requireReadableFile(const QString &path) {
     if (const base::Status readable = base::checkReadableFile(file_names::toBytes(path)); !readable)
         throw inputError(path + ": " + file_names::fromBytes(readable.failure().reason));

@@ -30,10 +30,8 @@ inline Failure usageError(const QString &message) {
 inline Failure inputError(const QString &message) {
     return {ExitInputFailed, message};
 }
-// The reason a layer below handed back, naming its file.
-inline Failure inputError(const base::Failure &failure) {
-    return inputError(QString::fromStdString(failure.message()));
-}
+// The reason a layer below handed back, naming its file; names keep their bytes.
+Failure inputError(const base::Failure &failure);
 
 // Throws an input Failure naming the path and the system's reason unless it is a file that can
 // be read.

@@ -69,11 +69,11 @@ int runEncode(const QStringList &arguments) {
     const QString input = rest[0], output = rest[1];
     requireReadableFile(input);
     const auto sound = playback::readSoundFile(file_names::toBytes(input));
-    if (!sound) throw inputError(file_names::fromBytes(sound.failure().message()));
+    if (!sound) throw inputError(sound.failure());
     const auto encoded = acm_encode(sound->samples, sound->channels, sound->rate, options);
     if (!encoded) throw inputError(input + ": " + file_names::fromBytes(encoded.failure().reason));
     const base::Status written = playback::replaceFile(file_names::toBytes(output), encoded->bytes);
-    if (!written) throw inputError(file_names::fromBytes(written.failure().message()));
+    if (!written) throw inputError(written.failure());
     if (verbose()) {
         const double seconds =
             static_cast<double>(sound->samples.size() / sound->channels) / sound->rate;

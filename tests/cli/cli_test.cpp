@@ -364,6 +364,13 @@ TEST(CliPaths, NamesThatAreNotUTF8OpenAndAreWrittenExactly) {
     EXPECT_EQ(file_names::toBytes(missing.err), "skaldwick-cli: " + folder +
                                                     "/n\xe9"
                                                     "ant.acm: No such file or directory\n");
+
+    // A reason handed back by a layer below names the file by its bytes too.
+    const std::string empty = dir.write("Caf\xe9/\xe9mpty.mus", std::string());
+    const CliRun refused = runCli({"mus", q(empty)});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(file_names::toBytes(refused.err).find(empty), std::string::npos)
+        << refused.err.toStdString();
 }
 
 TEST(CliInfo, APlaylistShowsItsLoopAndTheFactsOfEachEntryAndEnding) {
