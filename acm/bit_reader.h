@@ -5,11 +5,23 @@
 
 #include "acm/acm.h"
 
+#include <bit>
+#include <cstring>
+
 namespace acm_detail {
 
 // Bytes allocated past in_cap behind each input buffer: the window reader loads 8 bytes at any
 // position below in_cap.
 constexpr uint32_t kInputSlack = 8;
+
+// The window reader's load: the bits of buf from bit position pos on (counted from buf[0]), the
+// first of them lowest; at least 57 are valid.
+inline uint64_t peek_window(const uint8_t *buf, uint64_t pos) {
+    uint64_t w;
+    std::memcpy(&w, buf + (pos >> 3), sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w >> (pos & 7);
+}
 
 // Slow path: refills the held word from the input buffer, reading the input when it runs dry.
 // Returns the n-bit value, ACM_ERR_READ, or ACM_ERR_UNEXPECTED_EOF when fewer bits remain.

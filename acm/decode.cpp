@@ -5,14 +5,13 @@
 #include "acm/unpackers.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 using acm_detail::get_bits;
+using acm_detail::peek_window;
 
 namespace {
 
@@ -37,12 +36,7 @@ void sync(ACMStream *acm, uint64_t pos) {
         end += 32 * words;
     }
     const unsigned held = static_cast<unsigned>(end - pos);
-    uint64_t w = 0;
-    if (held) {
-        std::memcpy(&w, acm->in_buf + (pos >> 3), sizeof w);
-        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-        w = (w >> (pos & 7)) & ((uint64_t{1} << held) - 1);
-    }
+    const uint64_t w = held ? peek_window(acm->in_buf, pos) & ((uint64_t{1} << held) - 1) : 0;
     acm->bit_word = static_cast<uint32_t>(w);
     acm->bit_count = held;
 }
@@ -80,13 +74,10 @@ int decode_block(ACMStream *acm) {
             windowed = false;
         }
         if (windowed) {
-            uint64_t code;
-            std::memcpy(&code, acm->in_buf + (pos >> 3), sizeof code);
-            if constexpr (std::endian::native == std::endian::big) code = __builtin_bswap64(code);
-            code = (code >> (pos & 7)) & 31;
+            const int code = static_cast<int>(peek_window(acm->in_buf, pos) & 31);
             pos += 5;
-            if (reaches_unwritten(static_cast<int>(code))) acm->clean = false;
-            const int r = acm_detail::unpack_column_window(acm, static_cast<int>(code), j, &pos);
+            if (reaches_unwritten(code)) acm->clean = false;
+            const int r = acm_detail::unpack_column_window(acm, code, j, &pos);
             if (r < 0) {
                 sync(acm, pos);
                 return r;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <utility>
 
 namespace acm_detail {
@@ -136,13 +135,7 @@ struct Window {
     const uint8_t *buf;
     uint64_t pos;
 
-    // At least 57 valid bits from pos on (in_buf has 8 bytes of slack behind it).
-    uint64_t peek() const {
-        uint64_t w;
-        std::memcpy(&w, buf + (pos >> 3), sizeof w);
-        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-        return w >> (pos & 7);
-    }
+    uint64_t peek() const { return peek_window(buf, pos); }
 };
 
 // The rows of one column, col_count apart in the row-major block.
