@@ -167,9 +167,7 @@ public:
     }
 
     // The closed loop: each block is analysed from the decoder's own state after the blocks
-    // written before it, and run through the decoder's transform before it is written. A block
-    // whose decoded values would leave 16 bits (the decoder wraps them around) is analysed again
-    // with half the step, as often as needed.
+    // written before it, and run through the decoder's transform before it is written.
     void write(BitWriter &out, double step, ACMEncoded &result) {
         const Layout &l = _layout;
         result.maxError = maxError(step);
@@ -240,7 +238,6 @@ private:
         out.indices = _indices;
     }
 
-private:
     // A value is the sum of its coefficients' contributions, each pass of the transform adding
     // at most twice its inputs' error (weights 1, 1 and 2, halved by the final shift): the
     // rounding of half a step gives at most 2^(col_shift - 1) steps, on top of the margin and
@@ -395,12 +392,12 @@ base::Result<ACMEncoded> acm_encode(std::span<const int16_t> interleaved, uint32
         const double kbps = options.bitrate ? options.bitrate
                                             : kDefaultBitsPerSample * sampleRate * channels / 1000;
         const double seconds = static_cast<double>(valueTotal / channels) / sampleRate;
-        const double budget = kbps * 1000 * seconds - static_cast<double>(out.bitCount());
+        const uint64_t headerBits = out.bitCount();
+        const double budget = kbps * 1000 * seconds - static_cast<double>(headerBits);
         LossyEncoder encoder(samples, valueTotal, layout);
         // The closed loop spends a little more than the open loop counted (it also makes up for
         // the rounding of the blocks before): when it goes over, the search runs again from
         // there with a budget smaller by as much.
-        const uint64_t headerBits = out.bitCount();
         double aim = std::max(budget, 0.0), step = 64;
         for (int pass = 0;; ++pass) {
             BitWriter trial = out;
