@@ -1,6 +1,5 @@
 #include "tests/biff/biff_fixture.h"
 
-#include "playback/notifications.h"
 #include "settings/user_defaults.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/patience.h"
@@ -22,17 +21,6 @@
 #include <set>
 
 namespace bifftest {
-
-void flushEvents() {
-    playback::deliverNotifications();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
-
-void flushDeletions() {
-    flushEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 std::vector<uint8_t> acmBytes(uint32_t frames) {
     std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);

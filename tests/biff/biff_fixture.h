@@ -5,6 +5,7 @@
 
 #include "archives/parse_progress.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/qt/events.h"
 #include "tests/support/qt/message_boxes.h"
 #include "tests/support/qt/tracked_outputs.h"
 #include "tests/support/temp_dir.h"
@@ -26,10 +27,9 @@ class QMessageBox;
 
 namespace bifftest {
 
+using support::flushDeletions;
+using support::flushEvents;
 using support::latestOutput;
-// Delivers what the renderers noted and the pending events; then deletes what was closed.
-void flushEvents();
-void flushDeletions();
 using support::messageBoxes;
 
 // An ACM stream of frames stereo frames.

@@ -1,7 +1,6 @@
 #include "tests/ui/gui_fixture.h"
 
 #include "bundle/resources.h"
-#include "playback/notifications.h"
 #include "settings/user_defaults.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/patience.h"
@@ -25,17 +24,6 @@ namespace {
 const ui::LayoutRegistration kTestLayout("TestDocument", ui::uicLayout<Ui::TestDocument>());
 
 } // namespace
-
-void flushEvents() {
-    playback::deliverNotifications();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
-
-void flushDeletions() {
-    flushEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void closeEverything() {
     QList<QPointer<QDialog>> dialogs;

@@ -3,6 +3,7 @@
 // Shared pieces of the interface tests: audio outputs pulled by hand, ACM files, test document
 // classes on the layout tests/ui/TestDocument.ui, and a fixture that registers them.
 
+#include "tests/support/qt/events.h"
 #include "tests/support/qt/message_boxes.h"
 #include "tests/support/qt/tracked_outputs.h"
 #include "tests/support/temp_dir.h"
@@ -23,12 +24,10 @@ class QMessageBox;
 
 namespace uitest {
 
+using support::flushDeletions;
+using support::flushEvents;
 using support::latestOutput;
 
-// Delivers the renderers' notifications and pending events; deletes nothing.
-void flushEvents();
-// Deletes what was scheduled for deletion: closed documents and their windows.
-void flushDeletions();
 // Closes every document and dialog and deletes them.
 void closeEverything();
 // Makes the window the active one and delivers the activation.
