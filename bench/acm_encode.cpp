@@ -8,13 +8,13 @@
 //   x_realtime  seconds of sound encoded per second
 // and for lossless, exact = 1 when the decoded stream is the input sample for sample.
 
-#include "acm/acm.h"
 #include "acm/encoder.h"
+#include "tests/acm/memory_input.h"
 #include "tests/support/signals.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -28,30 +28,28 @@ const support::Pcm &music() {
     return pcm;
 }
 
-struct Memory {
-    const std::vector<uint8_t> *bytes;
-    size_t pos;
-};
-
-int readMemory(void *dst, int size, int count, void *handle) {
-    Memory &m = *static_cast<Memory *>(handle);
-    const size_t n = std::min(static_cast<size_t>(size) * count, m.bytes->size() - m.pos);
-    std::memcpy(dst, m.bytes->data() + m.pos, n);
-    m.pos += n;
-    return static_cast<int>(n);
-}
-
 // The whole stream through the decoder; empty when it does not open.
 std::vector<int16_t> decode(const std::vector<uint8_t> &bytes) {
-    Memory m{&bytes, 0};
-    ACMStream *acm = nullptr;
-    if (acm_open_decoder(&acm, &m, {readMemory, nullptr, nullptr, nullptr}, 0) < 0) return {};
-    std::vector<int16_t> out(uint64_t{acm_pcm_total(acm)} * acm_channels(acm));
-    const uint32_t bytesWanted = static_cast<uint32_t>(out.size() * 2);
-    const int got = acm_read_loop(acm, out.data(), bytesWanted, 0, 2, 1);
-    acm_close(acm);
-    out.resize(got > 0 ? static_cast<size_t>(got) / 2 : 0);
-    return out;
+    acmtest::MemoryInput input(bytes);
+    int code = 0;
+    const acmtest::Stream stream = acmtest::open(input, &code);
+    return stream ? acmtest::readAll(stream.get()) : std::vector<int16_t>();
+}
+
+// The music encoded as often as the benchmark runs; none, the benchmark skipped with the
+// encoder's reason, when it refuses.
+std::optional<ACMEncoded> encodeMusic(benchmark::State &state, const ACMEncodeOptions &options) {
+    const support::Pcm &pcm = music();
+    base::Result<ACMEncoded> encoded = base::Failure("not run");
+    for (auto _ : state) {
+        encoded = acm_encode(pcm.samples, kChannels, kRate, options);
+        benchmark::DoNotOptimize(encoded);
+    }
+    if (!encoded) {
+        state.SkipWithError(encoded.failure().reason.c_str());
+        return std::nullopt;
+    }
+    return std::move(encoded).value();
 }
 
 void report(benchmark::State &state, const ACMEncoded &encoded) {
@@ -73,18 +71,10 @@ void report(benchmark::State &state, const ACMEncoded &encoded) {
 }
 
 void BM_Encode(benchmark::State &state) {
-    const support::Pcm &pcm = music();
     ACMEncodeOptions options;
     options.bitrate = static_cast<uint32_t>(state.range(0));
-    base::Result<ACMEncoded> encoded = base::Failure("not run");
-    for (auto _ : state) {
-        encoded = acm_encode(pcm.samples, kChannels, kRate, options);
-        benchmark::DoNotOptimize(encoded);
-    }
-    if (!encoded) {
-        state.SkipWithError(encoded.failure().reason.c_str());
-        return;
-    }
+    const std::optional<ACMEncoded> encoded = encodeMusic(state, options);
+    if (!encoded) return;
     report(state, *encoded);
     state.counters["asked_kbps"] = static_cast<double>(options.bitrate);
 }
@@ -100,20 +90,12 @@ BENCHMARK(BM_Encode)
     ->Unit(benchmark::kMillisecond);
 
 void BM_EncodeLossless(benchmark::State &state) {
-    const support::Pcm &pcm = music();
     ACMEncodeOptions options;
     options.lossless = true;
-    base::Result<ACMEncoded> encoded = base::Failure("not run");
-    for (auto _ : state) {
-        encoded = acm_encode(pcm.samples, kChannels, kRate, options);
-        benchmark::DoNotOptimize(encoded);
-    }
-    if (!encoded) {
-        state.SkipWithError(encoded.failure().reason.c_str());
-        return;
-    }
+    const std::optional<ACMEncoded> encoded = encodeMusic(state, options);
+    if (!encoded) return;
     report(state, *encoded);
-    state.counters["exact"] = decode(encoded->bytes) == pcm.samples;
+    state.counters["exact"] = decode(encoded->bytes) == music().samples;
 }
 BENCHMARK(BM_EncodeLossless)->Unit(benchmark::kMillisecond);
 
