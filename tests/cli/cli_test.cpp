@@ -571,7 +571,7 @@ TEST(CliFailures, StatusAndOneLineMessage) {
     EXPECT_FALSE(std::filesystem::exists(out.toStdString()));
 }
 
-// A block that does not decode, between ones that do, is no longer passed over: the length still
+// A block that does not decode, between ones that do, is not passed over: the length still
 // matches, but the check and the export fail, naming the file and the frame, and the file
 // already at the export's name stays as it was.
 TEST(CliFailures, ABadBlockAmongGoodOnesFailsTheCheckAndTheExport) {
