@@ -22,6 +22,12 @@
 
 namespace bifftest {
 
+QStringList texts(std::initializer_list<const char *> items) {
+    QStringList list;
+    for (const char *item : items) list << QString::fromUtf8(item);
+    return list;
+}
+
 std::vector<uint8_t> acmBytes(uint32_t frames) {
     std::vector<int16_t> samples(static_cast<size_t>(frames) * 2);
     for (size_t i = 0; i < samples.size(); ++i)

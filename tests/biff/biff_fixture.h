@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ using support::flushDeletions;
 using support::flushEvents;
 using support::latestOutput;
 using support::messageBoxes;
+
+// The strings as a table column shows them.
+QStringList texts(std::initializer_list<const char *> items);
 
 // An ACM stream of frames stereo frames.
 std::vector<uint8_t> acmBytes(uint32_t frames = 8192);

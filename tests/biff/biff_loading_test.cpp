@@ -24,16 +24,6 @@
 
 using namespace bifftest;
 
-namespace {
-
-QStringList texts(std::initializer_list<const char *> items) {
-    QStringList list;
-    for (const char *item : items) list << QString::fromUtf8(item);
-    return list;
-}
-
-} // namespace
-
 class BIFFLoading : public BIFFTest {};
 
 TEST_F(BIFFLoading, FirstTickSelectsRowZeroAndNamesAndTextsFillInAsTheyAreParsed) {

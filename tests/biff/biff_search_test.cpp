@@ -20,12 +20,6 @@ using namespace bifftest;
 
 namespace {
 
-QStringList texts(std::initializer_list<const char *> items) {
-    QStringList list;
-    for (const char *item : items) list << QString::fromUtf8(item);
-    return list;
-}
-
 // The search form computed the plain way, over the whole text at once.
 QString wholeTextKey(const QString &text) {
     QString key;
