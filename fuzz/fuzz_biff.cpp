@@ -8,6 +8,7 @@
 
 #include "archives/biff_data.h"
 #include "base/log.h"
+#include "fuzz/biff_model.h"
 #include "fuzz/check.h"
 
 #include <cstdint>
@@ -20,28 +21,6 @@ using fuzz::require;
 
 // Bytes copied out per input: a hostile table may list one huge entry thousands of times.
 constexpr uint64_t kMaxCopied = 64 << 20;
-
-uint32_t u32(const uint8_t *p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-// The sound entries a plain archive lists: type 4, inside the file, not starting with "RIFF",
-// from the table until the first entry whose type lies past the end.
-std::vector<BIFFFile> plainEntries(const uint8_t *data, size_t size) {
-    std::vector<BIFFFile> out;
-    if (size < 20) return out;
-    const uint32_t count = u32(data + 8), table = u32(data + 16);
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t at = table + 16 * i;
-        if (at + 14 > size) break;
-        const uint16_t type = data[at + 12] | data[at + 13] << 8;
-        const uint32_t loc = u32(data + at), off = u32(data + at + 4), len = u32(data + at + 8);
-        if (type != 4 || uint64_t{off} + len > size) continue;
-        if (uint64_t{off} + 4 <= size && std::memcmp(data + off, "RIFF", 4) == 0) continue;
-        out.emplace_back(loc, off, len);
-    }
-    return out;
-}
 
 } // namespace
 
@@ -60,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     const bool plain = size >= 4 && std::memcmp(data, "BIFF", 4) == 0;
     if (plain) {
-        const std::vector<BIFFFile> expected = plainEntries(data, size);
+        const std::vector<BIFFFile> expected = fuzz::plainEntries(data, size);
         require(listed.size() == expected.size(), "plain entry count");
         for (size_t i = 0; i < listed.size(); ++i)
             require(listed[i].loc() == expected[i].loc() && listed[i].off() == expected[i].off() &&

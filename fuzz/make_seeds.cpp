@@ -215,6 +215,25 @@ void archiveSeeds() {
     seed("fuzz_biff", "bifc", support::buildBifc(plain, {{100}, {0}, {250}}));
     seed("fuzz_biff", "bifc-short", support::buildBifc(plain, {{64, false, 80}}));
     seed("fuzz_biff", "bifc-corrupt", support::buildBifc(plain, {{100}, {100, true}}));
+    // The payload with its wrappers' controls: zlib level and damage, its amount, the block it
+    // hits (or the stored name's length), the block sizes.
+    const Bytes wrappers[] = {
+        {0x22, 0, 0, 8, 0},                        // level 6, no damage, one block
+        {0x20, 0, 0, 12, 3, 100, 0, 0, 0, 250, 0}, // level 0, an empty header among three blocks
+        {0x1b, 7, 0, 1, 2, 64, 0, 200, 0},         // level 9, the second block declares 7 more
+        {0x15, 30, 0, 0, 4, 16, 0, 16, 0, 16, 0, 16, 0}, // level 1, the total cut by 30
+        {0x00, 9, 0, 5, 0},                              // the BIF's declared length 9 bytes longer
+        {0x0e, 4, 0, 5, 0},                              // 4 bytes after the BIF's stream
+    };
+    int w = 0;
+    for (const Bytes &control : wrappers)
+        seed("fuzz_biff_compressed", "plain" + std::to_string(w++), concat(control, plain));
+    seed("fuzz_biff_compressed", "empty", {0x23, 0, 0, 0, 0});
+    // Bit 6: payloads that keep their own signature, compressed again or no archive at all.
+    seed("fuzz_biff_compressed", "nested",
+         concat({0x22 | 64, 0, 0, 8, 0}, support::buildBif(plain)));
+    seed("fuzz_biff_compressed", "no-archive",
+         concat({0x22 | 64, 0, 0, 8, 0}, support::bytesOf("KEY V1  not an archive")));
 
     using support::KeyArchive;
     using support::KeyResource;
