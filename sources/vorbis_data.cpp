@@ -58,7 +58,10 @@ void ACMVorbisData::_coreInit() {
 }
 
 uint64_t ACMVorbisData::PCMTell() {
-    return static_cast<uint64_t>(std::max<ogg_int64_t>(ov_pcm_tell(_vorbis.get()), 0));
+    // Damaged page positions may place the stream past the first link's length, where this
+    // source ends.
+    const ogg_int64_t at = std::max<ogg_int64_t>(ov_pcm_tell(_vorbis.get()), 0);
+    return std::min(static_cast<uint64_t>(at), _pcmTotal);
 }
 
 void ACMVorbisData::PCMSeek(uint64_t frame) {
@@ -71,7 +74,7 @@ int64_t ACMVorbisData::bufferSamples(uint8_t *buffer, uint32_t count, bool bigEn
     // Stop at the end of the first link: later links may differ in rate and channels, and the
     // length reported is the first link's.
     const uint64_t frameBytes = 2ull * _channels;
-    const uint64_t position = std::min(PCMTell(), _pcmTotal);
+    const uint64_t position = PCMTell();
     const uint64_t want =
         std::min<uint64_t>(count - count % frameBytes, (_pcmTotal - position) * frameBytes);
     uint64_t total = 0;

@@ -1,4 +1,5 @@
-// Chained Ogg files: a source plays and reports its first logical stream only.
+// Chained Ogg files: a source plays and reports its first logical stream only. Damaged page
+// positions: the position stays within the length.
 
 #include "sources/vorbis_data.h"
 #include "tests/sources/source_fixtures.h"
@@ -62,5 +63,24 @@ INSTANTIATE_TEST_SUITE_P(Chains, ChainedVorbisTest,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "FromPath" : "FromMemory");
                          });
+
+// Found by fuzz_vorbis: a page claims frame 25237 after one at frame 5, and its packet decodes to
+// nothing. libvorbisfile then places the stream at 25237, past the 25232 frames it reports; the
+// player would count the jump as frames played.
+TEST(DamagedVorbisPositions, StayWithinTheLength) {
+    auto packets =
+        support::encodeVorbisPackets(support::makeSignal(Signal::Tone, 8000, 1, 0), 0.0f);
+    packets.resize(3);
+    packets.push_back({{}, 5, false});
+    packets.push_back({{0}, 25237, false});
+    auto source = ACMData::initWithData(base::makeBytes(support::writeOgg(packets, 1, true)));
+    ASSERT_TRUE(source);
+    const uint64_t total = source->PCMTotal();
+    ASSERT_GT(total, 0u);
+    EXPECT_TRUE(fixtures::readAll(*source).empty());
+    EXPECT_EQ(source->PCMTell(), total);
+    source->PCMSeek(total);
+    EXPECT_LE(source->PCMTell(), total);
+}
 
 } // namespace

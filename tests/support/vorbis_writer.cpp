@@ -15,7 +15,7 @@ void append(std::vector<uint8_t> &out, const ogg_page &page) {
 
 } // namespace
 
-std::vector<uint8_t> writeVorbis(const Pcm &pcm, float quality, int serial) {
+std::vector<VorbisPacket> encodeVorbisPackets(const Pcm &pcm, float quality) {
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, static_cast<long>(pcm.channels), static_cast<long>(pcm.rate),
@@ -29,18 +29,17 @@ std::vector<uint8_t> writeVorbis(const Pcm &pcm, float quality, int serial) {
     vorbis_analysis_init(&vd, &vi);
     vorbis_block vb;
     vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, serial);
 
-    std::vector<uint8_t> out;
+    std::vector<VorbisPacket> out;
+    auto keep = [&out](const ogg_packet &p) {
+        out.push_back(
+            {std::vector<uint8_t>(p.packet, p.packet + p.bytes), p.granulepos, p.e_o_s != 0});
+    };
     ogg_packet header, comments, codebooks;
     vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &codebooks);
-    ogg_page page;
-    // The audio starts on a fresh page, as decoders expect.
-    while (ogg_stream_flush(&os, &page)) append(out, page);
+    keep(header);
+    keep(comments);
+    keep(codebooks);
 
     const uint64_t frames = pcm.frames();
     const uint64_t chunk = 4096;
@@ -63,21 +62,48 @@ std::vector<uint8_t> writeVorbis(const Pcm &pcm, float quality, int serial) {
             vorbis_bitrate_addblock(&vb);
             ogg_packet packet;
             while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page)) {
-                    append(out, page);
-                    if (ogg_page_eos(&page)) eos = true;
-                }
+                keep(packet);
+                eos = eos || packet.e_o_s;
             }
         }
     }
 
-    ogg_stream_clear(&os);
     vorbis_block_clear(&vb);
     vorbis_dsp_clear(&vd);
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
     return out;
+}
+
+std::vector<uint8_t> writeOgg(const std::vector<VorbisPacket> &packets, int serial,
+                              bool pagePerPacket) {
+    ogg_stream_state os;
+    ogg_stream_init(&os, serial);
+    std::vector<uint8_t> out;
+    ogg_page page;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const VorbisPacket &p = packets[i];
+        ogg_packet packet{};
+        packet.packet = const_cast<unsigned char *>(p.bytes.data());
+        packet.bytes = static_cast<long>(p.bytes.size());
+        packet.b_o_s = i == 0;
+        packet.e_o_s = p.eos;
+        packet.granulepos = p.granule;
+        packet.packetno = static_cast<ogg_int64_t>(i);
+        ogg_stream_packetin(&os, &packet);
+        // The audio starts on a fresh page, as decoders expect.
+        if (i == 2 || (i > 2 && pagePerPacket))
+            while (ogg_stream_flush(&os, &page)) append(out, page);
+        else
+            while (ogg_stream_pageout(&os, &page)) append(out, page);
+    }
+    while (ogg_stream_flush(&os, &page)) append(out, page);
+    ogg_stream_clear(&os);
+    return out;
+}
+
+std::vector<uint8_t> writeVorbis(const Pcm &pcm, float quality, int serial) {
+    return writeOgg(encodeVorbisPackets(pcm, quality), serial);
 }
 
 std::vector<uint8_t> writeChainedVorbis(const Pcm &first, const Pcm &second, float quality) {
