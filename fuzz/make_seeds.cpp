@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets: valid files of every kind, made by tests/support.
 // Usage: make_seeds CORPUS_DIR  (writes CORPUS_DIR/<target>/<seed>)
 
+#include "fuzz/vorbis_modes.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/vorbis_writer.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <span>
 #include <string>
@@ -196,6 +198,49 @@ void sourcesSeeds() {
     }
 }
 
+// fuzz_vorbis's packet records (u16 length, u16 granule step, flags, bytes) of one encoding with
+// the settings of mode: its audio packets, or with the identification and comment headers before
+// them. flagsAt gives each
+// audio packet's flags; the last one ends its stream.
+Bytes vorbisRecords(int mode, uint64_t frames, bool withHeaders,
+                    const std::function<uint8_t(size_t)> &flagsAt) {
+    const fuzz::VorbisMode &m = fuzz::kVorbisModes[mode];
+    const auto packets = support::encodeVorbisPackets(
+        support::makeSignal(support::Signal::ToneAndNoise, m.rate, m.channels, frames), m.quality);
+    Bytes out;
+    int64_t granule = 0;
+    for (size_t i = withHeaders ? 0 : 3; i < packets.size(); ++i) {
+        if (i == 2) continue; // the codebooks are always the target's own
+        const support::VorbisPacket &p = packets[i];
+        const auto step = uint16_t(p.granule - granule);
+        granule = p.granule;
+        const uint8_t flags = uint8_t((i >= 3 ? flagsAt(i - 3) : 0) | (p.eos ? 8 : 0));
+        out = concat(out, {uint8_t(p.bytes.size()), uint8_t(p.bytes.size() >> 8), uint8_t(step),
+                           uint8_t(step >> 8), flags});
+        out = concat(out, p.bytes);
+    }
+    return out;
+}
+
+void vorbisSeeds() {
+    auto none = [](size_t) { return uint8_t(0); };
+    seed("fuzz_vorbis", "noise", concat({0, 1}, vorbisRecords(0, 1500, false, none)));
+    seed("fuzz_vorbis", "pages", concat({1, 2}, vorbisRecords(1, 3000, false, [](size_t i) {
+                                            return uint8_t(i % 4 == 3);
+                                        })));
+    seed("fuzz_vorbis", "short", concat({2, 3}, vorbisRecords(2, 700, false, none)));
+    // A second link with other settings: the flags of its first packet choose them.
+    Bytes chained = concat({3, 4}, vorbisRecords(3, 900, false, none));
+    Bytes second = vorbisRecords(1, 800, false, none);
+    second[4] |= 1 << 4;
+    seed("fuzz_vorbis", "chained", concat(chained, second));
+    // A page left out in the middle.
+    seed("fuzz_vorbis", "hole", concat({1, 5}, vorbisRecords(1, 6000, false, [](size_t i) {
+                                           return uint8_t(i == 5 ? 5 : 0);
+                                       })));
+    seed("fuzz_vorbis", "headers", concat({4, 6}, vorbisRecords(0, 1000, true, none)));
+}
+
 void archiveSeeds() {
     using support::BiffEntry;
     using support::makeLocator;
@@ -336,6 +381,7 @@ int main(int argc, char **argv) {
         acmDecoderSeeds();
         acmEncoderSeeds();
         sourcesSeeds();
+        vorbisSeeds();
         archiveSeeds();
         hostileArchiveSeeds();
         plistSeeds();
