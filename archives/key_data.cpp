@@ -93,6 +93,12 @@ KEYData *KEYData::KEYDataForFile(const std::string &path, bool loading) {
     }
 }
 
+void KEYData::forgetRegistered() {
+    Registry &registry = gKEYData();
+    std::lock_guard guard(registry.mutex);
+    registry.objects.clear();
+}
+
 KEYData::KEYData(std::string path) : _path(std::move(path)) {}
 
 std::unique_ptr<KEYData> KEYData::initWithPath(const std::string &path, bool loading) {

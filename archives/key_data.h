@@ -20,6 +20,10 @@ public:
     // pointer stays valid; null when no KEY file is found. With loading a new object is parsed
     // at once on the calling thread. Safe to call from any thread.
     static KEYData *KEYDataForFile(const std::string &path, bool loading);
+    // Drops every registered index, so that a program laying out many game folders in one process
+    // (a fuzz target) keeps nothing per folder. No pointer handed out before may be used after it,
+    // and no parse may be running.
+    static void forgetRegistered();
 
     // Reads the file whole; an unreadable file gives an object that never parses (loaded 0.0).
     static std::unique_ptr<KEYData> initWithPath(const std::string &path, bool loading);

@@ -61,6 +61,12 @@ std::shared_ptr<TLKData> TLKData::TLKDataForFile(const std::string &path, bool l
     }
 }
 
+void TLKData::forgetRegistered() {
+    Registry &registry = gTLKData();
+    std::lock_guard guard(registry.mutex);
+    registry.tables.clear();
+}
+
 std::unique_ptr<TLKData> TLKData::initWithData(base::Bytes data) {
     return std::unique_ptr<TLKData>(new TLKData(std::move(data)));
 }

@@ -27,6 +27,9 @@ public:
     // every caller share ownership, so a replaced table lives on while a document still uses it.
     static std::shared_ptr<TLKData> TLKDataForFile(const std::string &path, bool loading,
                                                    KEYData *key);
+    // Drops every registered table (those still held elsewhere live on), so that a program laying
+    // out many game folders in one process (a fuzz target) keeps nothing per folder.
+    static void forgetRegistered();
 
     // Keeps the bytes (null: none); nothing is parsed yet.
     static std::unique_ptr<TLKData> initWithData(base::Bytes data);

@@ -159,6 +159,17 @@ TEST(KeyRegistry, SearchesUpwardsAndReusesARegisteredAncestor) {
     EXPECT_EQ(KEYData::KEYDataForFile(game.path("data"), false), first);
 }
 
+TEST(KeyRegistry, ForgottenIndexesAreSearchedForAgain) {
+    support::GameDir game;
+    game.write("chitin.key", buildKey({}, {}));
+    game.write("data/nested/other.key", buildKey({}, {}));
+    ASSERT_NE(KEYData::KEYDataForFile(game.path("data/a.bif"), false), nullptr);
+    KEYData::forgetRegistered();
+    KEYData *nearer = KEYData::KEYDataForFile(game.path("data/nested/x.bif"), false);
+    ASSERT_NE(nearer, nullptr);
+    EXPECT_EQ(nearer->path(), game.path("data/nested/other.key"));
+}
+
 TEST(KeyRegistry, FirstKeyFileByNameAndExactExtension) {
     support::GameDir game;
     game.write("data/B.KEY", buildKey({}, {}));

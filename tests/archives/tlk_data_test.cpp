@@ -115,6 +115,18 @@ TEST_F(TlkRegistry, DialogTlkOfTheGameDirectoryIsSharedByItsArchives) {
     EXPECT_EQ(TLKData::TLKDataForFile(game_.path("c.bif"), false, nullptr), first);
 }
 
+TEST_F(TlkRegistry, ForgottenTablesAreReadAgainWhileTheirHoldersKeepThem) {
+    game_.write("dialog.tlk", buildTlk({{"HELLO", "Hello."}}));
+    auto first = TLKData::TLKDataForFile(game_.path("a.bif"), true, nullptr);
+    ASSERT_NE(first, nullptr);
+    game_.write("dialog.tlk", buildTlk({{"HELLO", "Hello again."}}));
+    TLKData::forgetRegistered();
+    auto second = TLKData::TLKDataForFile(game_.path("b.bif"), true, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->stringAtIndex(0), "Hello again.");
+    EXPECT_EQ(first->stringAtIndex(0), "Hello.");
+}
+
 TEST_F(TlkRegistry, NoTableAnywhereGivesNone) {
     game_.makeDir("data/dialog.tlk"); // a directory is no table
     EXPECT_EQ(TLKData::TLKDataForFile(game_.path("data/a.bif"), false, nullptr), nullptr);
