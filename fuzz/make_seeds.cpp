@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets: valid files of every kind, made by tests/support.
 // Usage: make_seeds CORPUS_DIR  (writes CORPUS_DIR/<target>/<seed>)
 
+#include "fuzz/game_layout.h"
 #include "fuzz/vorbis_modes.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/archive_builder.h"
@@ -288,7 +289,9 @@ void archiveSeeds() {
                             {"cd2:Speech.bif", 8 | 1},
                             {"locsound.bif", 1},
                             {"none.bif", 0},
-                            {"data:sounds.bif", 4}},
+                            {"data:sounds.bif", 4},
+                            {"cd1:Locale.bif", 4},
+                            {"data:LOCSOUND.TLK", 1}},
                            {{"HELLO", 4, makeLocator(0, 0)},
                             {"EIGHTCHR", 4, makeLocator(0, 1)},
                             {"AREA", 2, makeLocator(1, 0)},
@@ -297,7 +300,9 @@ void archiveSeeds() {
                             {"LOCAL", 4, makeLocator(3, 0)},
                             {"NOWHERE", 4, makeLocator(4, 0)},
                             {"AGAIN", 4, makeLocator(5, 0)},
-                            {"HELLO2", 4, makeLocator(0, 0)}}));
+                            {"HELLO2", 4, makeLocator(0, 0)},
+                            {"LOCALE", 4, makeLocator(6, 1)},
+                            {"NOTLOCAL", 4, makeLocator(7, 1)}}));
     seed("fuzz_key", "key-small", support::buildKey({{"a.bif", 1}}, {{"S", 4, makeLocator(0, 7)}}));
 
     seed("fuzz_tlk", "tlk",
@@ -309,6 +314,122 @@ void archiveSeeds() {
                             {"BAD", "\xff\xfe not UTF-8"},
                             {"FAR", "far", 1000}}));
     seed("fuzz_tlk", "tlk-area", support::buildTlk({{"A", "one"}, {"B", "two"}}, 400));
+}
+
+// fuzz_game_dir's inputs, word by word (the layout of fuzz/fuzz_game_dir.cpp's header).
+class GameInput {
+public:
+    Bytes bytes;
+
+    GameInput &byte(uint8_t v) {
+        bytes.push_back(v);
+        return *this;
+    }
+    GameInput &languages(std::initializer_list<std::string_view> ids) {
+        byte(uint8_t(ids.size()));
+        for (std::string_view id : ids) byte(fuzz::game::indexOf(fuzz::game::kLanguages, id));
+        return *this;
+    }
+    // A node's kind and path; its contents follow.
+    GameInput &node(fuzz::game::Kind kind, std::initializer_list<std::string_view> parts) {
+        return byte(uint8_t(kind)).path(parts);
+    }
+    GameInput &path(std::initializer_list<std::string_view> parts) {
+        byte(uint8_t(parts.size() - 1));
+        return components(parts);
+    }
+    GameInput &components(std::initializer_list<std::string_view> parts) {
+        for (std::string_view part : parts)
+            byte(fuzz::game::indexOf(fuzz::game::kComponents, part));
+        return *this;
+    }
+    GameInput &archive(std::string_view name, uint8_t flags) {
+        return byte(fuzz::game::indexOf(fuzz::game::kArchiveNames, name)).byte(flags);
+    }
+    GameInput &resource(std::string_view name, uint8_t archive, uint8_t file) {
+        return byte(fuzz::game::indexOf(fuzz::game::kSoundNames, name))
+            .byte(1)
+            .byte(archive)
+            .byte(file);
+    }
+    GameInput &text(std::string_view sound, std::string_view text) {
+        return byte(fuzz::game::indexOf(fuzz::game::kSoundNames, sound))
+            .byte(fuzz::game::indexOf(fuzz::game::kTexts, text));
+    }
+    // An archive's entry, a sound.
+    GameInput &entry(uint8_t archive, uint8_t file) { return byte(archive).byte(file).byte(1); }
+    // An archive asked for, with two localized lookups: (no name, "tlk") and ("locsound", "bif").
+    GameInput &query(std::initializer_list<std::string_view> parts) {
+        return path(parts).byte(0).byte(1).byte(1).byte(3);
+    }
+};
+
+void gameDirSeeds() {
+    using fuzz::game::Kind;
+    GameInput game;
+    game.languages({"de-DE", "en"}).byte(8);
+    game.node(Kind::Key, {"chitin.key"})
+        .byte(4)
+        .archive("data:sounds.bif", 1)
+        .archive("music.bif", 4)
+        .archive("data:locsound.bif", 1)
+        .archive("cd1:x.bif", 2)
+        .byte(5)
+        .resource("HELLO", 0, 0)
+        .resource("EIGHTCHR", 0, 1)
+        .resource("THEME", 1, 0)
+        .resource("A", 2, 0)
+        .resource("hello", 3, 2);
+    game.node(Kind::Tlk, {"dialog.tlk"})
+        .byte(3)
+        .text("HELLO", "Hello there.")
+        .text("THEME", "")
+        .text("EIGHTCHR", "Eight \xc3\xa9.");
+    game.node(Kind::Archive, {"data", "sounds.bif"}).byte(3).entry(0, 0).entry(0, 1).entry(0, 2);
+    game.node(Kind::Archive, {"cd1", "music.bif"}).byte(1).entry(1, 0);
+    game.node(Kind::Archive, {"lang", "de_DE", "locsound.bif"}).byte(1).entry(2, 0);
+    game.node(Kind::Tlk, {"lang", "de_DE", "dialog.tlk"}).byte(1).text("HELLO", "\xff not UTF-8");
+    game.node(Kind::Archive, {"cache", "cd1", "music.bif"}).byte(1).entry(3, 2);
+    game.node(Kind::Dir, {"lang", "en_US", "sub"});
+    game.byte(3)
+        .query({"data", "sounds.bif"})
+        .query({"cd1", "music.bif"})
+        .query({"lang", "de_DE", "locsound.bif"})
+        .query({"DATA", "sounds.bif"});
+    seed("fuzz_game_dir", "game", game.bytes);
+
+    // Near misses: names in other letter cases, files where folders are expected, a named pipe.
+    GameInput near;
+    near.languages({"EN"}).byte(7);
+    near.node(Kind::Junk, {"CHITIN.KEY"}).byte(3).byte(1).byte(2).byte(3);
+    near.node(Kind::Fifo, {"data", "a.key"});
+    near.node(Kind::Key, {"data", "z.key"})
+        .byte(1)
+        .archive("DATA:Sounds.BIF", 1)
+        .byte(1)
+        .resource("HELLO", 0, 1);
+    near.node(Kind::Junk, {"lang"}).byte(0);
+    near.node(Kind::Dir, {"data", "dialog.tlk"});
+    near.node(Kind::Tlk, {"Dialog.tlk"}).byte(1).text("HELLO", "Hello there.");
+    near.node(Kind::Archive, {"data", "Sounds.BIF"}).byte(1).entry(0, 1);
+    near.byte(1).query({"data", "Sounds.BIF"}).query({"cache", "x"});
+    seed("fuzz_game_dir", "near-misses", near.bytes);
+
+    // Symbolic links: a folder reached through one, a link to the folder itself, a loop.
+    GameInput links;
+    links.languages({"en", "de"}).byte(6);
+    links.node(Kind::Key, {"chitin.key"})
+        .byte(1)
+        .archive("sub:loc.bif", 1)
+        .byte(1)
+        .resource("A", 0, 0);
+    links.node(Kind::Symlink, {"sub"}).byte(1).components({"data"});
+    links.node(Kind::Archive, {"data", "loc.bif"}).byte(1).entry(0, 0);
+    links.node(Kind::Symlink, {"lang"}).byte(1).components({"x"});
+    links.node(Kind::Symlink, {"x", "en"}).byte(0);
+    links.node(Kind::Symlink, {"x", "de"}).byte(2).components({"x", "de"});
+    links.byte(1).query({"sub", "loc.bif"}).query({"data", "loc.bif"});
+    seed("fuzz_game_dir", "links", links.bytes);
 }
 
 plist_t stringArray(std::initializer_list<const char *> items) {
@@ -383,6 +504,7 @@ int main(int argc, char **argv) {
         sourcesSeeds();
         vorbisSeeds();
         archiveSeeds();
+        gameDirSeeds();
         hostileArchiveSeeds();
         plistSeeds();
     } catch (const std::exception &e) {
