@@ -6,7 +6,9 @@
 //
 // When every archive name is a plain relative path (letters, digits, "_", "-", "." and single
 // ":" between components), the names a lookup must give are predicted from the bytes: the last
-// resource of type 4 for each archive path and file index. Otherwise lookups are only run.
+// resource of type 4 for each archive path and file index, an archive whose file name begins
+// with "loc" taking the path of the localized file of its base name and extension. Otherwise
+// lookups are only run.
 
 #include "archives/key_data.h"
 #include "base/languages.h"
@@ -54,19 +56,39 @@ std::string upper(std::string s) {
 
 bool plainName(const std::string &name) {
     if (name.empty() || name.front() == ':' || name.back() == ':' ||
-        name.find("::") != std::string::npos || lower(name).rfind("loc", 0) == 0)
+        name.find("::") != std::string::npos)
         return false;
     for (size_t start = 0; start <= name.size();) {
         size_t end = name.find(':', start);
         if (end == std::string::npos) end = name.size();
         const std::string part = name.substr(start, end - start);
-        if (part == "." || part == ".." || lower(part).rfind("loc", 0) == 0) return false;
+        if (part == "." || part == "..") return false;
         start = end + 1;
     }
     return std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '_' || c == '-' || c == '.' || c == ':';
     });
+}
+
+// The base name and extension of a file name: around its last dot, unless that is the first.
+std::pair<std::string, std::string> stemAndExtension(const std::string &name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {name, ""};
+    return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+// The localized directory's entries in the order its walk visits them (each level by name,
+// folders entered after their own name): the first whose base name and extension match the
+// archive's file name, apart from case.
+std::optional<std::string> localizedFile(const std::string &archiveName) {
+    const auto [stem, ext] = stemAndExtension(archiveName);
+    for (const char *entry : {"dialog.tlk", "locsound.bif", "sub", "sub/LOCALE.BIF"}) {
+        const std::string r = entry;
+        const auto [s, e] = stemAndExtension(r.substr(r.rfind('/') + 1));
+        if (lower(s) == lower(stem) && lower(e) == lower(ext)) return gDir + "/lang/en_US/" + r;
+    }
+    return std::nullopt;
 }
 
 struct Archive {
@@ -129,6 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                     std::replace(name.begin(), name.end(), ':', '/');
                     archive.path =
                         gDir + (bit ? "/" + std::string(kLocationDirs[bit]) : "") + "/" + name;
+                    const std::string last = name.substr(name.rfind('/') + 1);
+                    if (lower(last).rfind("loc", 0) == 0)
+                        if (auto localized = localizedFile(last)) archive.path = *localized;
                 }
             }
             archives.push_back(std::move(archive));
@@ -173,6 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     // Every archive path lies below gDir + "/".
     require(!key->resourceNameForPath(gDir + "x/none.bif", 0), "a name for an unknown archive");
-    (void)key->pathForLocalizedFileName(std::nullopt, std::string("tlk"));
+    require(key->pathForLocalizedFileName(std::nullopt, std::string("tlk")) ==
+                gDir + "/lang/en_US/dialog.tlk",
+            "the localized table");
     return 0;
 }
