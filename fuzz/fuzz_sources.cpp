@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int64_t i = 0; i < ra; i += 2)
             require(a[i] == b[i + 1] && a[i + 1] == b[i], "the byte orders disagree");
         total += ra;
-        zeros = ra == 0 && n >= frameBytes ? zeros + 1 : 0;
+        // Reads of less than a frame say nothing about the end.
+        if (n >= frameBytes) zeros = ra == 0 ? zeros + 1 : 0;
         if (acm) {
             require(little->PCMTell() * frameBytes == total,
                     "an ACM position disagrees with reads");

@@ -265,7 +265,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         require(r >= 0 && r <= n && r % 2 == 0, "a read outside [0, count] or of a partial sample");
         require(source->PCMTell() <= total, "a position past the end");
         got.insert(got.end(), buf.begin(), buf.begin() + r);
-        zeros = r == 0 && n >= frameBytes ? zeros + 1 : 0;
+        // Reads of less than a frame say nothing about the end.
+        if (n >= frameBytes) zeros = r == 0 ? zeros + 1 : 0;
     }
     if (steady) {
         const size_t common = std::min(got.size(), expected.size());
