@@ -194,6 +194,7 @@ double Playlist::loopPct() const {
 }
 
 void Playlist::gotoPct(double pct) {
+    _ended.store(false, std::memory_order_relaxed);
     _setEpilogueState(EpilogueNone);
     const uint64_t whole = _totalEpiloguePCM.load(std::memory_order_relaxed) + _totalPCM;
     _totalPCMPlayed.store(0, std::memory_order_relaxed);

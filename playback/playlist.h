@@ -116,6 +116,9 @@ private:
     std::atomic<int32_t> _epilogue{EpilogueNone};
     std::atomic<uint32_t> _epilogueChanges{0};
     std::atomic<uint32_t> _endsOfPlay{0};
+    // Play has ended and the position has not moved since: read() gives nothing. The sources
+    // stand where play left them, and advancing again would replay the entries after the first.
+    std::atomic<bool> _ended{false};
 };
 
 } // namespace playback

@@ -14,6 +14,10 @@ size_t Playlist::read(int16_t *samples, size_t count) {
     auto *bytes = reinterpret_cast<uint8_t *>(samples);
     const size_t want = count * 2;
     size_t filled = 0;
+    if (_ended.load(std::memory_order_relaxed)) {
+        _endsOfPlay.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
     // Advances since the last sample read: a looping playlist whose every source is empty or
     // unreadable would otherwise spin here for ever.
     size_t idleAdvances = 0;
@@ -53,6 +57,7 @@ size_t Playlist::read(int16_t *samples, size_t count) {
 
         if (++idleAdvances > maxIdleAdvances) break;
         if (!_advACM()) {
+            _ended.store(true, std::memory_order_relaxed);
             _endsOfPlay.fetch_add(1, std::memory_order_relaxed);
             break;
         }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace playtest;
 
@@ -64,6 +65,45 @@ TEST(SamplePump, PullsAfterTheEndAreSilentAndReportTheEndAgain) {
         h.deliver();
         EXPECT_EQ(rec.finished, i);
         EXPECT_EQ(rec.progress, 1 + i);
+    }
+}
+
+// Found by fuzz_export: after the end of a playlist of several entries, the pulls that come
+// before the document stops the output played the second entry again and counted it into the
+// position, past the whole. Play stays ended until the position moves.
+TEST(SamplePump, AfterTheEndNothingPlaysAgainUntilThePositionMoves) {
+    Harness h;
+    Files f;
+    Recorder rec;
+    auto a = f.add("a", 100, 1);
+    auto b = f.add("b", 50, 2);
+    auto fin = f.add("fin", 30, 3);
+    for (const auto &epilogues :
+         {std::optional<std::vector<std::string>>(), std::optional(std::vector{a, fin})}) {
+        auto r = ACMRenderer::initWithPlaylist({a, b}, epilogues);
+        ASSERT_TRUE(r);
+        r->setDelegate(&rec);
+        r->setAmp(1.0);
+        r->setDoesLoop(false);
+        r->start();
+        rec.finished = 0;
+
+        h.output().pull(256);
+        h.deliver();
+        EXPECT_EQ(rec.finished, 1);
+        const double atEnd = r->pct();
+        for (int i = 2; i <= 3; ++i) {
+            h.output().pull(64);
+            EXPECT_TRUE(silent(h.output(), 0, 64));
+            EXPECT_DOUBLE_EQ(r->pct(), atEnd);
+            h.deliver();
+            EXPECT_EQ(rec.finished, i);
+        }
+        r->gotoPct(0.0);
+        h.output().pull(100);
+        EXPECT_TRUE(holds(h.output(), 0, f.clip(a), 0, 100, 1.0));
+        r->stop();
+        r->setDelegate(nullptr);
     }
 }
 

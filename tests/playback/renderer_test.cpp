@@ -183,7 +183,9 @@ TEST(Renderer, EpilogueStateTransitionsNotifyOncePerChange) {
         {"ending on while playing one", ending(true), EpiloguePlaying, 10},
         {"the epilogue ends", pull(100), EpilogueNone, 11},
         {"loop off", loop(false), EpilogueAtEnd, 12},
-        {"last entry ends into the final one", pull(210), EpiloguePlaying, 13},
+        {"play has ended: a pull plays nothing", pull(50), EpilogueAtEnd, 12},
+        {"rewind", go(0.0), EpilogueAtEnd, 12},
+        {"last entry ends into the final one", pull(310), EpiloguePlaying, 13},
         {"loop off while it plays", loop(false), EpilogueAtEnd, 14},
     };
     for (const Step &s : steps) {
