@@ -210,8 +210,10 @@ void Playlist::gotoPct(double pct) {
             played = end;
             continue;
         }
+        // A damaged source's seek stops at its damage, short of the target: the position
+        // counts where the seek landed, so that reading on from there keeps it in the whole.
         _acms[i]->PCMSeek(target - played);
-        played = target;
+        played += _acms[i]->PCMTell();
         _currentACM.store(i, std::memory_order_relaxed);
         break;
     }

@@ -313,6 +313,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, Seek,
                                            SeekCase{"AboveOne", 2.0, 1, 400, -1, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Found by fuzz_export: a seek in a damaged stream stops at the damaged block, while reading
+// goes on after it. The position counted the target the seek missed, and the frames read after
+// it then carried the position past the whole.
+TEST(Renderer, ASeekThatStopsShortCountsWhereItLanded) {
+    Harness h;
+    Files f;
+    support::ACMFile damaged;
+    damaged.header.colShift = 0;
+    damaged.header.rowCount = 64;
+    damaged.header.valueTotal = 4 * 64; // 128 stereo frames in four blocks
+    const support::ACMBlock zeros{0, 0, {support::ACMColumn{0, {}}}};
+    const support::ACMBlock corrupt{0, 0, {support::ACMColumn{25, {}}}}; // no unpacker
+    damaged.blocks = {zeros, corrupt, zeros, zeros, zeros};
+    auto r =
+        ACMRenderer::initWithPlaylist({f.dir.write("damaged.acm", support::writeACM(damaged))});
+    ASSERT_TRUE(r);
+    r->start();
+    r->gotoPct(1.0);
+    const uint64_t landed = r->totalPCMPlayed();
+    EXPECT_LT(landed, 128u);
+    h.output().pull(256);
+    EXPECT_GT(r->totalPCMPlayed(), landed);
+    EXPECT_LE(r->totalPCMPlayed(), 128u);
+    EXPECT_LE(r->pct(), 1.0);
+}
+
 TEST(Renderer, ASeekIntoTheCountedFinalEpilogueSelectsNoEntry) {
     Harness h;
     Files f;
