@@ -316,6 +316,37 @@ void archiveSeeds() {
     seed("fuzz_tlk", "tlk-area", support::buildTlk({{"A", "one"}, {"B", "two"}}, 400));
 }
 
+// fuzz_export's inputs: flags, the controls' seed, the playlist and endings (indices into the
+// sounds, past them paths that name nothing), then the sounds.
+Bytes exportInput(uint8_t flags, uint8_t seedByte, const Bytes &listed, const Bytes &endings,
+                  const std::vector<Bytes> &sounds) {
+    Bytes out = {flags, seedByte, uint8_t(listed.size() - 1)};
+    out = concat(out, listed);
+    out.push_back(uint8_t(endings.size()));
+    out = concat(out, endings);
+    for (const Bytes &sound : sounds)
+        out = concat(concat(out, {uint8_t(sound.size()), uint8_t(sound.size() >> 8)}), sound);
+    return out;
+}
+
+void exportSeeds() {
+    const std::vector<Bytes> acm = acmStreams();
+    const std::vector<Bytes> ogg = vorbisStreams();
+    const Bytes stereo = acm[0], wavcMono = acm[1], mono44k = acm[2], vorbis = ogg[0];
+    Bytes cut(stereo.begin(), stereo.begin() + long(stereo.size() / 2));
+    // With three sounds an ending byte of 3 names nothing, 4 is the empty path, 5 lies below "~".
+    seed("fuzz_export", "aiff-playlist",
+         exportInput(0, 1, {0, 1, 2}, {3, 4, 0}, {stereo, wavcMono, vorbis}));
+    // Bit 5: the last sound sounds beside, from memory, at its own rate.
+    seed("fuzz_export", "wav-memory-beside",
+         exportInput(1 | 4 | 32, 2, {0}, {}, {vorbis, mono44k}));
+    seed("fuzz_export", "acm", exportInput(3, 6, {0, 1}, {}, {stereo, stereo}));
+    seed("fuzz_export", "flac-over-old",
+         exportInput(2 | 16, 3, {0, 3, 1}, {5, 1, 2}, {stereo, vorbis, wavcMono}));
+    seed("fuzz_export", "missing-folder", exportInput(8, 4, {0}, {}, {stereo}));
+    seed("fuzz_export", "cut-over-old", exportInput(16, 5, {1, 0}, {0}, {cut, stereo}));
+}
+
 // fuzz_game_dir's inputs, word by word (the layout of fuzz/fuzz_game_dir.cpp's header).
 class GameInput {
 public:
@@ -505,6 +536,7 @@ int main(int argc, char **argv) {
         vorbisSeeds();
         archiveSeeds();
         gameDirSeeds();
+        exportSeeds();
         hostileArchiveSeeds();
         plistSeeds();
     } catch (const std::exception &e) {
