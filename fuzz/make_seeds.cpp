@@ -521,6 +521,51 @@ void plistSeeds() {
     plistSeed("every-type", every);
 }
 
+// fuzz_mus's inputs: flags (exit status, run through the script, make a renderer), the MUS
+// path and the script's error text (each a length byte and its bytes), then its output.
+void musSeed(const std::string &name, uint8_t flags, const std::string &musPath,
+             const std::string &errorText, plist_t root) {
+    Bytes out = {flags, uint8_t(musPath.size())};
+    out = concat(concat(out, support::bytesOf(musPath)), {uint8_t(errorText.size())});
+    out = concat(out, support::bytesOf(errorText));
+    if (root) {
+        char *xml = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(root, &xml, &length);
+        if (!xml) throw std::runtime_error("libplist cannot write " + name);
+        out = concat(out, Bytes(xml, xml + length));
+        std::free(xml);
+        plist_free(root);
+    }
+    seed("fuzz_mus", name, out);
+}
+
+void musSeeds() {
+    // Names of the sounds fuzz_mus lays out in its working directory.
+    plist_t playlist = plist_new_dict();
+    plist_dict_set_item(playlist, "files", stringArray({"a.acm", "b.wav", "c.ogg", "none.acm"}));
+    plist_dict_set_item(playlist, "epilogues", stringArray({"", "music/end.acm", "", ""}));
+    plist_dict_set_item(playlist, "loop", plist_new_uint(1));
+    musSeed("playlist", 4 | 8, "music/BD.mus", "", playlist);
+
+    plist_t bytes = plist_new_dict();
+    plist_t files = plist_new_array();
+    plist_array_append_item(files, plist_new_data("\xe9t\xe9.acm", 7));
+    plist_array_append_item(files, plist_new_string("a.acm"));
+    plist_dict_set_item(bytes, "files", files);
+    plist_dict_set_item(bytes, "loop", plist_new_string("1"));
+    musSeed("name-as-data", 4 | 8, "./music/../\xe9.mus", "", bytes);
+
+    musSeed("script-says-why", 4 | 2, "../x.mus", "mus.py: x.mus: no such playlist\n", nullptr);
+    musSeed("script-fails-silently", 4 | 3, "\xff\xfe.mus", "", nullptr);
+
+    plist_t odd = plist_new_dict();
+    plist_dict_set_item(odd, "files", stringArray({"c.ogg", "a.acm"}));
+    plist_dict_set_item(odd, "epilogues", plist_new_string("not a list"));
+    plist_dict_set_item(odd, "loop", plist_new_uint(uint64_t(-2)));
+    musSeed("in-place", 8, "/abs/odd.mus", "", odd);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -539,6 +584,7 @@ int main(int argc, char **argv) {
         exportSeeds();
         hostileArchiveSeeds();
         plistSeeds();
+        musSeeds();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;
