@@ -25,6 +25,20 @@ struct Rng {
     }
 };
 
+// A read size of bytes: tiny ones (partial frames), small, odd and whole buffers.
+inline uint32_t readSize(Rng &rng) {
+    switch (rng.next() % 4) {
+    case 0:
+        return rng.next() % 9;
+    case 1:
+        return rng.next() % 64;
+    case 2:
+        return rng.next() % 5000;
+    default:
+        return 4096 * (1 + rng.next() % 16);
+    }
+}
+
 // Strict UTF-8 written here from the standard, so the readers' own check is not its own oracle:
 // no overlong forms, no surrogates, nothing past U+10FFFF.
 inline bool validUTF8(std::string_view s) {

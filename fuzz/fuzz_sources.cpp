@@ -24,19 +24,6 @@ constexpr uint64_t kMaxBytes = 1 << 18;
 // Seeks to the end decode everything before it; only short sources get them.
 constexpr uint64_t kMaxSeekFrames = 1 << 19;
 
-uint32_t pickSize(Rng &rng) {
-    switch (rng.next() % 4) {
-    case 0:
-        return rng.next() % 9;
-    case 1:
-        return rng.next() % 64;
-    case 2:
-        return rng.next() % 5000;
-    default:
-        return 4096 * (1 + rng.next() % 16);
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -73,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint64_t total = 0;
     int zeros = 0;
     while (total < kMaxBytes && zeros < 16) {
-        const uint32_t n = pickSize(sizes);
+        const uint32_t n = fuzz::readSize(sizes);
         const int64_t ra = little->bufferSamples(a.data(), n, false);
         const int64_t rb = big->bufferSamples(b.data(), n, true);
         require(ra >= 0 && ra <= n, "a read outside [0, count]");
@@ -106,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // blocks, which a seek from the start stops at.
         if (acm)
             require(at <= frame && at <= little->PCMTotal(), "an ACM seek went past its target");
-        const uint32_t n = pickSize(seeks);
+        const uint32_t n = fuzz::readSize(seeks);
         const int64_t r = little->bufferSamples(a.data(), n, seeks.next() & 1);
         require(r >= 0 && r <= n, "a read after a seek outside [0, count]");
     }

@@ -201,19 +201,6 @@ struct Oracle {
     }
 };
 
-uint32_t pickSize(Rng &rng) {
-    switch (rng.next() % 4) {
-    case 0:
-        return rng.next() % 9;
-    case 1:
-        return rng.next() % 64;
-    case 2:
-        return rng.next() % 5000;
-    default:
-        return 4096 * (1 + rng.next() % 16);
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -260,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Bytes got, buf(65536);
     int zeros = 0;
     while (got.size() < expected.size() && zeros < 16) {
-        const uint32_t n = pickSize(rng);
+        const uint32_t n = fuzz::readSize(rng);
         const int64_t r = source->bufferSamples(buf.data(), n, false);
         require(r >= 0 && r <= n && r % 2 == 0, "a read outside [0, count] or of a partial sample");
         require(source->PCMTell() <= total, "a position past the end");
@@ -292,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (steady)
             require(source->PCMTell() == std::min(oracle.tell(), total),
                     "the position after a seek");
-        const uint32_t n = pickSize(rng);
+        const uint32_t n = fuzz::readSize(rng);
         const bool big = rng.next() & 1;
         const Bytes want = oracle.read(n, total, frameBytes, big, steady);
         const int64_t r = source->bufferSamples(buf.data(), n, big);
