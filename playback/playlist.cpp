@@ -197,26 +197,22 @@ void Playlist::gotoPct(double pct) {
     _ended.store(false, std::memory_order_relaxed);
     _setEpilogueState(EpilogueNone);
     const uint64_t whole = _totalEpiloguePCM.load(std::memory_order_relaxed) + _totalPCM;
-    _totalPCMPlayed.store(0, std::memory_order_relaxed);
     const double fraction = pct > 0.0 ? (pct < 1.0 ? pct : 1.0) : 0.0;
     const auto target = static_cast<uint64_t>(fraction * static_cast<double>(whole));
 
-    // A target inside a counted epilogue's share selects no entry: the whole playlist counts
-    // as played and the sources stay where they are.
+    // The entry that holds the target; one at an entry's end selects that entry. A target inside
+    // a counted epilogue's share puts the last entry at its end, so that the epilogue follows: the
+    // sources cannot be placed inside it, and left where they were they would play on from there,
+    // counted past the whole.
     uint64_t played = 0;
-    for (uint64_t i = 0; i < _acms.size(); ++i) {
-        uint64_t end = played + _acms[i]->PCMTotal();
-        if (end < target) {
-            played = end;
-            continue;
-        }
-        // A damaged source's seek stops at its damage, short of the target: the position
-        // counts where the seek landed, so that reading on from there keeps it in the whole.
-        _acms[i]->PCMSeek(target - played);
-        played += _acms[i]->PCMTell();
-        _currentACM.store(i, std::memory_order_relaxed);
-        break;
-    }
+    size_t i = 0;
+    for (; i + 1 < _acms.size() && played + _acms[i]->PCMTotal() < target; ++i)
+        played += _acms[i]->PCMTotal();
+    // A damaged source's seek stops at its damage, short of the target: the position counts
+    // where the seek landed, so that reading on from there keeps it in the whole.
+    _acms[i]->PCMSeek(std::min(target - played, _acms[i]->PCMTotal()));
+    played += _acms[i]->PCMTell();
+    _currentACM.store(i, std::memory_order_relaxed);
     _totalPCMPlayed.store(played, std::memory_order_relaxed);
 }
 

@@ -339,21 +339,34 @@ TEST(Renderer, ASeekThatStopsShortCountsWhereItLanded) {
     EXPECT_LE(r->pct(), 1.0);
 }
 
-TEST(Renderer, ASeekIntoTheCountedFinalEpilogueSelectsNoEntry) {
+// The sources cannot be placed inside the final epilogue, so the whole playlist counts as played
+// and the last entry stands at its end: the epilogue follows at once. (Found by fuzz_export:
+// leaving the sources where they were played them on from there, counted past the whole.)
+TEST(Renderer, ASeekIntoTheCountedFinalEpiloguePlaysItNext) {
     Harness h;
     Files f;
+    Recorder rec;
+    const std::string fin = f.add("fin", 100, 3);
     std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist(
-        {f.add("a", 100, 1), f.add("b", 300, 2)},
-        std::vector<std::string>{f.missing("n"), f.add("fin", 100, 3)});
+        {f.add("a", 100, 1), f.add("b", 300, 2)}, std::vector<std::string>{f.missing("n"), fin});
     ASSERT_TRUE(r);
+    r->setDelegate(&rec);
     r->start();
     r->setDoesLoop(false);
     h.output().pull(50);
     r->gotoPct(0.9); // frame 450 of 500: inside the final epilogue's share
     EXPECT_EQ(r->epilogueState(), EpilogueAtEnd);
     EXPECT_EQ(r->totalPCMPlayed(), 400u);
-    EXPECT_EQ(r->currentACM(), 0u);
+    EXPECT_EQ(r->currentACM(), 1u);
     EXPECT_DOUBLE_EQ(r->pct(), 400.0 / 500.0);
+    h.output().pull(100);
+    EXPECT_TRUE(holds(h.output(), 0, f.clip(fin), 0, 100));
+    EXPECT_EQ(r->epilogueState(), EpiloguePlaying);
+    EXPECT_DOUBLE_EQ(r->pct(), 1.0);
+    h.output().pull(50);
+    EXPECT_TRUE(silent(h.output(), 0, 50));
+    h.deliver();
+    EXPECT_EQ(rec.finished, 1);
 }
 
 TEST(Renderer, ACopyStartsFreshAndTouchesNoOutput) {
