@@ -1,11 +1,20 @@
 #include "playback/mixer.h"
 
+#include "playback/status_text.h"
 #include "playback/voice.h"
 
 #include <algorithm>
 #include <thread>
 
 namespace playback {
+namespace {
+
+// How far apart a voice's rate and the output's may lie. Resampling reads a voice's frames at its
+// rate over the output's for every output frame, and lays out room for a whole pull of them: a
+// damaged stream declaring thousands of millions of frames a second would claim gigabytes.
+constexpr double kMaxRateRatio = 64;
+
+} // namespace
 
 Mixer &Mixer::shared() {
     // Lives for the process: the output's thread may call in until the very end.
@@ -45,6 +54,8 @@ int32_t Mixer::add(Voice &voice, uint32_t rate) {
         if (int32_t status = output->open(rate, &Mixer::render, this)) return status;
         _output = std::move(output);
     }
+    if (const double at = _output->rate(); rate > at * kMaxRateRatio || rate * kMaxRateRatio < at)
+        return statusCode("rate");
     voice.prepare(static_cast<uint32_t>(_output->rate()), _output->maxFrames());
     auto voices = std::make_unique<Voices>(now);
     voices->push_back(&voice);

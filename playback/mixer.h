@@ -6,7 +6,8 @@
 // renderer only adds its voice to the mix or takes it out, which takes effect with the next
 // buffer. The output runs at the rate of the voice that opened it; when nothing sounds and a
 // voice of another rate joins, it is reopened at that rate. A voice of another rate than the
-// output's, joining while others sound, is resampled.
+// output's, joining while others sound, is resampled, unless the two rates lie more than 64 times
+// apart: then it does not join.
 //
 // The audio thread takes no lock: the main thread publishes each new set of voices through an
 // atomic pointer, and before it lets an old set or a voice go it waits for the callback that may
@@ -28,7 +29,8 @@ public:
     static Mixer &shared();
 
     // Main thread: the voice, over a playlist at rate, joins the mix; the output is opened if
-    // there is none. The output's status when that fails (the voice is then out).
+    // there is none. The output's status when that fails, or 'rate' for a rate too far from the
+    // output's (the voice is then out).
     int32_t add(Voice &voice, uint32_t rate);
     // Main thread: the voice leaves the mix; returns once no callback reads it any more.
     void remove(Voice &voice);

@@ -3,6 +3,8 @@
 // rate of what starts while nothing sounds.
 
 #include "tests/playback/playback_fixture.h"
+#include "tests/support/signals.h"
+#include "tests/support/vorbis_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,38 @@ TEST(Mixer, TheOutputTakesTheRateOfWhatStartsAloneAndResamplesTheRest) {
         }
     }
     EXPECT_EQ(low->totalPCMPlayed(), 100u);
+}
+
+// Found by fuzz_export: a Vorbis stream declaring 2^31 frames a second, joining one of 22050, had
+// its resampling buffer laid out for the 4096 frames of a pull: 800 MB. Rates that far apart do
+// not meet in the mix; alone, such a stream opens the output at its own rate.
+TEST(Mixer, AVoiceTooFarFromTheOutputsRateDoesNotJoin) {
+    Harness h;
+    Files f;
+    auto a = f.add("a", 600, 1);
+    auto packets = support::encodeVorbisPackets(
+        support::makeSignal(support::Signal::Tone, 8000, 1, 1000), 0.0f);
+    const uint32_t farRate = 0x80000000u; // bytes 12 to 15 of the identification header
+    for (int i = 0; i < 4; ++i) packets[0].bytes[12 + size_t(i)] = uint8_t(farRate >> (8 * i));
+    std::unique_ptr<ACMRenderer> near = ACMRenderer::initWithPlaylist({a});
+    std::unique_ptr<ACMRenderer> far =
+        ACMRenderer::initWithData(base::makeBytes(support::writeOgg(packets)));
+    ASSERT_TRUE(near && far);
+    ASSERT_EQ(far->rate(), farRate);
+
+    near->setAmp(1.0);
+    near->start();
+    far->start();
+    EXPECT_FALSE(far->playing());
+    h.output().pull(100);
+    EXPECT_TRUE(holds(h.output(), 0, f.clip(a), 0, 100, 1.0));
+
+    near->stop();
+    far->start();
+    EXPECT_TRUE(far->playing());
+    EXPECT_EQ(h.output().rate(), double(farRate));
+    near->start();
+    EXPECT_FALSE(near->playing());
 }
 
 } // namespace
