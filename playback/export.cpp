@@ -345,6 +345,10 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
     const double rate = first->rate();
     const size_t bytesPerFrame = 2 * static_cast<size_t>(first->channels());
     const Container container = containerFor(format);
+    // libsndfile writes no FLAC stream when no frame comes: the file would open nowhere.
+    if (format == ExportFormat::FLAC && sampleBytes(playlist) < bytesPerFrame)
+        return base::Failure("\"" + path + "\" would hold no samples, and a FLAC file of none " +
+                             "cannot be written");
 
     SF_INFO info{};
     info.samplerate = static_cast<int>(first->rate());
