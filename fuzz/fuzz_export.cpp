@@ -6,12 +6,14 @@
 // Input:
 //   byte 0: bits 0-1 the container (AIFF, WAV, FLAC, ACM); bit 2: one sound in memory instead of
 //           a playlist; bit 3: the target's folder is missing; bit 4: a file is there already;
-//           bit 5: the last sound plays beside it, from memory
+//           bit 5: the last sound plays beside it, from memory; bit 6: a Vorbis stream made here
+//           plays beside it instead, at any rate
 //   byte 1: seed of the controls and pulls
 //   byte 2: the playlist: a count (mod 5, plus 1), then per entry a byte: a sound's index, or past
 //           the sounds a path that names nothing
 //   then the endings: a count (mod 6), then per ending a byte: a sound's index, past them a path
 //           that names nothing, the empty path, or one below "~" that names nothing
+//   with bit 6: the rate of the stream beside, a u32 (0 counts as 1)
 //   then the sounds, each a u16 length and its bytes, written to files of their own
 //
 // Checks: positions, the loop point and the ending's range stay fractions of the whole, the
@@ -28,6 +30,8 @@
 #include "playback/renderer.h"
 #include "sources/acm_data.h"
 #include "tests/support/manual_audio_output.h"
+#include "tests/support/signals.h"
+#include "tests/support/vorbis_writer.h"
 
 #include <sndfile.h>
 
@@ -54,6 +58,15 @@ constexpr uint64_t kMaxExportBytes = 8 << 20;
 
 std::string gDir;
 support::ManualAudioOutput *gOutput = nullptr; // the process's output, made when a voice joins
+std::vector<support::VorbisPacket> gBeside;    // a short mono stream, its rate set per input
+
+// The stream beside at a rate the encoder would not take: the identification header holds the
+// rate at bytes 12 to 15, and nothing else depends on it.
+Bytes vorbisAt(uint32_t rate) {
+    std::vector<support::VorbisPacket> packets = gBeside;
+    for (int i = 0; i < 4; ++i) packets[0].bytes[12 + size_t(i)] = uint8_t(rate >> (8 * i));
+    return support::writeOgg(packets);
+}
 
 std::string soundPath(size_t i) {
     return gDir + "/s" + std::to_string(i);
@@ -137,11 +150,16 @@ void checkPositions(const ACMRenderer &r) {
             "an epilogue state of no name");
 }
 
-void drive(ACMRenderer &r, Rng &rng, size_t entries, int voices) {
+// The voice beside starts first or second, and comes and goes: the output opens at the rate of
+// the voice that finds it silent, and the other is resampled.
+void drive(ACMRenderer &r, ACMRenderer *beside, Rng &rng, size_t entries) {
     static const double kFractions[] = {-0.5, 0.0, 0.3, 0.5, 0.99, 1.0, 2.0, NAN};
     // Each voice adds at most full scale, which -32768 passes by a little.
-    const float limit = float(voices) * 32768.0f / 32767.0f;
+    const float limit = (beside ? 2.0f : 1.0f) * 32768.0f / 32767.0f;
+    const bool besideFirst = rng.next() & 1;
+    if (beside && besideFirst) beside->start();
     r.start();
+    if (beside && !besideFirst) beside->start();
     for (int step = 0; step < 24; ++step) {
         switch (rng.next() % 8) {
         case 0:
@@ -156,12 +174,14 @@ void drive(ACMRenderer &r, Rng &rng, size_t entries, int voices) {
         case 3:
             r.gotoPct(kFractions[rng.next() % std::size(kFractions)]);
             break;
-        case 4:
+        case 4: {
+            ACMRenderer &which = beside && rng.next() % 3 == 0 ? *beside : r;
             if (rng.next() & 1)
-                r.start();
+                which.start();
             else
-                r.stop();
+                which.stop();
             break;
+        }
         case 5:
             r.setAmp(double(rng.next() % 5) / 4.0);
             break;
@@ -217,6 +237,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     require(mkdtemp(tmpl) != nullptr, "cannot make a private folder");
     gDir = tmpl;
     std::atexit([] { fs::remove_all(gDir); });
+    gBeside = support::encodeVorbisPackets(
+        support::makeSignal(support::Signal::Tone, 8000, 1, 3000), 0.0f);
     return 0;
 }
 
@@ -233,6 +255,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (uint8_t &b : listed) b = byte();
     std::vector<uint8_t> endings(byte() % 6);
     for (uint8_t &b : endings) b = byte();
+    uint32_t besideRate = 0;
+    if (flags & 64)
+        for (int i = 0; i < 4; ++i) besideRate |= uint32_t(byte()) << (8 * i);
     std::vector<Bytes> sounds;
     while (at + 2 <= size && sounds.size() < 6) {
         const size_t length = std::min<size_t>(data[at] | data[at + 1] << 8, size - at - 2);
@@ -284,10 +309,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     require(bool(renderer) == !written.empty(), "a renderer without sounds, or none with them");
     if (!renderer) return 0;
     checkPositions(*renderer);
-    std::unique_ptr<ACMRenderer> beside =
-        flags & 32 ? made(ACMRenderer::initWithData(base::makeBytes(sounds.back()))) : nullptr;
-    if (beside) beside->start();
-    drive(*renderer, rng, entries, beside ? 2 : 1);
+    std::unique_ptr<ACMRenderer> beside;
+    if (flags & 64)
+        beside =
+            made(ACMRenderer::initWithData(base::makeBytes(vorbisAt(std::max(besideRate, 1u)))));
+    else if (flags & 32)
+        beside = made(ACMRenderer::initWithData(base::makeBytes(sounds.back())));
+    drive(*renderer, beside.get(), rng, entries);
     beside.reset();
     renderer->stop();
 
@@ -306,8 +334,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const auto &entry : fs::directory_iterator(gDir))
         require(entry.path().filename().string().rfind(".out", 0) != 0,
                 "a partial export left beside the target");
+    // A FLAC file cannot be written without a frame (nor an ACM stream, which the encoder says).
+    const bool noFrame = expected->samples.empty() && format == SF_FORMAT_FLAC;
     if (exported) {
         require(expected->complete, "an export of a sound that does not decode whole");
+        require(!noFrame, "a FLAC export of no samples");
         if (format)
             checkFile(target, format, *expected);
         else
@@ -316,10 +347,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const std::string &reason = exported.failure().reason;
     require(!reason.empty(), "a failed export without a reason");
-    // With every sound whole, only the container or the encoder can refuse (a rate or channel
-    // count it cannot hold), or the folder be missing.
+    // With every sound whole, only the container or the encoder can refuse (no frame, a rate or
+    // channel count it cannot hold), or the folder be missing.
     if (expected->complete)
-        require(reason.rfind("Can't create", 0) == 0 || reason.rfind("Can't encode", 0) == 0,
+        require(reason.rfind("Can't create", 0) == 0 || reason.rfind("Can't encode", 0) == 0 ||
+                    (noFrame && reason.find("would hold no samples") != std::string::npos),
                 "an export of whole sounds failed");
     if (flags & 16 && !(flags & 8))
         require(readBytes(target) == old, "a failed export changed the old file");

@@ -341,6 +341,11 @@ void exportSeeds() {
     seed("fuzz_export", "wav-memory-beside",
          exportInput(1 | 4 | 32, 2, {0}, {}, {vorbis, mono44k}));
     seed("fuzz_export", "acm", exportInput(3, 6, {0, 1}, {}, {stereo, stereo}));
+    // Bit 6: a stream made by the target sounds beside at the rate after the endings (96000).
+    Bytes rated = exportInput(64, 7, {0}, {}, {stereo});
+    const Bytes rate = le32(96000);
+    rated.insert(rated.begin() + 5, rate.begin(), rate.end());
+    seed("fuzz_export", "beside-at-96000", rated);
     seed("fuzz_export", "flac-over-old",
          exportInput(2 | 16, 3, {0, 3, 1}, {5, 1, 2}, {stereo, vorbis, wavcMono}));
     seed("fuzz_export", "missing-folder", exportInput(8, 4, {0}, {}, {stereo}));
