@@ -7,8 +7,7 @@
 namespace playback {
 namespace {
 
-// Decoded between two looks at whether the pass should stop: 256 Ki values, about half a
-// millisecond.
+// Decoded between two looks at whether the pass should stop: 256 Ki values, under a millisecond.
 constexpr uint32_t kStretchBytes = uint32_t{1} << 19;
 
 struct Job {

@@ -20,8 +20,9 @@ namespace playback {
 class IndexPass {
 public:
     // A seek from the first block into a source of fewer values than this decodes them in under
-    // 2 ms on one core (bench/acm_decode: about 600 M values/s), well within the 5 ms a seek may
-    // take: such a source (24 s of 22050 Hz stereo; most sounds in an archive) needs no pass.
+    // 3 ms on one core (bench/playback: the pass decodes ten minutes of 22050 Hz stereo, 26 M
+    // values, in about 70 ms), within the 5 ms a seek may take: such a source (24 s of 22050 Hz
+    // stereo; most sounds in an archive) needs no pass.
     static constexpr uint64_t kShortValues = uint64_t{1} << 20;
 
     // Called on the pass's thread before each stretch it decodes; for tests.
@@ -33,7 +34,7 @@ public:
     static std::unique_ptr<IndexPass> start(const std::vector<std::unique_ptr<ACMData>> &sources,
                                             Step step = {});
 
-    // Stops the pass after the stretch it decodes (about half a millisecond) and waits for that.
+    // Stops the pass after the stretch it decodes (under a millisecond) and waits for that.
     ~IndexPass() = default;
     IndexPass(const IndexPass &) = delete;
     IndexPass &operator=(const IndexPass &) = delete;
