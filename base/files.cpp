@@ -1,6 +1,7 @@
 #include "base/files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,6 +95,13 @@ Result<std::vector<uint8_t>> readFile(const std::string &path, size_t limit) {
         if (got == 0) break;
     }
     return bytes;
+}
+
+std::string expandTilde(const std::string &path) {
+    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
+    const char *home = std::getenv("HOME");
+    if (!home) return path;
+    return home + path.substr(1);
 }
 
 } // namespace base

@@ -23,6 +23,9 @@ Status checkReadableFile(const std::string &path);
 // on. A path that names nothing, or cannot be looked at, passes; opening it fails at once.
 Status refuseNonRegularFile(const std::string &path);
 
+// A leading "~" (alone or before a "/") stands for the user's home folder, as in a shell.
+std::string expandTilde(const std::string &path);
+
 // The file's first limit bytes (all of it by default), or why it cannot be read.
 Result<std::vector<uint8_t>> readFile(const std::string &path,
                                       size_t limit = std::numeric_limits<size_t>::max());

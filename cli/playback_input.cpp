@@ -7,7 +7,6 @@
 #include "mus/playlist.h"
 #include "sources/acm_data.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace cli {
@@ -81,10 +80,9 @@ PlaybackInput openArchiveEntry(const QString &path, const EntryOptions &entry) {
 
 } // namespace
 
+
 std::string endingPath(const QString &ending) {
-    const std::string path = file_names::toBytes(ending);
-    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
-    return file_names::toBytes(QDir::homePath()) + path.substr(1);
+    return base::expandTilde(file_names::toBytes(ending));
 }
 
 bool isPlaylist(const QString &path) {

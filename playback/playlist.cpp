@@ -1,22 +1,10 @@
 #include "playback/playlist.h"
 
+#include "base/files.h"
 #include "base/log.h"
 #include "sources/acm_data.h"
 
-#include <cstdlib>
-
 namespace playback {
-namespace {
-
-// A leading "~" (alone or before "/") stands for the user's home directory.
-std::string expandTilde(const std::string &path) {
-    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
-    const char *home = std::getenv("HOME");
-    if (!home) return path;
-    return home + path.substr(1);
-}
-
-} // namespace
 
 Playlist::Playlist() = default;
 Playlist::~Playlist() = default;
@@ -56,7 +44,7 @@ Playlist::fromFiles(const std::vector<std::string> &files,
         const std::vector<std::string> &listed = *epilogues;
         for (size_t i : opened) {
             if (i >= listed.size()) break;
-            std::string name = expandTilde(listed[i]);
+            std::string name = base::expandTilde(listed[i]);
             p->_epilogueNames.push_back(name);
             auto found = p->_epilogues.find(name);
             if (found != p->_epilogues.end() && found->second) continue;

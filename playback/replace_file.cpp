@@ -25,7 +25,9 @@ base::Result<std::string> writeTarget(const std::string &path) {
 int createBeside(const std::filesystem::path &target, std::string &tempPath) {
     std::filesystem::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
-    const std::string stem = "." + target.filename().string() + ".part-" + std::to_string(getpid());
+    std::string stem = ".";
+    stem += target.filename().string();
+    stem += ".part-" + std::to_string(getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = (dir / (stem + "-" + std::to_string(attempt))).string();
         int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -29,7 +29,8 @@ void addMono(const int16_t *__restrict samples, float *__restrict left, float *_
     }
 }
 
-float clampedGain(const std::atomic<double> &gain) {
+// The renderer keeps its gain within [0, 1]; the callback works in single precision.
+float loadGain(const std::atomic<double> &gain) {
     return static_cast<float>(gain.load(std::memory_order_relaxed));
 }
 
@@ -49,7 +50,7 @@ void Voice::prepare(uint32_t outputRate, uint32_t maxFrames) {
     const uint64_t readFrames = (uint64_t{maxFrames} * step >> 32) + 2;
     _read.assign(_resampling ? readFrames * _channels : 0, 0);
     _samples.assign(size_t{maxFrames} * _channels, 0);
-    _gainNow = clampedGain(_gain);
+    _gainNow = loadGain(_gain);
 }
 
 void Voice::forget() {
@@ -57,13 +58,13 @@ void Voice::forget() {
     std::fill(&_held[0][0], &_held[0][0] + 4, int16_t{0});
 }
 
-uint32_t Voice::_fill(uint32_t frames) {
+void Voice::_fill(uint32_t frames) {
     const size_t count = size_t{frames} * _channels;
     if (!_resampling) {
         const size_t got = _playlist.read(_samples.data(), count);
         std::fill(_samples.begin() + static_cast<ptrdiff_t>(got),
                   _samples.begin() + static_cast<ptrdiff_t>(count), int16_t{0});
-        return _channels;
+        return;
     }
     // Output frame i lies at _phase + i * _step past _held[0], in the sequence _held[0],
     // _held[1], then the frames read now; the frame after the last output is where the next
@@ -92,18 +93,17 @@ uint32_t Voice::_fill(uint32_t frames) {
             held[k][c] = static_cast<int16_t>(at(readFrames + k, c));
     std::copy(&held[0][0], &held[0][0] + 4, &_held[0][0]);
     _phase = end & 0xffffffffu;
-    return _channels;
 }
 
 void Voice::mix(float *left, float *right, uint32_t frames) {
     if (frames == 0) return;
-    const uint32_t channels = _fill(frames);
-    const float target = clampedGain(_gain);
+    _fill(frames);
+    const float target = loadGain(_gain);
     // A change of gain is spread over this buffer, so the step is not heard as a click.
     const float step = (target - _gainNow) / static_cast<float>(frames);
     const float first = _gainNow + step;
     const int n = static_cast<int>(frames);
-    if (channels == 2)
+    if (_channels == 2)
         addStereo(_samples.data(), left, right, n, target == _gainNow ? target : first,
                   target == _gainNow ? 0.0f : step);
     else

@@ -33,8 +33,8 @@ public:
 
 private:
     // Reads frames of the playlist as stereo or mono samples into _samples, silence after what
-    // it gives; at another rate, by linear interpolation. Returns the samples per frame.
-    uint32_t _fill(uint32_t frames);
+    // it gives; at another rate, by linear interpolation.
+    void _fill(uint32_t frames);
 
     Playlist &_playlist;
     const std::atomic<double> &_gain;
