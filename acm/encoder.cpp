@@ -33,6 +33,9 @@ constexpr unsigned kLosslessRows = 64;
 // carry the decoder cannot start loud (see acm/analysis.h), and an abrupt start would come out
 // as a few values of the wrong size.
 constexpr double kMarginErrors = 4;
+// Targets at zero (-1 and 0): the decoder's values are then the rounding alone, within 16 bits
+// whenever the error it can reach is.
+constexpr double kMaxMargin = 32767;
 constexpr unsigned kFadeColumns = 2;
 
 struct Layout {
@@ -170,7 +173,7 @@ public:
     // written before it, and run through the decoder's transform before it is written.
     void write(BitWriter &out, double step, ACMEncoded &result) {
         const Layout &l = _layout;
-        result.maxError = maxError(step);
+        result.maxError = maxError(targetMargin(step), step);
         result.fadeValues = fadeValues();
         std::vector<int32_t> carry(2 * l.cols - 2, 0);
         Block block, faded;
@@ -183,6 +186,7 @@ public:
                 if (faded.error < block.error) std::swap(block, faded);
             }
             result.retries += block.retries;
+            result.maxError = std::max(result.maxError, maxError(block.margin, step));
             pack_block(block.indices.data(), l, _packed);
             write_block(out, block.indices.data(), block.step, l, _packed, result.columnCodes);
             carry = block.carry;
@@ -190,18 +194,21 @@ public:
     }
 
 private:
-    // One block as the closed loop made it: its indices and step, the decoder's state after it,
-    // and its squared error against the input.
+    // One block as the closed loop made it: its indices, step and targets' margin, the decoder's
+    // state after it, and its squared error against the input.
     struct Block {
         std::vector<int32_t> indices, values, carry;
         uint32_t step = 0;
+        double margin = 0;
         unsigned retries = 0;
         double error = 0;
     };
 
     // Analyses block b from the decoder's state, and decodes it. A block whose decoded values
     // would leave 16 bits (the decoder wraps them around) is analysed again with half the step,
-    // as often as needed.
+    // as often as needed; at the finest step, with its targets twice as far inside the range.
+    // The margin is a multiple of the average error, and full-scale pulses can meet the
+    // rounding's worst case.
     void encodeBlock(uint32_t b, double step, const std::vector<int32_t> &carry, bool fade,
                      Block &out) {
         const Layout &l = _layout;
@@ -210,11 +217,12 @@ private:
             static_cast<uint32_t>(std::min<uint64_t>(l.blockValues, _valueTotal - start));
         const uint32_t finest = finestStep();
         out.step = blockStep(step, b);
+        out.margin = targetMargin(step);
         out.retries = 0;
         out.values.resize(l.blockValues);
         for (;;) {
             _state.assign(carry.begin(), carry.end());
-            fillTargets(start, targetMargin(step), fade);
+            fillTargets(start, out.margin, fade);
             if (l.colShift > 0)
                 acm_detail::analyse_block(_work.data(), _state.data(), l.colShift, l.rows,
                                           _totalRows);
@@ -231,9 +239,12 @@ private:
                 const double e = static_cast<int16_t>(y) - _samples[start + i];
                 out.error += e * e;
             }
-            if (fits || out.step <= finest) break;
+            if (fits || out.margin >= kMaxMargin) break;
             ++out.retries;
-            out.step = std::max(finest, out.step / 2);
+            if (out.step > finest)
+                out.step = std::max(finest, out.step / 2);
+            else
+                out.margin = std::min(kMaxMargin, 2 * out.margin + 1);
         }
         out.indices = _indices;
     }
@@ -242,10 +253,10 @@ private:
     // at most twice its inputs' error (weights 1, 1 and 2, halved by the final shift): the
     // rounding of half a step gives at most 2^(col_shift - 1) steps, on top of the margin and
     // the final shift's rounding.
-    uint32_t maxError(double step) const {
+    uint32_t maxError(double margin, double step) const {
         const double rounding =
             std::ceil(step) * (_layout.colShift ? 1u << (_layout.colShift - 1) : 0.5);
-        return static_cast<uint32_t>(std::ceil(targetMargin(step) + rounding)) + 1;
+        return static_cast<uint32_t>(std::ceil(margin + rounding)) + 1;
     }
 
     uint32_t fadeValues() const { return _layout.colShift ? kFadeColumns * _layout.cols : 0; }

@@ -48,6 +48,20 @@ Pcm makeSignal(Signal signal, uint32_t rate, uint32_t channels, uint64_t frames,
     pcm.channels = channels;
     pcm.samples.resize(frames * channels);
     Noise noise(seed);
+    if (signal == Signal::Pulses) {
+        uint32_t run = 0;
+        int16_t level = 0;
+        for (int16_t &out : pcm.samples) {
+            if (run == 0) {
+                const double u = (noise() + 1) / 2;
+                run = 1 + static_cast<uint32_t>(u * u * 300);
+                level = noise() < 0 ? -32768 : 32767;
+            }
+            out = level;
+            --run;
+        }
+        return pcm;
+    }
     const double f0 = 20, f1 = rate / 2.0, seconds = static_cast<double>(frames) / rate;
     for (uint64_t f = 0; f < frames; ++f) {
         const double t = static_cast<double>(f) / rate;
@@ -86,6 +100,7 @@ Pcm makeSignal(Signal signal, uint32_t rate, uint32_t channels, uint64_t frames,
                 out = static_cast<int16_t>(std::floor(noise() * 32768));
                 break;
             case Signal::Music:
+            case Signal::Pulses:
                 break;
             }
         }

@@ -25,6 +25,7 @@ enum class Signal {
     Click,        // silence with one full-scale sample in each channel, in the middle
     Sweep,        // a sine from 20 Hz to the Nyquist rate, exponentially, at half of full scale
     FullNoise,    // white noise over the whole 16-bit range
+    Pulses,       // runs of 32767 or -32768, mostly short (1 to 301 values, across the channels)
     Music,        // chords, a bass line, drums and a little hiss (makeMusic with the seed)
 };
 
