@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, EncoderRoundTrip, testing::ValuesIn(kRoundTrip
 TEST(Encoder, FullScalePulsesKeepToTheStatedError) {
     for (uint32_t channels : {1u, 2u})
         for (uint32_t seed = 1; seed <= 200; ++seed) {
-            const support::Pcm pcm = support::makeSignal(Signal::Pulses, 22050, channels, 2000, seed);
+            const support::Pcm pcm =
+                support::makeSignal(Signal::Pulses, 22050, channels, 2000, seed);
             const auto r = acm_encode(pcm.samples, channels, 22050, lossy(400 * channels));
             ASSERT_TRUE(r) << r.failure().message();
             ASSERT_EQ(outOfBounds(pcm.samples, decode(r->bytes).samples, *r), "")
