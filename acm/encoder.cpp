@@ -252,10 +252,11 @@ private:
     // A value is the sum of its coefficients' contributions, each pass of the transform adding
     // at most twice its inputs' error (weights 1, 1 and 2, halved by the final shift): the
     // rounding of half a step gives at most 2^(col_shift - 1) steps, on top of the margin and
-    // the final shift's rounding.
+    // the final shift's rounding. Without a transform the values are the multiples themselves,
+    // and the nearest one within 16 bits can be almost a whole step off at the range's ends.
     uint32_t maxError(double margin, double step) const {
         const double rounding =
-            std::ceil(step) * (_layout.colShift ? 1u << (_layout.colShift - 1) : 0.5);
+            std::ceil(step) * (_layout.colShift ? 1u << (_layout.colShift - 1) : 1);
         return static_cast<uint32_t>(std::ceil(margin + rounding)) + 1;
     }
 

@@ -151,18 +151,26 @@ INSTANTIATE_TEST_SUITE_P(Signals, EncoderRoundTrip, testing::ValuesIn(kRoundTrip
                              return name;
                          });
 
-// Where even the finest step lets a block's decoded values leave 16 bits, the block aims further
-// inside the range, and the stated error says so.
+// Full-scale pulses test the bound at the ends of the range: with a transform, where even the
+// finest step lets a block's decoded values leave 16 bits (the block then aims further inside,
+// and the stated error says so); without one, where the nearest multiple of a coarse step within
+// 16 bits is almost a step away.
 TEST(Encoder, FullScalePulsesKeepToTheStatedError) {
-    for (uint32_t channels : {1u, 2u})
-        for (uint32_t seed = 1; seed <= 200; ++seed) {
-            const support::Pcm pcm =
-                support::makeSignal(Signal::Pulses, 22050, channels, 2000, seed);
-            const auto r = acm_encode(pcm.samples, channels, 22050, lossy(400 * channels));
-            ASSERT_TRUE(r) << r.failure().message();
-            ASSERT_EQ(outOfBounds(pcm.samples, decode(r->bytes).samples, *r), "")
-                << channels << " channels, seed " << seed;
-        }
+    const struct {
+        int colShift;
+        uint32_t kbpsPerChannel;
+    } depths[] = {{-1, 400}, {0, 100}};
+    for (const auto &d : depths)
+        for (uint32_t channels : {1u, 2u})
+            for (uint32_t seed = 1; seed <= 200; ++seed) {
+                const support::Pcm pcm =
+                    support::makeSignal(Signal::Pulses, 22050, channels, 2000, seed);
+                const auto r = acm_encode(pcm.samples, channels, 22050,
+                                          lossy(d.kbpsPerChannel * channels, d.colShift));
+                ASSERT_TRUE(r) << r.failure().message();
+                ASSERT_EQ(outOfBounds(pcm.samples, decode(r->bytes).samples, *r), "")
+                    << "depth " << d.colShift << ", " << channels << " channels, seed " << seed;
+            }
 }
 
 // The streams of the table between them use every column code that has an unpacker.
