@@ -49,7 +49,8 @@ std::optional<std::string> archiveName(std::span<const uint8_t> d, uint32_t off)
     std::string name(start, len);
     if (!isValidUTF8(name)) return std::nullopt;
     // The Mac releases separate directories with ':', the PC releases with '\\'.
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == ':' || c == '\\'; }, '/');
+    const auto separator = [](char c) { return c == ':' || c == '\\'; };
+    std::replace_if(name.begin(), name.end(), separator, '/');
     return name;
 }
 

@@ -80,7 +80,6 @@ PlaybackInput openArchiveEntry(const QString &path, const EntryOptions &entry) {
 
 } // namespace
 
-
 std::string endingPath(const QString &ending) {
     return base::expandTilde(file_names::toBytes(ending));
 }

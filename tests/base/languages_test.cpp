@@ -12,8 +12,10 @@ struct Env {
 };
 
 void set(const char *name, const char *value) {
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
 }
 
 } // namespace

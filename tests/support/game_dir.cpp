@@ -42,9 +42,9 @@ std::string GameDir::addArchive(const std::string &keyName, const std::vector<Ga
     archives_.push_back({keyName, flags});
 
     auto plain = buildBiff(entries);
-    std::vector<uint8_t> bytes = form == BiffForm::Plain ? plain
-                                 : form == BiffForm::Bif ? buildBif(plain)
-                                                         : buildBifc(plain, {{.length = plain.size() / 2}});
+    std::vector<uint8_t> bytes = plain;
+    if (form == BiffForm::Bif) bytes = buildBif(plain);
+    if (form == BiffForm::Bifc) bytes = buildBifc(plain, {{.length = plain.size() / 2}});
     std::string relative = keyName;
     std::replace(relative.begin(), relative.end(), ':', '/');
     const std::string dir = locationDir(flags);
