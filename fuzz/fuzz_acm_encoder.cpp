@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint32_t rate = 4000 + 250u * data[1];
     options.bitrate = data[2] | data[3] << 8;
     std::vector<int16_t> samples((size - 4) / 2);
-    std::memcpy(samples.data(), data + 4, samples.size() * 2);
+    if (!samples.empty()) std::memcpy(samples.data(), data + 4, samples.size() * 2);
 
     const auto encoded = acm_encode(samples, channels, rate, options);
     const bool holdable = channels <= 2 && rate >= 4096 && rate <= 65535 && !samples.empty() &&
