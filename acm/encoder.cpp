@@ -33,8 +33,7 @@ constexpr unsigned kLosslessRows = 64;
 // carry the decoder cannot start loud (see acm/analysis.h), and an abrupt start would come out
 // as a few values of the wrong size.
 constexpr double kMarginErrors = 4;
-// Targets at zero (-1 and 0): the decoder's values are then the rounding alone, within 16 bits
-// whenever the error it can reach is.
+// The widest margin, which aims every target at zero (-1 or 0).
 constexpr double kMaxMargin = 32767;
 constexpr unsigned kFadeColumns = 2;
 
@@ -170,54 +169,88 @@ public:
     }
 
     // The closed loop: each block is analysed from the decoder's own state after the blocks
-    // written before it, and run through the decoder's transform before it is written.
+    // written before it, and run through the decoder's transform before it is written. A block
+    // is held back until the next one is made: the start of a block follows mostly from the one
+    // before, so when the next one cannot keep within 16 bits, the held one is made again,
+    // finer, until it can or the held one cannot get finer.
     void write(BitWriter &out, double step, ACMEncoded &result) {
         const Layout &l = _layout;
-        result.maxError = maxError(targetMargin(step), step);
         result.fadeValues = fadeValues();
-        std::vector<int32_t> carry(2 * l.cols - 2, 0);
-        Block block, faded;
-        for (uint32_t b = 0; b < l.blocks; ++b) {
-            encodeBlock(b, step, carry, false, block);
-            // The first block fades in when that comes closer to the input than the decoder's
-            // zero state allows an abrupt start to.
-            if (b == 0 && fadeValues() > 0) {
-                encodeBlock(b, step, carry, true, faded);
-                if (faded.error < block.error) std::swap(block, faded);
-            }
+        const std::vector<int32_t> zero(2 * l.cols - 2, 0);
+        Block held, next;
+        std::vector<int32_t> heldCarry; // the state the held block starts from
+        const auto emit = [&](const Block &block) {
             result.retries += block.retries;
-            result.maxError = std::max(result.maxError, maxError(block.margin, step));
+            result.maxError = std::max(result.maxError, block.maxError);
             pack_block(block.indices.data(), l, _packed);
             write_block(out, block.indices.data(), block.step, l, _packed, result.columnCodes);
-            carry = block.carry;
+        };
+        for (uint32_t b = 0; b < l.blocks; ++b) {
+            const std::vector<int32_t> &carry = b ? held.carry : zero;
+            encodeFirst(b, step, carry, next);
+            while (b > 0 && !next.fits && finer(held)) {
+                const unsigned retries = held.retries + 1;
+                encodeBlock(b - 1, heldCarry, held.step, held.margin, held.fade, held);
+                held.retries = retries;
+                encodeFirst(b, step, held.carry, next);
+            }
+            if (b > 0) emit(held);
+            heldCarry = carry;
+            std::swap(held, next);
         }
+        emit(held);
     }
 
 private:
-    // One block as the closed loop made it: its indices, step and targets' margin, the decoder's
-    // state after it, and its squared error against the input.
+    // One block as the closed loop made it: its indices, step, targets' margin and fade, the
+    // decoder's state after it, whether its values kept within 16 bits, their squared error
+    // against the input, and the largest error from value fadeValues on.
     struct Block {
         std::vector<int32_t> indices, values, carry;
         uint32_t step = 0;
         double margin = 0;
+        bool fade = false;
         unsigned retries = 0;
+        bool fits = false;
         double error = 0;
+        uint32_t maxError = 0;
     };
 
-    // Analyses block b from the decoder's state, and decodes it. A block whose decoded values
-    // would leave 16 bits (the decoder wraps them around) is analysed again with half the step,
-    // as often as needed; at the finest step, with its targets twice as far inside the range.
-    // The margin is a multiple of the average error, and full-scale pulses can meet the
-    // rounding's worst case.
-    void encodeBlock(uint32_t b, double step, const std::vector<int32_t> &carry, bool fade,
-                     Block &out) {
+    // Block b from this state, at the mean step. The first block fades in when that comes closer
+    // to the input than the decoder's zero state allows an abrupt start to.
+    void encodeFirst(uint32_t b, double step, const std::vector<int32_t> &carry, Block &out) {
+        encodeBlock(b, carry, blockStep(step, b), targetMargin(step), false, out);
+        if (b == 0 && fadeValues() > 0) {
+            encodeBlock(b, carry, blockStep(step, b), targetMargin(step), true, _faded);
+            if (_faded.error < out.error) std::swap(out, _faded);
+        }
+    }
+
+    // One notch finer: half the step, or at the finest step the targets twice as far inside the
+    // range (the margin is a multiple of the average error, and full-scale pulses can meet the
+    // rounding's worst case). False when there is none.
+    bool finer(Block &block) const {
+        if (block.step > finestStep()) {
+            block.step = std::max(finestStep(), block.step / 2);
+            return true;
+        }
+        if (block.margin >= kMaxMargin) return false;
+        block.margin = std::min(kMaxMargin, 2 * block.margin + 1);
+        return true;
+    }
+
+    // Analyses block b from the decoder's state, and decodes it; a block whose decoded values
+    // would leave 16 bits (the decoder wraps them around) is made again a notch finer, as often
+    // as needed.
+    void encodeBlock(uint32_t b, const std::vector<int32_t> &carry, uint32_t step, double margin,
+                     bool fade, Block &out) {
         const Layout &l = _layout;
         const uint64_t start = uint64_t{b} * l.blockValues;
         const uint32_t valid =
             static_cast<uint32_t>(std::min<uint64_t>(l.blockValues, _valueTotal - start));
-        const uint32_t finest = finestStep();
-        out.step = blockStep(step, b);
-        out.margin = targetMargin(step);
+        out.step = step;
+        out.margin = margin;
+        out.fade = fade;
         out.retries = 0;
         out.values.resize(l.blockValues);
         for (;;) {
@@ -231,33 +264,21 @@ private:
                 out.values[i] = _indices[i] * static_cast<int32_t>(out.step);
             out.carry = carry;
             acm_transform_block(out.values.data(), out.carry.data(), l.colShift, l.rows);
-            bool fits = true;
+            out.fits = true;
             out.error = 0;
+            out.maxError = 0;
             for (uint32_t i = 0; i < valid; ++i) {
                 const int32_t y = out.values[i] >> l.colShift;
-                fits &= y >= -32768 && y <= 32767;
-                const double e = static_cast<int16_t>(y) - _samples[start + i];
-                out.error += e * e;
+                out.fits &= y >= -32768 && y <= 32767;
+                const int32_t e = static_cast<int16_t>(y) - _samples[start + i];
+                out.error += static_cast<double>(e) * e;
+                if (start + i >= fadeValues())
+                    out.maxError = std::max(out.maxError, static_cast<uint32_t>(std::abs(e)));
             }
-            if (fits || out.margin >= kMaxMargin) break;
+            if (out.fits || !finer(out)) break;
             ++out.retries;
-            if (out.step > finest)
-                out.step = std::max(finest, out.step / 2);
-            else
-                out.margin = std::min(kMaxMargin, 2 * out.margin + 1);
         }
         out.indices = _indices;
-    }
-
-    // A value is the sum of its coefficients' contributions, each pass of the transform adding
-    // at most twice its inputs' error (weights 1, 1 and 2, halved by the final shift): the
-    // rounding of half a step gives at most 2^(col_shift - 1) steps, on top of the margin and
-    // the final shift's rounding. Without a transform the values are the multiples themselves,
-    // and the nearest one within 16 bits can be almost a whole step off at the range's ends.
-    uint32_t maxError(double margin, double step) const {
-        const double rounding =
-            std::ceil(step) * (_layout.colShift ? 1u << (_layout.colShift - 1) : 1);
-        return static_cast<uint32_t>(std::ceil(margin + rounding)) + 1;
     }
 
     uint32_t fadeValues() const { return _layout.colShift ? kFadeColumns * _layout.cols : 0; }
@@ -322,6 +343,7 @@ private:
     double _largest = 0; // the largest coefficient's magnitude
     std::vector<int32_t> _indices;
     PackedBlock _packed;
+    Block _faded;
 };
 
 // The coarsest mean step whose stream (as the open loop counts it) is within the bit budget,

@@ -39,10 +39,11 @@ struct ACMEncoded {
     std::array<uint64_t, 32> columnCodes{};
     // Blocks analysed again because their values would have left 16 bits.
     uint32_t retries = 0;
-    // The error the stream keeps to: from value fadeValues on, no decoded value differs from
-    // the input by more than maxError (0 for lossless). From its zero state at the start the
-    // decoder cannot follow a loud start, so the first fadeValues values (2 << col_shift) come
-    // as close as the encoder found, fading in when that is closer.
+    // The error the stream keeps to, as the encoder's own run of the decoder measured it: from
+    // value fadeValues on, the largest difference between a decoded value and the input (0 for
+    // lossless). From its zero state at the start the decoder cannot follow a loud start, so the
+    // first fadeValues values (2 << col_shift) come as close as the encoder found, fading in when
+    // that is closer.
     uint32_t maxError = 0;
     uint32_t fadeValues = 0;
 };

@@ -9,12 +9,13 @@
 //
 // Checks: the encoder refuses exactly what a stream cannot hold; every stream it writes opens
 // with the input's channels, rate and length in frames, decodes to that many frames and ends
-// there, lossless ones to the input itself, lossy ones within the error the encoder states.
+// there, lossless ones to the input itself, lossy ones exactly as far off as the encoder states.
 
 #include "acm/acm.h"
 #include "acm/encoder.h"
 #include "fuzz/check.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -78,8 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     require(got == static_cast<int>(samples.size() * 2), "decoded a different length");
     require(acm_read(acm, out.data(), 64, 0, 2, 1) == 0, "the stream goes on past its length");
     acm_close(acm);
+    int worst = 0;
     for (size_t i = encoded->fadeValues; i < samples.size(); ++i)
-        require(std::abs(out[i] - samples[i]) <= static_cast<int>(encoded->maxError),
-                "a value is further off than the encoder said");
+        worst = std::max(worst, std::abs(out[i] - samples[i]));
+    require(worst == static_cast<int>(encoded->maxError),
+            "the values are further off or closer than the encoder said");
     return 0;
 }

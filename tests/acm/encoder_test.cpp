@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -40,17 +41,14 @@ Decoded decode(const std::vector<uint8_t> &bytes) {
     return d;
 }
 
-// The first value whose error is more than the encoder said, as a message; empty if none.
-// The fading start is held to the SNR over the whole sound.
-std::string outOfBounds(const std::vector<int16_t> &input, const std::vector<int16_t> &output,
-                        const ACMEncoded &r) {
-    for (size_t i = r.fadeValues; i < input.size(); ++i) {
-        const int x = input[i], y = output[i], allowed = static_cast<int>(r.maxError);
-        if (std::abs(y - x) > allowed)
-            return "value " + std::to_string(i) + ": input " + std::to_string(x) + ", decoded " +
-                   std::to_string(y) + ", allowed error " + std::to_string(allowed);
-    }
-    return {};
+// The largest error from value fadeValues on, which the encoder states as maxError. The fading
+// start is held to the SNR over the whole sound.
+uint32_t largestError(const std::vector<int16_t> &input, const std::vector<int16_t> &output,
+                      const ACMEncoded &r) {
+    int largest = 0;
+    for (size_t i = r.fadeValues; i < input.size(); ++i)
+        largest = std::max(largest, std::abs(output[i] - input[i]));
+    return static_cast<uint32_t>(largest);
 }
 
 struct RoundTrip {
@@ -138,7 +136,7 @@ TEST_P(EncoderRoundTrip, DecodesToTheInputWithinTheStatedError) {
         EXPECT_EQ(r.maxError, 0u);
         EXPECT_EQ(d.samples, pcm.samples);
     } else {
-        EXPECT_EQ(outOfBounds(pcm.samples, d.samples, r), "");
+        EXPECT_EQ(largestError(pcm.samples, d.samples, r), r.maxError);
         EXPECT_GE(support::snrDecibels(pcm.samples, d.samples), c.minSNR);
     }
 }
@@ -151,11 +149,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, EncoderRoundTrip, testing::ValuesIn(kRoundTrip
                              return name;
                          });
 
-// Full-scale pulses test the bound at the ends of the range: with a transform, where even the
-// finest step lets a block's decoded values leave 16 bits (the block then aims further inside,
-// and the stated error says so); without one, where the nearest multiple of a coarse step within
-// 16 bits is almost a step away.
-TEST(Encoder, FullScalePulsesKeepToTheStatedError) {
+// Full-scale pulses at the ends of the range: with a transform, even the finest step can let a
+// block's decoded values leave 16 bits, where the decoder wraps them around (the block then aims
+// further inside); without one, the nearest multiple of a coarse step within 16 bits is almost a
+// step away. Nothing wraps, and the stated error is the decoder's.
+TEST(Encoder, FullScalePulsesStayInRangeAndAsFarOffAsStated) {
     const struct {
         int colShift;
         uint32_t kbpsPerChannel;
@@ -168,8 +166,10 @@ TEST(Encoder, FullScalePulsesKeepToTheStatedError) {
                 const auto r = acm_encode(pcm.samples, channels, 22050,
                                           lossy(d.kbpsPerChannel * channels, d.colShift));
                 ASSERT_TRUE(r) << r.failure().message();
-                ASSERT_EQ(outOfBounds(pcm.samples, decode(r->bytes).samples, *r), "")
-                    << "depth " << d.colShift << ", " << channels << " channels, seed " << seed;
+                SCOPED_TRACE("depth " + std::to_string(d.colShift) + ", " +
+                             std::to_string(channels) + " channels, seed " + std::to_string(seed));
+                ASSERT_EQ(largestError(pcm.samples, decode(r->bytes).samples, *r), r->maxError);
+                ASSERT_LT(r->maxError, 32768u);
             }
 }
 
