@@ -288,7 +288,9 @@ private:
     double targetMargin(double step) const {
         // Without a transform the rounding itself stays within 16 bits.
         if (_layout.colShift == 0) return 0;
-        return kMarginErrors * step * std::pow(1.5, _layout.colShift / 2.0) / std::sqrt(12.0);
+        // Coarse steps of deep transforms would reach past the middle of the range.
+        return std::min(kMaxMargin, kMarginErrors * step * std::pow(1.5, _layout.colShift / 2.0) /
+                                        std::sqrt(12.0));
     }
 
     // The block's targets and its lookahead's: the decoder's value for sample x is x <<

@@ -97,6 +97,8 @@ const RoundTrip kRoundTrips[] = {
     {"a sweep, mono", Signal::Sweep, 1, 44100, lossy(100), 40},
     {"a sweep without a transform", Signal::Sweep, 2, 20000, lossy(400, 0), 35},
     {"a sweep at depth 10", Signal::Sweep, 2, 20000, lossy(176, 10), 12},
+    {"a sweep at depth 14, far shorter than its block", Signal::Sweep, 2, 2000, lossy(176, 14),
+     -kExact},
     {"music", Signal::Music, 2, 66150, lossy(176), 30},
     {"music, deep", Signal::Music, 2, 40000, lossy(100, 8), 15},
     {"music, WAVC", Signal::Music, 2, 30000, lossy(176, 3, true), 35},
