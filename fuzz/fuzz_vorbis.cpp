@@ -268,6 +268,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 require(source->PCMTell() == total, "the position at the end of the first link");
         }
     }
+    // A last piece that reached past the plain decode's budget left the source further on.
+    if (got.size() > expected.size()) steady = false;
 
     // Seeks, to frames past the end too, which the source refuses.
     for (int i = 0; i < 4; ++i) {
