@@ -1,12 +1,14 @@
 #pragma once
 
 // Shared by the playback tests: lossless ACM files with known samples, a manual output the test
-// pulls, notifications the test delivers by hand, a delegate that counts, and captured log lines.
+// pulls, the SDL output with its buffers counted, notifications the test delivers by hand, a
+// delegate that counts, and captured log lines.
 
 #include "playback/acm_delegate.h"
 #include "playback/audio_output.h"
 #include "playback/notifications.h"
 #include "playback/renderer.h"
+#include "playback/sdl_audio_output.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/manual_audio_output.h"
@@ -16,10 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace playtest {
@@ -97,17 +101,71 @@ inline ::testing::AssertionResult silent(const support::ManualAudioOutput &out, 
     return ::testing::AssertionSuccess();
 }
 
-// Waits for the audio thread until done() holds, delivering the notifications it notes meanwhile
-// when deliver is on; false when it still does not hold after the patience.
-inline bool deliverUntil(const std::function<bool()> &done, bool deliver = true) {
-    const auto deadline = std::chrono::steady_clock::now() + support::kPatience;
-    for (;;) {
-        if (deliver) playback::deliverNotifications();
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// While it lives the process's output is SDL's, seen through a wrapper that counts the buffers
+// its thread has played, so that a test waits for the next buffer instead of polling.
+class PlayedBuffers {
+public:
+    PlayedBuffers() {
+        playback::setAudioOutputFactory([this] {
+            return std::make_unique<Output>(std::make_unique<playback::SDLAudioOutput>(), *this);
+        });
     }
-}
+    ~PlayedBuffers() { playback::setAudioOutputFactory({}); }
+
+    // Buffer by buffer until done() holds, delivering the notifications the audio thread noted
+    // before each look when deliver is on; false when no buffer came within the patience.
+    bool deliverUntil(const std::function<bool()> &done, bool deliver = true) {
+        const auto deadline = std::chrono::steady_clock::now() + support::kPatience;
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            const uint64_t seen = _played;
+            lock.unlock();
+            if (deliver) playback::deliverNotifications();
+            if (done()) return true;
+            lock.lock();
+            if (!_next.wait_until(lock, deadline, [&] { return _played != seen; })) return false;
+        }
+    }
+
+private:
+    // Hands each pull to the mixer's callback, then tells the test.
+    class Output : public playback::AudioOutput {
+    public:
+        Output(std::unique_ptr<playback::AudioOutput> device, PlayedBuffers &buffers)
+            : _device(std::move(device)), _buffers(buffers) {}
+        int32_t open(double rate, playback::RenderCallback callback, void *context) override {
+            _callback = callback;
+            _context = context;
+            return _device->open(rate, &Output::render, this);
+        }
+        int32_t start() override { return _device->start(); }
+        int32_t stop() override { return _device->stop(); }
+        void close() override { _device->close(); }
+        uint32_t maxFrames() const override { return _device->maxFrames(); }
+        double rate() const override { return _device->rate(); }
+
+    private:
+        static int render(void *self, uint32_t frames, float *left, float *right) {
+            auto *output = static_cast<Output *>(self);
+            const int status = output->_callback(output->_context, frames, left, right);
+            {
+                std::lock_guard lock(output->_buffers._mutex);
+                ++output->_buffers._played;
+            }
+            output->_buffers._next.notify_all();
+            return status;
+        }
+
+        std::unique_ptr<playback::AudioOutput> _device;
+        PlayedBuffers &_buffers;
+        playback::RenderCallback _callback = nullptr;
+        void *_context = nullptr;
+    };
+
+    std::mutex _mutex;
+    std::condition_variable _next;
+    uint64_t _played = 0;
+};
 
 // While it lives the process's output is a manual one, opened when the first renderer starts;
 // the test pulls it and delivers the notifications.

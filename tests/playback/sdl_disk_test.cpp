@@ -25,6 +25,7 @@ TEST(SDLDiskOutput, TheDeviceReceivesThePlaylistTimesTheGain) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
+    PlayedBuffers buffers;
 
     std::vector<std::string> files{f.add("a", 5000, 1), f.add("b", 3000, 2)};
     CountFinish delegate;
@@ -35,7 +36,7 @@ TEST(SDLDiskOutput, TheDeviceReceivesThePlaylistTimesTheGain) {
         r->setAmp(0.75);
         r->start();
         ASSERT_TRUE(r->playing());
-        EXPECT_TRUE(deliverUntil([&] { return delegate.finished > 0; }));
+        EXPECT_TRUE(buffers.deliverUntil([&] { return delegate.finished > 0; }));
         r->stop();
         r->setDelegate(nullptr);
     }

@@ -12,6 +12,7 @@ namespace {
 
 TEST(SDLFallback, RenderersOpenWhateverTheMachineHasAndWarnAtMostOnce) {
     unsetenv("SDL_AUDIODRIVER");
+    PlayedBuffers buffers;
     LogCapture logs;
     Recorder heard;
     Files f;
@@ -28,7 +29,7 @@ TEST(SDLFallback, RenderersOpenWhateverTheMachineHasAndWarnAtMostOnce) {
         r->start();
         ASSERT_TRUE(r->playing());
         const uint64_t before = r->totalPCMPlayed();
-        EXPECT_TRUE(deliverUntil([&] { return r->totalPCMPlayed() > before; }));
+        EXPECT_TRUE(buffers.deliverUntil([&] { return r->totalPCMPlayed() > before; }));
         r->stop();
         r->setDelegate(nullptr);
     }

@@ -37,6 +37,7 @@ public:
 
 TEST(SDLThreads, ControlCallsWhileThePumpRuns) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    PlayedBuffers buffers;
     Files f;
     std::vector<std::string> files, epilogues;
     for (int i = 0; i < 3; ++i) {
@@ -86,7 +87,8 @@ TEST(SDLThreads, ControlCallsWhileThePumpRuns) {
             (void)r->pct();
             (void)r->loopPct();
             const int heard = doc.progress;
-            ASSERT_TRUE(deliverUntil([&] { return doc.progress > heard; })) << "no buffer played";
+            ASSERT_TRUE(buffers.deliverUntil([&] { return doc.progress > heard; }))
+                << "no buffer played";
             break;
         }
         }
@@ -99,7 +101,7 @@ TEST(SDLThreads, ControlCallsWhileThePumpRuns) {
     // A renderer destroyed while playing, with news noted and not yet delivered.
     r->start();
     const uint64_t played = r->totalPCMPlayed();
-    ASSERT_TRUE(deliverUntil([&] { return r->totalPCMPlayed() > played; }, false));
+    ASSERT_TRUE(buffers.deliverUntil([&] { return r->totalPCMPlayed() > played; }, false));
     r.reset();
     const int before = doc.progress, finishedBefore = doc.finished;
     playback::deliverNotifications();
@@ -111,6 +113,7 @@ TEST(SDLThreads, ControlCallsWhileThePumpRuns) {
 // thread seeks them, before the pass has ended and after.
 TEST(SDLThreads, SeeksWhileTheIndexPassRuns) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    PlayedBuffers buffers;
     Files f;
     const uint32_t codes[] = {0, 17, 19, 22, 26, 29, 5};
     std::vector<std::string> files;
@@ -129,7 +132,7 @@ TEST(SDLThreads, SeeksWhileTheIndexPassRuns) {
             doc.lastPct = -1;
             r->gotoPct(target);
             // Play goes on from there.
-            ASSERT_TRUE(deliverUntil([&] { return doc.lastPct > target; })) << target;
+            ASSERT_TRUE(buffers.deliverUntil([&] { return doc.lastPct > target; })) << target;
         }
     };
     seekAndPlay(10);
