@@ -6,10 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace acm_detail {
-class SeekIndex;
-}
-
 enum : int {
     ACM_OK = 0,
     ACM_ERR_OTHER = -1,
@@ -40,51 +36,9 @@ struct ACMStreamInfo {
     uint32_t row_count;
 };
 
-struct ACMStream {
-    ACMStreamInfo hdr;
-    uint32_t value_total;
-    void *io_handle;
-    ACMStreamIO io;
-    uint32_t input_length;
-
-    uint8_t *in_buf;
-    uint32_t in_cap;
-    uint32_t in_fill;
-    uint32_t in_pos;
-    uint32_t bit_count;
-    uint32_t bit_word;
-    uint32_t in_base;
-
-    uint32_t block_values;
-    uint32_t carry_len;
-    int32_t *block;
-    int32_t *carry;
-    // The amplitude table as levels: the step of the last block that reached each level, and
-    // the current block's power (acm/unpackers.h).
-    uint32_t amp_steps[16];
-    uint32_t amp_power;
-    uint32_t amp_written; // levels some block since the first has written, one bit each
-
-    // Seeking: the index of checkpoints, a second input buffer to read one back into, the input
-    // offset at which the current run of reads began, and whether every block since then decoded
-    // without reading an amplitude level that no block since then had written.
-    acm_detail::SeekIndex *index;
-    uint8_t *in_spare;
-    uint32_t read_origin;
-    bool clean;
-
-    bool block_ready;
-    bool input_ended;
-    bool is_wavc;
-    uint32_t values_done;
-    uint32_t block_done;
-
-    // The stream's first decoding failure, kept for the caller to report, since the reads that
-    // follow it go on and return what they return: its code (0 while there is none) and the
-    // frame at which the block that failed began.
-    int first_error;
-    uint32_t first_error_frame;
-};
+// The decoder's stream record, opaque outside acm/ (acm/stream_state.h): its facts are read
+// through the functions below.
+struct ACMStream;
 
 int acm_open_decoder(ACMStream **out, void *io_handle, ACMStreamIO io, int force_channels);
 int acm_open_file(ACMStream **out, const char *path, int force_channels);
@@ -118,6 +72,13 @@ uint32_t acm_raw_total(ACMStream *acm);
 uint32_t acm_pcm_total(ACMStream *acm);
 uint32_t acm_time_total(ACMStream *acm);
 uint32_t acm_bitrate(ACMStream *acm);
+// Values in the whole stream, over all channels, as the header counts them.
+uint32_t acm_value_total(ACMStream *acm);
+// 1 when the stream began with a WAVC header, else 0.
+uint32_t acm_is_wavc(ACMStream *acm);
+// The stream's first decoding failure, which the reads after it do not report: its code (0 while
+// there is none), and in *frame, when given, the frame at which the block that failed began.
+int acm_first_error(ACMStream *acm, uint32_t *frame);
 uint32_t acm_pcm_tell(ACMStream *acm);
 uint32_t acm_time_tell(ACMStream *acm);
 uint32_t acm_raw_tell(ACMStream *acm);

@@ -3,7 +3,7 @@
 // The bit reader every decoding step takes its bits from: least significant bit of each byte
 // first, held in a 32-bit word that is refilled four bytes at a time.
 
-#include "acm/acm.h"
+#include "acm/stream_state.h"
 
 #include <bit>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "acm/acm.h"
 #include "acm/bit_reader.h"
 #include "acm/seek_index.h"
+#include "acm/stream_state.h"
 #include "acm/transform.h"
 #include "acm/unpackers.h"
 

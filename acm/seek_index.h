@@ -12,7 +12,7 @@
 // an acquire load has seen it ready. So streams on different threads record and seek without
 // locks, and a reader never waits.
 
-#include "acm/acm.h"
+#include "acm/stream_state.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "acm/acm.h"
 #include "acm/bit_reader.h"
 #include "acm/seek_index.h"
+#include "acm/stream_state.h"
 
 #include <climits>
 #include <cstdio>
@@ -199,4 +199,17 @@ uint32_t acm_bitrate(ACMStream *acm) {
     if (t == 0) return 0;
     const uint32_t bits = acm->input_length * 8u;
     return static_cast<uint32_t>(uint64_t{bits} * 1000 / t);
+}
+
+uint32_t acm_value_total(ACMStream *acm) {
+    return acm->value_total;
+}
+
+uint32_t acm_is_wavc(ACMStream *acm) {
+    return acm->is_wavc;
+}
+
+int acm_first_error(ACMStream *acm, uint32_t *frame) {
+    if (frame) *frame = acm->first_error_frame;
+    return acm->first_error;
 }

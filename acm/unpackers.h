@@ -8,7 +8,7 @@
 // level l > 0 the k with 2^(l-1) <= |k + (k < 0)| < 2^l), each holding the step of the last block
 // whose power reached it, and A(k) = k * amp_steps[level(k)].
 
-#include "acm/acm.h"
+#include "acm/stream_state.h"
 
 #include <bit>
 

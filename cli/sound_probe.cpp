@@ -38,10 +38,10 @@ SoundFacts factsOf(const ACMData &source) {
         facts.kind = SoundKind::Vorbis;
         return facts;
     }
-    facts.kind = stream->is_wavc ? SoundKind::WAVC : SoundKind::ACM;
+    facts.kind = acm_is_wavc(stream) ? SoundKind::WAVC : SoundKind::ACM;
     const ACMStreamInfo *info = acm_info(stream);
-    facts.acm = ACMHeaderFacts{info->header_channels, info->col_shift,     info->col_count,
-                               info->row_count,       stream->value_total, acm_bitrate(stream)};
+    facts.acm = ACMHeaderFacts{info->header_channels, info->col_shift,         info->col_count,
+                               info->row_count,       acm_value_total(stream), acm_bitrate(stream)};
     return facts;
 }
 

@@ -103,10 +103,10 @@ int64_t ACMData::bufferSamples(uint8_t *buffer, uint32_t count, bool bigEndian) 
 }
 
 std::optional<base::Failure> ACMData::readFailure() {
-    if (_stream && _stream->first_error)
-        return base::Failure(std::string(acm_strerror(_stream->first_error)) + " at frame " +
-                                 std::to_string(_stream->first_error_frame) + " of " +
-                                 std::to_string(_pcmTotal),
+    uint32_t frame = 0;
+    if (const int error = _stream ? acm_first_error(_stream, &frame) : ACM_OK)
+        return base::Failure(std::string(acm_strerror(error)) + " at frame " +
+                                 std::to_string(frame) + " of " + std::to_string(_pcmTotal),
                              _path);
     if (PCMTell() >= _pcmTotal) return std::nullopt;
     return base::Failure("the stream ends at frame " + std::to_string(PCMTell()) + " of " +

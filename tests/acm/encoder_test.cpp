@@ -35,7 +35,7 @@ Decoded decode(const std::vector<uint8_t> &bytes) {
     Stream s = open(in, &d.openCode);
     if (!s) return d;
     d.info = *acm_info(s.get());
-    d.isWAVC = s->is_wavc;
+    d.isWAVC = acm_is_wavc(s.get());
     d.frames = acm_pcm_total(s.get());
     d.samples = readAll(s.get(), &d.last, 3000);
     return d;

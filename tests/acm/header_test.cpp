@@ -1,4 +1,5 @@
 #include "acm/acm.h"
+#include "acm/stream_state.h"
 #include "tests/acm/memory_input.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/temp_dir.h"
@@ -113,6 +114,8 @@ TEST(AcmHeader, ChannelRule) {
         EXPECT_EQ(acm_info(s.get())->out_channels, c.expected);
         EXPECT_EQ(acm_info(s.get())->header_channels, c.headerChannels);
         EXPECT_EQ(acm_pcm_total(s.get()), 1200 / c.expected);
+        EXPECT_EQ(acm_value_total(s.get()), 1200u);
+        EXPECT_EQ(acm_is_wavc(s.get()), c.wavc ? 1u : 0u);
     }
 }
 

@@ -109,11 +109,12 @@ TEST(AcmMalformed, TheFirstFailureIsKeptWhileReadsGoOnAsBefore) {
     int code;
     Stream s = open(in, &code);
     ASSERT_EQ(code, 0);
-    EXPECT_EQ(s->first_error, 0);
+    EXPECT_EQ(acm_first_error(s.get(), nullptr), 0);
     std::vector<uint8_t> buffer(4096);
     EXPECT_EQ(acm_read_loop(s.get(), buffer.data(), 4096, 0, 2, 1), 64);
-    EXPECT_EQ(s->first_error, ACM_ERR_CORRUPT);
-    EXPECT_EQ(s->first_error_frame, 16u);
+    uint32_t frame = 0;
+    EXPECT_EQ(acm_first_error(s.get(), &frame), ACM_ERR_CORRUPT);
+    EXPECT_EQ(frame, 16u);
     EXPECT_EQ(acm_read_loop(s.get(), buffer.data(), 4096, 0, 2, 1), 64);
     EXPECT_EQ(acm_read_loop(s.get(), buffer.data(), 4096, 0, 2, 1), 0);
     EXPECT_EQ(acm_pcm_tell(s.get()), acm_pcm_total(s.get()));
@@ -121,6 +122,7 @@ TEST(AcmMalformed, TheFirstFailureIsKeptWhileReadsGoOnAsBefore) {
     // It stays the first: a rewind and a seek that stops at the bad block again change nothing.
     EXPECT_EQ(acm_seek_pcm(s.get(), 0), 0);
     EXPECT_EQ(acm_seek_pcm(s.get(), 32), 16);
-    EXPECT_EQ(s->first_error, ACM_ERR_CORRUPT);
-    EXPECT_EQ(s->first_error_frame, 16u);
+    frame = 0;
+    EXPECT_EQ(acm_first_error(s.get(), &frame), ACM_ERR_CORRUPT);
+    EXPECT_EQ(frame, 16u);
 }

@@ -725,7 +725,7 @@ DecodedFile decodeFile(const std::string &path) {
     d.channels = acm_channels(acm);
     d.rate = acm_rate(acm);
     d.frames = acm_pcm_total(acm);
-    d.wavc = acm->is_wavc;
+    d.wavc = acm_is_wavc(acm);
     d.colShift = acm_info(acm)->col_shift;
     d.samples.resize(uint64_t{d.frames} * d.channels);
     const int got =

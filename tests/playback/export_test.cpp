@@ -356,7 +356,7 @@ DecodedACM decodeACM(const std::string &path) {
     d.channels = acm_channels(acm);
     d.rate = acm_rate(acm);
     d.colShift = acm_info(acm)->col_shift;
-    d.wavc = acm->is_wavc;
+    d.wavc = acm_is_wavc(acm);
     d.samples.resize(uint64_t{acm_pcm_total(acm)} * d.channels);
     const int got =
         acm_read_loop(acm, d.samples.data(), static_cast<uint32_t>(d.samples.size() * 2), 0, 2, 1);

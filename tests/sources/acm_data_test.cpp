@@ -158,7 +158,7 @@ TEST(ACMDataPlainMono, DecodesAsTwoChannelsOfHalfTheFrames) {
     auto source =
         ACMData::initWithData(base::makeBytes(support::encodeLosslessACM(pcm.samples, 1, 22050)));
     ASSERT_TRUE(source);
-    EXPECT_EQ(source->acmStream()->value_total, 44100u);
+    EXPECT_EQ(acm_value_total(source->acmStream()), 44100u);
     EXPECT_EQ(source->channels(), 2u);
     EXPECT_EQ(source->PCMTotal(), 22050u);
     EXPECT_DOUBLE_EQ(source->timeTotal(), 1.0);

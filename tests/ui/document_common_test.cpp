@@ -372,7 +372,7 @@ TEST_F(SaveSheetTest, AnACMNameExportsACM) {
     const std::string path = target("chosen.acm").toStdString();
     ACMStream *acm = nullptr;
     ASSERT_EQ(acm_open_file(&acm, path.c_str(), 0), 0);
-    EXPECT_FALSE(acm->is_wavc);
+    EXPECT_FALSE(acm_is_wavc(acm));
     EXPECT_EQ(acm_channels(acm), 2u);
     EXPECT_EQ(acm_pcm_total(acm), 8192u);
     acm_close(acm);

@@ -1,0 +1,56 @@
+#pragma once
+
+// The decoder's stream record, for the decoder's own files only: every other layer holds an
+// ACMStream through acm/acm.h and reads it through the functions declared there.
+
+#include "acm/acm.h"
+
+namespace acm_detail {
+class SeekIndex;
+}
+
+struct ACMStream {
+    ACMStreamInfo hdr;
+    uint32_t value_total;
+    void *io_handle;
+    ACMStreamIO io;
+    uint32_t input_length;
+
+    uint8_t *in_buf;
+    uint32_t in_cap;
+    uint32_t in_fill;
+    uint32_t in_pos;
+    uint32_t bit_count;
+    uint32_t bit_word;
+    uint32_t in_base;
+
+    uint32_t block_values;
+    uint32_t carry_len;
+    int32_t *block;
+    int32_t *carry;
+    // The amplitude table as levels: the step of the last block that reached each level, and
+    // the current block's power (acm/unpackers.h).
+    uint32_t amp_steps[16];
+    uint32_t amp_power;
+    uint32_t amp_written; // levels some block since the first has written, one bit each
+
+    // Seeking: the index of checkpoints, a second input buffer to read one back into, the input
+    // offset at which the current run of reads began, and whether every block since then decoded
+    // without reading an amplitude level that no block since then had written.
+    acm_detail::SeekIndex *index;
+    uint8_t *in_spare;
+    uint32_t read_origin;
+    bool clean;
+
+    bool block_ready;
+    bool input_ended;
+    bool is_wavc;
+    uint32_t values_done;
+    uint32_t block_done;
+
+    // The stream's first decoding failure, kept for the caller to report, since the reads that
+    // follow it go on and return what they return: its code (0 while there is none) and the
+    // frame at which the block that failed began.
+    int first_error;
+    uint32_t first_error_frame;
+};
