@@ -104,8 +104,7 @@ BIFFDocument &document() {
         application();
         registerBIFFDocument();
         auto *opened = static_cast<BIFFDocument *>(
-            ui::DocumentController::sharedDocumentController().openDocumentWithContentsOfURL(
-                QString::fromStdString(game().archive)));
+            ui::DocumentController::shared().openFile(QString::fromStdString(game().archive)));
         opened->loaderEnded().wait();
         QCoreApplication::processEvents();
         return opened;

@@ -101,7 +101,7 @@ std::optional<QVariant> toVariant(plist_t node, int depth = 0) {
 
 } // namespace
 
-std::optional<QVariant> propertyListFromData(const QByteArray &bytes) {
+std::optional<QVariant> readPropertyList(const QByteArray &bytes) {
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
     plist_t parsed = nullptr;
     // XML only: libplist's binary reader keeps dictionary keys that hold a NUL, and reading
@@ -112,10 +112,10 @@ std::optional<QVariant> propertyListFromData(const QByteArray &bytes) {
     return toVariant(root.get());
 }
 
-std::optional<QVariantMap> dictionaryWithContentsOfFile(const QString &path) {
+std::optional<QVariantMap> readDictionary(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    std::optional<QVariant> root = propertyListFromData(file.readAll());
+    std::optional<QVariant> root = readPropertyList(file.readAll());
     if (!root || root->typeId() != QMetaType::QVariantMap) return std::nullopt;
     return root->toMap();
 }

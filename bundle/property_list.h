@@ -14,10 +14,10 @@
 namespace bundle {
 
 // None when the bytes are no property list.
-std::optional<QVariant> propertyListFromData(const QByteArray &bytes);
+std::optional<QVariant> readPropertyList(const QByteArray &bytes);
 
 // The root dictionary of the file; none when the file cannot be read, is no property list, or
 // its root is not a dictionary.
-std::optional<QVariantMap> dictionaryWithContentsOfFile(const QString &path);
+std::optional<QVariantMap> readDictionary(const QString &path);
 
 } // namespace bundle

@@ -7,7 +7,7 @@
 #include "event_loop/notification_timer.h"
 #include "file_names/file_names.h"
 #include "playback/mixer.h"
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 
 #include <QCoreApplication>
 

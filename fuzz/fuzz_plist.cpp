@@ -1,5 +1,5 @@
 // The property-list readers on arbitrary bytes: the settings defaults, the MUS script's output in
-// the documents and the generic reader (bundle::propertyListFromData), the string tables
+// the documents and the generic reader (bundle::readPropertyList), the string tables
 // (localization::readStringsTable, read from a file) and the MUS script's output as the
 // command-line tool reads it (mus::playlistFromScriptOutput). All three read XML with libplist, so
 // they must agree about the same bytes; binary lists are refused by all of them.
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const std::optional<QVariant> any = bundle::propertyListFromData(bytes);
+    const std::optional<QVariant> any = bundle::readPropertyList(bytes);
     if (any) walk(*any);
 
     {

@@ -47,7 +47,7 @@ qint64 loopIndexOf(const QVariant &value) {
 } // namespace
 
 base::Result<Playlist> readPlaylist(const QByteArray &output) {
-    const std::optional<QVariant> root = bundle::propertyListFromData(output);
+    const std::optional<QVariant> root = bundle::readPropertyList(output);
     if (!root || root->typeId() != QMetaType::QVariantMap)
         return base::Failure("the playlist script printed no property list");
     const QVariantMap dictionary = root->toMap();

@@ -2,7 +2,7 @@
 
 // Where the user's settings are kept, by key. The application keeps them with QSettings
 // (organization and application "Skaldwick", in the XDG config location); the tests keep them in
-// memory. UserDefaults (user_defaults.h) is the one reader and writer.
+// memory. UserSettings (user_settings.h) is the one reader and writer.
 
 #include <QString>
 #include <QVariant>

@@ -6,7 +6,7 @@
 #include "localization/parlandi.h"
 #include "mus/playlist.h"
 #include "mus/script.h"
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/document_types.h"
 #include "ui/layout_registry.h"
@@ -83,8 +83,7 @@ ACMDocument::ScriptOutput ACMDocument::_runScript(const QString &name, const QSt
     return result;
 }
 
-bool ACMDocument::readFromURL(const QString &path, const QString &type,
-                              std::optional<ui::Error> *error) {
+bool ACMDocument::read(const QString &path, const QString &type, std::optional<ui::Error> *error) {
     std::optional<std::vector<std::string>> files;
     std::optional<std::vector<std::string>> epilogues;
     int64_t loopIndex = 0;
@@ -153,8 +152,8 @@ void ACMDocument::windowControllerDidLoadNib(ACMWindow *windowController) {
     }
     if (_epilogueStateButton) _epilogueStateButton->setText(QString());
 
-    const bool loops = static_cast<int>(settings::UserDefaults::standardUserDefaults().floatForKey(
-                           "defaultLoop")) != 0;
+    const bool loops =
+        static_cast<int>(settings::UserSettings::shared().floatValue("defaultLoop")) != 0;
     if (_renderer) _renderer->setDoesLoop(loops);
     if (_loopButton) _loopButton->setChecked(loops);
 

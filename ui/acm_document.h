@@ -24,8 +24,7 @@ public:
     // "__ACM__" and "__WAV__": the file alone. "__MUS__": the script's playlist; when the script
     // cannot run or prints no property list, *error tells the user why, with what the script
     // wrote to its standard error. Any other type: the "__ILLEGAL_FILE_TYPE__" error.
-    bool readFromURL(const QString &path, const QString &type,
-                     std::optional<ui::Error> *error) override;
+    bool read(const QString &path, const QString &type, std::optional<ui::Error> *error) override;
 
     // Volume, position, loop mark, epilogue button and title, and the "defaultLoop" switch.
     void windowControllerDidLoadNib(ACMWindow *windowController) override;

@@ -4,7 +4,7 @@
 #include "bundle/resources.h"
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/document_controller.h"
 #include "ui/double_slider.h"
@@ -80,7 +80,7 @@ void ACMDocumentCommon::windowControllerDidLoadNib(ACMWindow *windowController) 
     ui::Document::windowControllerDidLoadNib(windowController);
     showPlayImages();
     Parlandi::sharedParlandi().localizeWindow(window());
-    const float v = settings::UserDefaults::standardUserDefaults().floatForKey("defaultVol");
+    const float v = settings::UserSettings::shared().floatValue("defaultVol");
     if (_renderer) _renderer->setAmp(static_cast<double>(v));
     if (_ampSlider) _ampSlider->setDoubleValue(v);
 }
@@ -227,14 +227,14 @@ void ACMDocumentCommon::resume() {
 }
 
 void ACMDocumentCommon::_suspendOthers() {
-    for (ui::Document *document : ui::DocumentController::sharedDocumentController().documents()) {
+    for (ui::Document *document : ui::DocumentController::shared().documents()) {
         if (document == this || typeid(*document) != typeid(*this)) continue;
         static_cast<ACMDocumentCommon *>(document)->suspend();
     }
 }
 
 void ACMDocumentCommon::_resumeOther() {
-    for (ui::Document *document : ui::DocumentController::sharedDocumentController().documents()) {
+    for (ui::Document *document : ui::DocumentController::shared().documents()) {
         if (document == this || typeid(*document) != typeid(*this)) continue;
         auto *other = static_cast<ACMDocumentCommon *>(document);
         if (!other->isSuspended()) continue;
@@ -261,7 +261,7 @@ void ACMDocumentCommon::windowDidReceiveSpace(QObject *sender) {
 }
 
 void ACMDocumentCommon::exportAIFF(QObject *) {
-    _savePanel = ui::DocumentController::sharedDocumentController().filePanels().beginSaveSheet(
+    _savePanel = ui::DocumentController::shared().filePanels().beginSaveSheet(
         {_docWindow,
          Parlandi::sharedParlandi().copyLocalizedTitle("__EXPORT_TITLE__"),
          {},
@@ -311,7 +311,7 @@ ACMRenderer::Made ACMDocumentCommon::copyRendererForAIFFExport() {
 }
 
 QString ACMDocumentCommon::AIFFFilename() {
-    QString name = QFileInfo(fileURL()).fileName();
+    QString name = QFileInfo(filePath()).fileName();
     // Only a dot after the first character starts an extension (".hidden" has none).
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot > 0) name.truncate(dot);

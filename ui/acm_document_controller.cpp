@@ -1,7 +1,7 @@
 #include "ui/acm_document_controller.h"
 
 #include "localization/parlandi.h"
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 #include "ui/acm_document.h"
 #include "ui/biff_document.h"
 #include "ui/document.h"
@@ -20,21 +20,21 @@ QString filter(const char *key, const char *patterns) {
 }
 
 void storeRecentDocuments(const QStringList &paths) {
-    settings::UserDefaults::standardUserDefaults().setObjectForKey(
-        paths.isEmpty() ? QVariant() : QVariant(paths), kRecentDocumentsKey);
+    settings::UserSettings::shared().setValue(kRecentDocumentsKey,
+                                              paths.isEmpty() ? QVariant() : QVariant(paths));
 }
 
 } // namespace
 
 void ACMDocumentController::install() {
-    ui::DocumentController &controller = ui::DocumentController::sharedDocumentController();
+    ui::DocumentController &controller = ui::DocumentController::shared();
     for (const QString &type : {ui::kACMType, ui::kWAVType, ui::kMUSType})
         controller.registerDocumentClass(type, [] { return std::make_unique<ACMDocument>(); });
     registerBIFFDocument();
     controller.setOpenCommand(&ACMDocumentController::openDocument);
 }
 
-QStringList ACMDocumentController::openPanelFileTypes() {
+QStringList ACMDocumentController::openPanelFilters() {
     return {
         filter("__FILTER_ALL_PLAYABLE__", "*.acm *.wav *.ogg *.mus *.bif *.biff *.cbf"),
         filter("__FILTER_ACM__", "*.acm *.wav"),
@@ -46,32 +46,31 @@ QStringList ACMDocumentController::openPanelFileTypes() {
 }
 
 bool ACMDocumentController::openDocument(QWidget *parent) {
-    ui::DocumentController &controller = ui::DocumentController::sharedDocumentController();
+    ui::DocumentController &controller = ui::DocumentController::shared();
     const ui::PanelAnswer answer = controller.filePanels().runModalOpenPanel(
         {parent, Parlandi::sharedParlandi().copyLocalizedTitle("__OPEN_TITLE__"),
-         openPanelFileTypes()});
+         openPanelFilters()});
     if (answer.returnCode != 1) return false;
-    controller.openDocumentsWithContentsOfURLs(answer.paths);
+    controller.openFiles(answer.paths);
     return true;
 }
 
-QStringList ACMDocumentController::recentDocumentURLs() {
-    QStringList paths =
-        settings::UserDefaults::standardUserDefaults().stringArrayForKey(kRecentDocumentsKey);
+QStringList ACMDocumentController::recentFiles() {
+    QStringList paths = settings::UserSettings::shared().stringList(kRecentDocumentsKey);
     paths.removeAll(QString());
-    while (paths.size() > kMaximumRecentDocuments) paths.removeLast();
+    while (paths.size() > kMaximumRecentFiles) paths.removeLast();
     return paths;
 }
 
-void ACMDocumentController::noteNewRecentDocumentURL(const QString &path) {
+void ACMDocumentController::addRecentFile(const QString &path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    QStringList paths = recentDocumentURLs();
+    QStringList paths = recentFiles();
     paths.removeAll(absolute);
     paths.prepend(absolute);
-    while (paths.size() > kMaximumRecentDocuments) paths.removeLast();
+    while (paths.size() > kMaximumRecentFiles) paths.removeLast();
     storeRecentDocuments(paths);
 }
 
-void ACMDocumentController::clearRecentDocuments() {
+void ACMDocumentController::clearRecentFiles() {
     storeRecentDocuments({});
 }

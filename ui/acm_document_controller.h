@@ -16,16 +16,16 @@ public:
 
     // The Open panel's name filters: every file the application plays first, then each kind on
     // its own, then all files.
-    static QStringList openPanelFileTypes();
+    static QStringList openPanelFilters();
     // The Open command: the document controller's Open panel, modal to parent, then every chosen
     // file opens. False when it was cancelled.
     static bool openDocument(QWidget *parent);
 
-    // The files opened last, newest first, at most kMaximumRecentDocuments, kept in the user's
+    // The files opened last, newest first, at most kMaximumRecentFiles, kept in the user's
     // settings under "RecentDocuments".
-    static constexpr int kMaximumRecentDocuments = 10;
-    static QStringList recentDocumentURLs();
+    static constexpr int kMaximumRecentFiles = 10;
+    static QStringList recentFiles();
     // Moves the file (as an absolute path) to the front of the list.
-    static void noteNewRecentDocumentURL(const QString &path);
-    static void clearRecentDocuments();
+    static void addRecentFile(const QString &path);
+    static void clearRecentFiles();
 };

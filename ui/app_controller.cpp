@@ -5,7 +5,7 @@
 #include "event_loop/notification_timer.h"
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 #include "ui/acm_document_common.h"
 #include "ui/acm_document_controller.h"
 #include "ui/acm_window.h"
@@ -46,24 +46,24 @@ QStringList localFiles(const QMimeData *data) {
 }
 
 void openFiles(const QStringList &files) {
-    ui::DocumentController::sharedDocumentController().openDocumentsWithContentsOfURLs(files);
+    ui::DocumentController::shared().openFiles(files);
 }
 
 } // namespace
 
 AppController::AppController()
-    : _prefsWindow(std::make_unique<PreferencesWindow>()),
+    : _preferencesWindow(std::make_unique<PreferencesWindow>()),
       _recentMenu(makeMenu("__MENU_OPEN_RECENT__")), _editMenu(makeMenu("__MENU_EDIT__")),
       _helpMenu(makeMenu("__MENU_HELP__")) {
     QAction *preferences = _editMenu->addAction(QStringLiteral("__MENU_PREFERENCES__"));
     preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     preferences->setMenuRole(QAction::PreferencesRole);
     connect(preferences, &QAction::triggered, this,
-            [this, preferences] { orderFrontPrefsWindow(preferences); });
+            [this, preferences] { showPreferences(preferences); });
 
     QAction *about = _helpMenu->addAction(QStringLiteral("__MENU_ABOUT__"));
     about->setMenuRole(QAction::AboutRole);
-    connect(about, &QAction::triggered, this, [this, about] { orderFrontAboutPanel(about); });
+    connect(about, &QAction::triggered, this, [this, about] { showAbout(about); });
 
     _recentMenu->setToolTipsVisible(true);
     // Built as it opens, never from one of its own items: the item that fires must stay.
@@ -77,10 +77,9 @@ AppController::AppController()
 
 AppController::~AppController() = default;
 
-void AppController::awakeFromNib() {
+void AppController::start() {
     const QString defaults = bundle::resourcePath(QStringLiteral("defaults"), "plist");
-    if (defaults.isNull() ||
-        !settings::UserDefaults::standardUserDefaults().registerDefaultsFromFile(defaults))
+    if (defaults.isNull() || !settings::UserSettings::shared().registerDefaultsFromFile(defaults))
         base::log("WARNING: can't read the defaults resource in %s",
                   qPrintable(bundle::resourceDir()));
     event_loop::installNotificationTimer();
@@ -89,24 +88,24 @@ void AppController::awakeFromNib() {
     Parlandi &parlandi = Parlandi::sharedParlandi();
     for (QMenu *menu : {_recentMenu.get(), _editMenu.get(), _helpMenu.get()})
         parlandi.localizeMenu(menu);
-    parlandi.localizeWindow(_prefsWindow.get());
+    parlandi.localizeWindow(_preferencesWindow.get());
     _mediaPlayer = std::make_unique<MprisPlayer>(QDBusConnection::sessionBus());
 }
 
-void AppController::applicationDidFinishLaunching(const QStringList &files) {
+void AppController::openLaunchFiles(const QStringList &files) {
     openFiles(files);
     if (!files.isEmpty() || applicationShouldOpenUntitledFile()) return;
     if (!ACMDocumentController::openDocument(nullptr))
-        ui::DocumentController::sharedDocumentController().terminate(this);
+        ui::DocumentController::shared().terminate(this);
 }
 
-void AppController::orderFrontPrefsWindow(QObject *) {
-    _prefsWindow->show();
-    _prefsWindow->raise();
-    _prefsWindow->activateWindow();
+void AppController::showPreferences(QObject *) {
+    _preferencesWindow->show();
+    _preferencesWindow->raise();
+    _preferencesWindow->activateWindow();
 }
 
-void AppController::orderFrontAboutPanel(QObject *) {
+void AppController::showAbout(QObject *) {
     Parlandi &parlandi = Parlandi::sharedParlandi();
     QMessageBox::about(
         QApplication::activeWindow(), parlandi.copyLocalizedTitle("__MENU_ABOUT__"),
@@ -156,16 +155,15 @@ void AppController::adoptWindow(ACMWindow *window) {
     bar->insertMenu(afterFile, _editMenu.get());
     bar->addMenu(_helpMenu.get());
 
-    if (ui::Document *document =
-            ui::DocumentController::sharedDocumentController().documentForWindow(window)) {
-        ACMDocumentController::noteNewRecentDocumentURL(document->fileURL());
+    if (ui::Document *document = ui::DocumentController::shared().documentForWindow(window)) {
+        ACMDocumentController::addRecentFile(document->filePath());
         if (_mediaPlayer) _mediaPlayer->adopt(dynamic_cast<ACMDocumentCommon *>(document));
     }
 }
 
 void AppController::rebuildRecentDocumentsMenu() {
     _recentMenu->clear();
-    const QStringList paths = ACMDocumentController::recentDocumentURLs();
+    const QStringList paths = ACMDocumentController::recentFiles();
     for (const QString &path : paths) {
         QString title = QFileInfo(path).fileName();
         QAction *item = _recentMenu->addAction(title.replace(u'&', QStringLiteral("&&")));
@@ -176,6 +174,5 @@ void AppController::rebuildRecentDocumentsMenu() {
     QAction *clear = _recentMenu->addAction(
         Parlandi::sharedParlandi().copyLocalizedTitle("__MENU_CLEAR_RECENT__"));
     clear->setEnabled(!paths.isEmpty());
-    connect(clear, &QAction::triggered, this,
-            [] { ACMDocumentController::clearRecentDocuments(); });
+    connect(clear, &QAction::triggered, this, [] { ACMDocumentController::clearRecentFiles(); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The application delegate. Made once at start with the application's menus and the preferences
-// window; awakeFromNib then registers the settings' defaults and localizes both. Every document
+// window; start then registers the settings' defaults and localizes both. Every document
 // window that shows gets the application's menus (File > Open Recent, Edit > Preferences…,
 // Help > About) and opens the files dropped on it; each file that opens joins Open Recent, and
 // its document is offered to media keys and the desktop's sound menu (MprisPlayer).
@@ -25,22 +25,22 @@ public:
 
     // Defaults from the resource "defaults.plist" first, then the notification timer and the
     // preferred languages, then the menus and the preferences window are localized.
-    void awakeFromNib();
+    void start();
 
     // Never: no empty document exists, the Open panel stands in for one at launch.
     bool applicationShouldOpenUntitledFile() const { return false; }
     // Opens the files named on the command line. With none, the Open panel; when it is
     // cancelled, the application ends.
-    void applicationDidFinishLaunching(const QStringList &files);
+    void openLaunchFiles(const QStringList &files);
 
-    void orderFrontPrefsWindow(QObject *sender);
-    void orderFrontAboutPanel(QObject *sender);
+    void showPreferences(QObject *sender);
+    void showAbout(QObject *sender);
 
-    PreferencesWindow *prefsWindow() const { return _prefsWindow.get(); }
+    PreferencesWindow *preferencesWindow() const { return _preferencesWindow.get(); }
     QMenu *recentDocumentsMenu() const { return _recentMenu.get(); }
     QMenu *editMenu() const { return _editMenu.get(); }
     QMenu *helpMenu() const { return _helpMenu.get(); }
-    // On the session bus from awakeFromNib on (when there is one).
+    // On the session bus from start on (when there is one).
     MprisPlayer *mediaPlayer() const { return _mediaPlayer.get(); }
 
 protected:
@@ -51,7 +51,7 @@ private:
     void adoptWindow(ACMWindow *window);
     void rebuildRecentDocumentsMenu();
 
-    std::unique_ptr<PreferencesWindow> _prefsWindow;
+    std::unique_ptr<PreferencesWindow> _preferencesWindow;
     std::unique_ptr<QMenu> _recentMenu;
     std::unique_ptr<QMenu> _editMenu;
     std::unique_ptr<QMenu> _helpMenu;

@@ -5,7 +5,7 @@
 #include "browse/size_text.h"
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 #include "ui/application_identifier.h"
 #include "ui/document_controller.h"
 #include "ui/document_types.h"
@@ -59,9 +59,9 @@ BIFFDocument::~BIFFDocument() {
     }
 }
 
-bool BIFFDocument::readFromData(const base::Bytes &data, const QString &,
-                                std::optional<ui::Error> *error) {
-    const std::string path = file_names::toBytes(fileURL());
+bool BIFFDocument::readData(const base::Bytes &data, const QString &,
+                            std::optional<ui::Error> *error) {
+    const std::string path = file_names::toBytes(filePath());
     _key = KEYData::KEYDataForFile(path, false);
     _tlk = TLKData::TLKDataForFile(path, false, _key);
     _texts = BIFFEntryTexts(_key, _tlk, path);
@@ -71,7 +71,7 @@ bool BIFFDocument::readFromData(const base::Bytes &data, const QString &,
     if (_data->strings().empty()) {
         if (error) {
             ui::Error refused = ui::couldNotOpen(
-                fileURL(), Parlandi::sharedParlandi().copyLocalizedTitle("__NO_SOUNDS__"));
+                filePath(), Parlandi::sharedParlandi().copyLocalizedTitle("__NO_SOUNDS__"));
             refused.domain = ui::kApplicationIdentifier;
             refused.code = -4;
             // What the reader found wrong, when it found anything, follows the usual sentence.
@@ -146,8 +146,7 @@ void BIFFDocument::windowControllerDidLoadNib(ACMWindow *windowController) {
         // The table, not the search field, starts with the focus: arrows and Return work at once.
         _table->setFocus();
     }
-    const float loop =
-        settings::UserDefaults::standardUserDefaults().floatForKey("defaultLoopBIFF");
+    const float loop = settings::UserSettings::shared().floatValue("defaultLoopBIFF");
     if (_loopButton) _loopButton->setChecked(loopsByDefault(loop));
     // The indicator's text is a format of its own, which the window's localization leaves.
     if (_loadProgress)
@@ -353,7 +352,7 @@ ACMRenderer::Made BIFFDocument::copyRendererForAIFFExport() {
 }
 
 QString BIFFDocument::AIFFFilename() {
-    QString b = QFileInfo(fileURL()).fileName();
+    QString b = QFileInfo(filePath()).fileName();
     // Only a dot after the first character starts an extension (".hidden" has none).
     const qsizetype dot = b.lastIndexOf(u'.');
     if (dot > 0) b.truncate(dot);
@@ -381,6 +380,6 @@ void BIFFDocument::windowWillClose(ACMWindow *) {
 }
 
 void registerBIFFDocument() {
-    ui::DocumentController::sharedDocumentController().registerDocumentClass(
+    ui::DocumentController::shared().registerDocumentClass(
         ui::kBIFFType, [] { return std::make_unique<BIFFDocument>(); });
 }

@@ -48,8 +48,8 @@ public:
     // The archive from the file's bytes (the type is not looked at). Fails with code -4 when it
     // lists no sound entries: the localized "__NO_SOUNDS__" is the reason, followed by what the
     // reader found wrong (not an archive, a block that does not inflate), if anything.
-    bool readFromData(const base::Bytes &data, const QString &type,
-                      std::optional<ui::Error> *error) override;
+    bool readData(const base::Bytes &data, const QString &type,
+                  std::optional<ui::Error> *error) override;
     QString windowNibName() const override { return QStringLiteral("BIFFDocument"); }
     // The base's steps, then the double-click action and the "defaultLoopBIFF" loop switch.
     void windowControllerDidLoadNib(ACMWindow *windowController) override;

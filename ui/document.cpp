@@ -17,19 +17,19 @@ Document::~Document() {
 }
 
 QString Document::displayName() const {
-    return QFileInfo(_fileURL).fileName();
+    return QFileInfo(_filePath).fileName();
 }
 
-bool Document::readFromURL(const QString &path, const QString &type, std::optional<Error> *error) {
+bool Document::read(const QString &path, const QString &type, std::optional<Error> *error) {
     base::Result<std::vector<uint8_t>> bytes = base::readFile(file_names::toBytes(path));
     if (!bytes) {
         if (error) *error = couldNotOpen(path, sentenceFrom(bytes.failure().reason));
         return false;
     }
-    return readFromData(base::makeBytes(std::move(*bytes)), type, error);
+    return readData(base::makeBytes(std::move(*bytes)), type, error);
 }
 
-bool Document::readFromData(const base::Bytes &, const QString &, std::optional<Error> *) {
+bool Document::readData(const base::Bytes &, const QString &, std::optional<Error> *) {
     return false;
 }
 

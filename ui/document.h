@@ -4,7 +4,7 @@
 // a named layout. The document controller (document_controller.h) makes documents by type,
 // asks them to read, builds their window and forgets them when the window closes:
 //
-//   1. readFromURL(path, type, error); on failure the controller shows the error and stops.
+//   1. read(path, type, error); on failure the controller shows the error and stops.
 //   2. A window with the standard menus; the layout windowNibName() is built into it.
 //   3. connectLayout(content): the document's control fields and actions are connected.
 //   4. The document becomes the window's delegate; windowControllerDidLoadNib(window).
@@ -37,21 +37,21 @@ public:
 
     // The file the document was read from and the type name it was read as; set before the
     // read starts.
-    const QString &fileURL() const { return _fileURL; }
-    void setFileURL(const QString &path) { _fileURL = path; }
+    const QString &filePath() const { return _filePath; }
+    void setFilePath(const QString &path) { _filePath = path; }
     const QString &fileType() const { return _fileType; }
     void setFileType(const QString &type) { _fileType = type; }
     // The window's title: the file's name.
     QString displayName() const;
 
-    // A class overrides the one it reads by. The base readFromURL reads the whole file and
-    // hands its bytes to readFromData (or sets *error to why it could not); the base readFromData
+    // A class overrides the one it reads by. The base read reads the whole file and
+    // hands its bytes to readData (or sets *error to why it could not); the base readData
     // refuses. On failure a document sets *error (when error is not null) to a message that names
     // the file and says why; the controller shows it, or a generic message naming the file when
     // none was set.
-    virtual bool readFromURL(const QString &path, const QString &type, std::optional<Error> *error);
-    virtual bool readFromData(const base::Bytes &data, const QString &type,
-                              std::optional<Error> *error);
+    virtual bool read(const QString &path, const QString &type, std::optional<Error> *error);
+    virtual bool readData(const base::Bytes &data, const QString &type,
+                          std::optional<Error> *error);
 
     // The name of the registered layout the window is built from (layout_registry.h).
     virtual QString windowNibName() const = 0;
@@ -85,7 +85,7 @@ private:
     // Steps 2 to 4 above; false when the layout is unknown.
     bool makeWindow();
 
-    QString _fileURL;
+    QString _filePath;
     QString _fileType;
     QPointer<ACMWindow> _window;
 };

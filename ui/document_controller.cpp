@@ -39,7 +39,7 @@ QMessageBox *messageBox(const QString &text, const QString &informativeText, QWi
 
 } // namespace
 
-DocumentController &DocumentController::sharedDocumentController() {
+DocumentController &DocumentController::shared() {
     // Lives for the process, like the documents it still holds at the end.
     static DocumentController *shared = new DocumentController;
     return *shared;
@@ -49,31 +49,31 @@ void DocumentController::registerDocumentClass(const QString &typeName, Document
     _classes[typeName] = std::move(factory);
 }
 
-QString DocumentController::typeForContentsOfURL(const QString &path) const {
+QString DocumentController::typeOfFile(const QString &path) const {
     return documentTypeForFile(path);
 }
 
-Document *DocumentController::openDocumentWithContentsOfURL(const QString &path) {
+Document *DocumentController::openFile(const QString &path) {
     std::optional<Error> failure;
     Document *opened = open(path, failure);
-    if (failure) presentError(*failure);
+    if (failure) showError(*failure);
     return opened;
 }
 
-void DocumentController::openDocumentsWithContentsOfURLs(const QStringList &paths) {
+void DocumentController::openFiles(const QStringList &paths) {
     std::vector<Error> failures;
     for (const QString &path : paths) {
         std::optional<Error> failure;
         open(path, failure);
         if (failure) failures.push_back(std::move(*failure));
     }
-    presentErrors(failures);
+    showErrors(failures);
 }
 
 Document *DocumentController::open(const QString &path, std::optional<Error> &failure) {
     const QString fullPath = file_names::absolutePath(path);
     for (Document *open : _documents) {
-        if (!open->window() || !sameFile(open->fileURL(), fullPath)) continue;
+        if (!open->window() || !sameFile(open->filePath(), fullPath)) continue;
         open->window()->raise();
         open->window()->activateWindow();
         return open;
@@ -85,17 +85,17 @@ Document *DocumentController::open(const QString &path, std::optional<Error> &fa
         failure = couldNotOpen(fullPath, sentenceFrom(readable.failure().reason));
         return nullptr;
     }
-    const QString type = typeForContentsOfURL(fullPath);
+    const QString type = typeOfFile(fullPath);
     auto found = _classes.find(type);
     if (type.isNull() || found == _classes.end()) {
         failure = couldNotOpen(fullPath, localized("__NOT_A_KNOWN_KIND__"));
         return nullptr;
     }
     std::unique_ptr<Document> document = found->second();
-    document->setFileURL(fullPath);
+    document->setFilePath(fullPath);
     document->setFileType(type);
     std::optional<Error> error;
-    if (!document->readFromURL(fullPath, type, &error)) {
+    if (!document->read(fullPath, type, &error)) {
         failure = error ? *error : couldNotOpen(fullPath);
         return nullptr;
     }
@@ -143,13 +143,13 @@ void DocumentController::closeAllDocuments() {
     for (Document *document : open) document->close();
 }
 
-void DocumentController::presentError(const Error &error, QWidget *window) {
+void DocumentController::showError(const Error &error, QWidget *window) {
     messageBox(error.localizedDescription, error.localizedFailureReason, window)->open();
 }
 
-void DocumentController::presentErrors(const std::vector<Error> &errors) {
+void DocumentController::showErrors(const std::vector<Error> &errors) {
     if (errors.size() <= 1) {
-        if (!errors.empty()) presentError(errors.front());
+        if (!errors.empty()) showError(errors.front());
         return;
     }
     QStringList lines;

@@ -25,7 +25,7 @@ class Document;
 
 class DocumentController {
 public:
-    static DocumentController &sharedDocumentController();
+    static DocumentController &shared();
 
     DocumentController(const DocumentController &) = delete;
     DocumentController &operator=(const DocumentController &) = delete;
@@ -35,15 +35,15 @@ public:
     void registerDocumentClass(const QString &typeName, DocumentFactory factory);
 
     // The type name of a file; a null string when none fits (document_types.h).
-    QString typeForContentsOfURL(const QString &path) const;
+    QString typeOfFile(const QString &path) const;
 
     // Opens the file as a new document and shows its window; a file already open brings its
     // window to the front instead. On failure the user is told why and no window opens; the
     // result is then null.
-    Document *openDocumentWithContentsOfURL(const QString &path);
+    Document *openFile(const QString &path);
     // The same for files opened together (named at launch, chosen in the Open panel, dropped):
     // those that fail are told in one message, a line each.
-    void openDocumentsWithContentsOfURLs(const QStringList &paths);
+    void openFiles(const QStringList &paths);
 
     // The open documents, in the order they were opened.
     const std::vector<Document *> &documents() const { return _documents; }
@@ -67,14 +67,14 @@ public:
 
     // Shows the error's description with its reason as the informative text (non-blocking, modal
     // to window when one is given).
-    void presentError(const Error &error, QWidget *window = nullptr);
-    // One error as presentError does; several in one message, a line each.
-    void presentErrors(const std::vector<Error> &errors);
+    void showError(const Error &error, QWidget *window = nullptr);
+    // One error as showError does; several in one message, a line each.
+    void showErrors(const std::vector<Error> &errors);
 
 private:
     DocumentController() = default;
 
-    // Opens as openDocumentWithContentsOfURL does; failure tells why instead of the user.
+    // Opens as openFile does; failure tells why instead of the user.
     Document *open(const QString &path, std::optional<Error> &failure);
 
     void removeDocument(Document *document);

@@ -33,7 +33,7 @@ QMenu *addMenu(Document &document, QMainWindow &window, const char *title,
         action->setProperty(kCommandProperty, static_cast<int>(item.command));
         const MenuCommand command = item.command;
         QObject::connect(action, &QAction::triggered, &document, [&document, action, command] {
-            DocumentController &controller = DocumentController::sharedDocumentController();
+            DocumentController &controller = DocumentController::shared();
             if (command == MenuCommand::Open)
                 controller.openDocument(action);
             else if (command == MenuCommand::Quit)

@@ -2,7 +2,7 @@
 #include "bundle/resources.h"
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 #include "ui/app_controller.h"
 #include "ui/termination_signals.h"
 
@@ -68,7 +68,7 @@ int main(int argc, char *argv[]) {
     app.setWindowIcon(QIcon(bundle::resourcePath(QStringLiteral("skaldwick"), "svg", "images")));
 
     AppController controller;
-    controller.awakeFromNib();
+    controller.start();
 
     QCommandLineParser parser;
     describeOptions(parser);
@@ -76,7 +76,6 @@ int main(int argc, char *argv[]) {
     // options out of argv.
     parser.process(file_names::arguments(argc, argv));
     const QStringList files = filesFromArguments(parser.positionalArguments());
-    QTimer::singleShot(0, &controller,
-                       [&controller, files] { controller.applicationDidFinishLaunching(files); });
+    QTimer::singleShot(0, &controller, [&controller, files] { controller.openLaunchFiles(files); });
     return app.exec();
 }

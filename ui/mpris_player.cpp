@@ -147,7 +147,7 @@ void MprisPlayer::raise() {
 }
 
 void MprisPlayer::quit() {
-    ui::DocumentController::sharedDocumentController().terminate(this);
+    ui::DocumentController::shared().terminate(this);
 }
 
 void MprisPlayer::play() {
@@ -197,8 +197,8 @@ void MprisPlayer::setPosition(const QDBusObjectPath &track, qint64 position) {
 void MprisPlayer::openUri(const QString &uri) {
     const QString path = file_names::fromFileUrl(QUrl(uri));
     if (path.isNull()) return;
-    auto *document = dynamic_cast<ACMDocumentCommon *>(
-        ui::DocumentController::sharedDocumentController().openDocumentWithContentsOfURL(path));
+    auto *document =
+        dynamic_cast<ACMDocumentCommon *>(ui::DocumentController::shared().openFile(path));
     if (document && !document->playing()) document->startStop(nullptr);
 }
 
@@ -259,7 +259,7 @@ QVariantMap MprisPlayer::metadata() const {
         {QStringLiteral("mpris:length"), QVariant::fromValue(lengthOf(document))},
         {QStringLiteral("xesam:title"), document->soundTitle()},
         {QStringLiteral("xesam:url"),
-         QUrl::fromLocalFile(document->fileURL()).toString(QUrl::FullyEncoded)}};
+         QUrl::fromLocalFile(document->filePath()).toString(QUrl::FullyEncoded)}};
     if (const QString comment = document->soundComment(); !comment.isEmpty())
         metadata.insert(QStringLiteral("xesam:comment"), QStringList{comment});
     return metadata;

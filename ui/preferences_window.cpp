@@ -1,6 +1,6 @@
 #include "ui/preferences_window.h"
 
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 #include "ui/double_slider.h"
 
 #include "ui_Preferences.h"
@@ -22,7 +22,7 @@ const QString kLoopBIFFKey = QStringLiteral("defaultLoopBIFF");
 // The switches are read as numbers, so they are stored as 0 and 1.
 void connectSwitch(QCheckBox *box, const QString &key) {
     QObject::connect(box, &QCheckBox::toggled, box, [key](bool on) {
-        settings::UserDefaults::standardUserDefaults().setObjectForKey(on ? 1 : 0, key);
+        settings::UserSettings::shared().setValue(key, on ? 1 : 0);
     });
 }
 
@@ -35,7 +35,7 @@ PreferencesWindow::PreferencesWindow(QWidget *parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     connect(_form->volumeSlider, &QSlider::valueChanged, this, [this] {
         const double volume = _form->volumeSlider->doubleValue();
-        settings::UserDefaults::standardUserDefaults().setObjectForKey(volume, kVolumeKey);
+        settings::UserSettings::shared().setValue(kVolumeKey, volume);
         showVolume(volume);
     });
     connectSwitch(_form->loopPlaylistsBox, kLoopKey);
@@ -48,14 +48,14 @@ PreferencesWindow::PreferencesWindow(QWidget *parent)
 PreferencesWindow::~PreferencesWindow() = default;
 
 void PreferencesWindow::readSettings() {
-    const settings::UserDefaults &defaults = settings::UserDefaults::standardUserDefaults();
-    const double volume = defaults.floatForKey(kVolumeKey);
+    const settings::UserSettings &defaults = settings::UserSettings::shared();
+    const double volume = defaults.floatValue(kVolumeKey);
     _form->volumeSlider->setDoubleValue(volume);
     showVolume(_form->volumeSlider->doubleValue());
     const QSignalBlocker loop(_form->loopPlaylistsBox);
-    _form->loopPlaylistsBox->setChecked(static_cast<int>(defaults.floatForKey(kLoopKey)) != 0);
+    _form->loopPlaylistsBox->setChecked(static_cast<int>(defaults.floatValue(kLoopKey)) != 0);
     const QSignalBlocker loopBIFF(_form->loopArchiveBox);
-    _form->loopArchiveBox->setChecked(static_cast<int>(defaults.floatForKey(kLoopBIFFKey)) != 0);
+    _form->loopArchiveBox->setChecked(static_cast<int>(defaults.floatValue(kLoopBIFFKey)) != 0);
 }
 
 void PreferencesWindow::showEvent(QShowEvent *event) {

@@ -3,7 +3,7 @@
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
 #include "playback/notifications.h"
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 #include "tests/support/acm_writer.h"
 #include "ui/document.h"
 #include "ui/document_controller.h"
@@ -91,14 +91,13 @@ ScriptResources::~ScriptResources() {
 }
 
 void AppTest::SetUp() {
-    settings::UserDefaults::standardUserDefaults().setStore(
-        std::make_shared<settings::MemorySettingsStore>());
+    settings::UserSettings::shared().setStore(std::make_shared<settings::MemorySettingsStore>());
     app = std::make_unique<AppController>();
-    app->awakeFromNib();
+    app->start();
 }
 
 void AppTest::TearDown() {
-    ui::DocumentController::sharedDocumentController().closeAllDocuments();
+    ui::DocumentController::shared().closeAllDocuments();
     for (QMessageBox *box : messageBoxes()) box->close();
     flushEvents();
     app.reset();
@@ -106,15 +105,13 @@ void AppTest::TearDown() {
 }
 
 ACMDocument *AppTest::open(const std::string &path) {
-    ui::Document *document =
-        ui::DocumentController::sharedDocumentController().openDocumentWithContentsOfURL(
-            file_names::fromBytes(path));
+    ui::Document *document = ui::DocumentController::shared().openFile(file_names::fromBytes(path));
     flushEvents();
     return dynamic_cast<ACMDocument *>(document);
 }
 
 void AppTest::setDefaults(const QVariantMap &values) {
-    settings::UserDefaults::standardUserDefaults().registerDefaults(values);
+    settings::UserSettings::shared().registerDefaults(values);
 }
 
 void AppTest::pull(uint32_t frames) {

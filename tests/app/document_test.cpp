@@ -206,7 +206,7 @@ TEST_F(DocumentTest, NamesThatAreNotUTF8OpenAndExportExactly) {
         SCOPED_TRACE(path);
         ACMDocument *doc = open(path);
         ASSERT_TRUE(doc);
-        EXPECT_EQ(file_names::toBytes(doc->fileURL()), path);
+        EXPECT_EQ(file_names::toBytes(doc->filePath()), path);
         EXPECT_GE(doc->renderer()->totalPCM(), 1000u);
     }
     ACMDocument *doc = open(sound);
@@ -250,7 +250,7 @@ TEST_F(DocumentTest, TypeItDoesNotHandleIsRefusedWithTheTypeName) {
     const std::string path = writeACM(dir, "archive.bif", 100);
     ACMDocument doc;
     std::optional<ui::Error> error;
-    EXPECT_FALSE(doc.readFromURL(QString::fromStdString(path), ui::kBIFFType, &error));
+    EXPECT_FALSE(doc.read(QString::fromStdString(path), ui::kBIFFType, &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, QStringLiteral("Skaldwick"));
     EXPECT_EQ(error->code, -1);
@@ -266,7 +266,7 @@ TEST_F(DocumentTest, ScriptThatFailsIsReportedWithWhatItWroteToStandardError) {
         // The real script on a file that is no playlist.
         ACMDocument doc;
         std::optional<ui::Error> error;
-        EXPECT_FALSE(doc.readFromURL(QString::fromStdString(empty), ui::kMUSType, &error));
+        EXPECT_FALSE(doc.read(QString::fromStdString(empty), ui::kMUSType, &error));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->domain, QStringLiteral("Skaldwick"));
         EXPECT_EQ(error->localizedDescription,
@@ -298,7 +298,7 @@ TEST_F(DocumentTest, ScriptThatFailsIsReportedWithWhatItWroteToStandardError) {
             mus::setScriptInterpreter(QString::fromStdString(c.interpreter));
         ACMDocument doc;
         std::optional<ui::Error> error;
-        EXPECT_FALSE(doc.readFromURL(QString::fromStdString(empty), ui::kMUSType, &error));
+        EXPECT_FALSE(doc.read(QString::fromStdString(empty), ui::kMUSType, &error));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->localizedDescription,
                   QStringLiteral("The playlist “empty.mus” could not be read."));
@@ -311,7 +311,7 @@ TEST_F(DocumentTest, ScriptThatFailsIsReportedWithWhatItWroteToStandardError) {
 TEST_F(DocumentTest, FailedPlaylistOpensNoWindowAndTellsTheUser) {
     const std::string empty = dir.write("empty.mus", std::string());
     EXPECT_EQ(open(empty), nullptr);
-    EXPECT_TRUE(ui::DocumentController::sharedDocumentController().documents().empty());
+    EXPECT_TRUE(ui::DocumentController::shared().documents().empty());
     const std::vector<QMessageBox *> boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->text(), QStringLiteral("The playlist “empty.mus” could not be read."));
@@ -324,8 +324,8 @@ TEST_F(DocumentTest, ScriptOutputWithoutFilesOpensNothingAndSaysSo) {
         "<plist version=\"1.0\"><dict><key>loop</key><integer>1</integer></dict></plist>\n"));
     ACMDocument doc;
     std::optional<ui::Error> error;
-    EXPECT_FALSE(doc.readFromURL(QString::fromStdString(dir.write("x.mus", std::string("x"))),
-                                 ui::kMUSType, &error));
+    EXPECT_FALSE(doc.read(QString::fromStdString(dir.write("x.mus", std::string("x"))),
+                          ui::kMUSType, &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->localizedDescription,
               QStringLiteral("The playlist “x.mus” could not be read."));

@@ -334,8 +334,7 @@ TEST_F(MprisTest, AnArchiveEntryIsTitledByItsNameAndSubtitle) {
     game.writeIndex();
     Remote remote;
     auto *doc = dynamic_cast<BIFFDocument *>(
-        ui::DocumentController::sharedDocumentController().openDocumentWithContentsOfURL(
-            QString::fromStdString(archive)));
+        ui::DocumentController::shared().openFile(QString::fromStdString(archive)));
     ASSERT_TRUE(doc);
     doc->loaderEnded().wait();
     doc->_timerAction(nullptr); // the first tick selects the first entry
@@ -378,8 +377,7 @@ TEST_F(MprisTest, RaiseBringsTheWindowForwardAndQuitClosesEveryWindow) {
     remote.bus().asyncCall(
         QDBusMessage::createMethodCall(Remote::service(), MprisPlayer::kObjectPath,
                                        QString::fromLatin1(kRoot), QStringLiteral("Quit")));
-    EXPECT_TRUE(waitUntil(
-        [] { return ui::DocumentController::sharedDocumentController().documents().empty(); }));
+    EXPECT_TRUE(waitUntil([] { return ui::DocumentController::shared().documents().empty(); }));
 }
 
 TEST_F(MprisTest, OpenUriOpensAFileAndPlaysIt) {
@@ -387,7 +385,7 @@ TEST_F(MprisTest, OpenUriOpensAFileAndPlaysIt) {
     const std::string path = writeACM(dir, "a b.acm", 44100);
     remote.call(kPlayer, "OpenUri", {QUrl::fromLocalFile(QString::fromStdString(path)).toString()});
     remote.call(kPlayer, "OpenUri", {QStringLiteral("https://example.org/a.acm")});
-    const auto &documents = ui::DocumentController::sharedDocumentController().documents();
+    const auto &documents = ui::DocumentController::shared().documents();
     ASSERT_EQ(documents.size(), 1u);
     auto *doc = dynamic_cast<ACMDocument *>(documents.front());
     ASSERT_TRUE(doc);

@@ -1,7 +1,7 @@
 #include "tests/app/app_fixture.h"
 
 #include "event_loop/notification_timer.h"
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 #include "tests/support/qt/answering_panels.h"
 #include "ui/acm_document_controller.h"
 #include "ui/acm_window.h"
@@ -27,7 +27,7 @@ namespace apptest {
 namespace {
 
 ui::DocumentController &controller() {
-    return ui::DocumentController::sharedDocumentController();
+    return ui::DocumentController::shared();
 }
 
 // Runs the application's event loop until it is quit; its exit code. A loop still running after a
@@ -61,13 +61,13 @@ QStringList titles(const QList<QAction *> &items) {
 class ShellTest : public AppTest {};
 
 TEST_F(ShellTest, AwakeRegistersTheDefaultsAndInstallsTheNotificationTimer) {
-    settings::UserDefaults &defaults = settings::UserDefaults::standardUserDefaults();
+    settings::UserSettings &defaults = settings::UserSettings::shared();
     defaults.registerDefaults({{"defaultVol", 0.9}, {"defaultLoop", 7}, {"defaultLoopBIFF", 7}});
     AppController started;
-    started.awakeFromNib();
-    EXPECT_FLOAT_EQ(defaults.floatForKey("defaultVol"), 0.5f);
-    EXPECT_FLOAT_EQ(defaults.floatForKey("defaultLoop"), 1.0f);
-    EXPECT_FLOAT_EQ(defaults.floatForKey("defaultLoopBIFF"), 0.0f);
+    started.start();
+    EXPECT_FLOAT_EQ(defaults.floatValue("defaultVol"), 0.5f);
+    EXPECT_FLOAT_EQ(defaults.floatValue("defaultLoop"), 1.0f);
+    EXPECT_FLOAT_EQ(defaults.floatValue("defaultLoopBIFF"), 0.0f);
 
     EXPECT_TRUE(event_loop::notificationTimer());
 }
@@ -81,7 +81,7 @@ TEST_F(ShellTest, MenusAndPreferencesWindowAreLocalized) {
     EXPECT_EQ(app->recentDocumentsMenu()->title(), QStringLiteral("Open Recent"));
     EXPECT_EQ(titles(app->helpMenu()->actions()), QStringList{QStringLiteral("About Skaldwick")});
 
-    PreferencesWindow *prefs = app->prefsWindow();
+    PreferencesWindow *prefs = app->preferencesWindow();
     EXPECT_EQ(prefs->windowTitle(), QStringLiteral("Preferences"));
     EXPECT_EQ(prefs->findChild<QCheckBox *>("loopPlaylistsBox")->text(),
               QStringLiteral("Loop new playlists"));
@@ -93,7 +93,7 @@ TEST_F(ShellTest, LaunchWithoutFilesOpensNoDocumentAndEndsWhenTheOpenPanelIsCanc
     EXPECT_FALSE(app->applicationShouldOpenUntitledFile());
     support::AnsweringPanels panels;
     panels.openAnswers.push_back({0, {}});
-    QTimer::singleShot(0, app.get(), [this] { app->applicationDidFinishLaunching({}); });
+    QTimer::singleShot(0, app.get(), [this] { app->openLaunchFiles({}); });
     EXPECT_EQ(execUntilQuit(), 0);
     EXPECT_TRUE(controller().documents().empty());
     ASSERT_EQ(panels.openRequests.size(), 1u);
@@ -113,24 +113,24 @@ TEST_F(ShellTest, FilesChosenInTheOpenPanelAtLaunchOpen) {
     support::AnsweringPanels panels;
     panels.openAnswers.push_back({1, {a, b}});
     QuitWatch quit;
-    app->applicationDidFinishLaunching({});
+    app->openLaunchFiles({});
     flushEvents();
     EXPECT_EQ(panels.openRequests.size(), 1u);
     ASSERT_EQ(controller().documents().size(), 2u);
-    EXPECT_EQ(controller().documents()[0]->fileURL(), a);
-    EXPECT_EQ(controller().documents()[1]->fileURL(), b);
+    EXPECT_EQ(controller().documents()[0]->filePath(), a);
+    EXPECT_EQ(controller().documents()[1]->filePath(), b);
     EXPECT_EQ(quit.quits, 0);
 }
 
 TEST_F(ShellTest, FilesNamedAtLaunchOpenWithoutThePanel) {
     const QString a = QString::fromStdString(writeACM(dir, "a.acm", 1000));
     const QString b = QString::fromStdString(writeACM(dir, "b.wav", 1000, true));
-    app->applicationDidFinishLaunching({a, b});
+    app->openLaunchFiles({a, b});
     flushEvents();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     ASSERT_EQ(controller().documents().size(), 2u);
-    EXPECT_EQ(controller().documents()[0]->fileURL(), a);
-    EXPECT_EQ(controller().documents()[1]->fileURL(), b);
+    EXPECT_EQ(controller().documents()[0]->filePath(), a);
+    EXPECT_EQ(controller().documents()[1]->filePath(), b);
 }
 
 TEST_F(ShellTest, DocumentWindowsCarryTheApplicationMenus) {
@@ -159,7 +159,7 @@ TEST_F(ShellTest, OpenCommandRunsTheOpenPanelOnTheActiveWindow) {
     ASSERT_EQ(panels.openRequests.size(), 1u);
     EXPECT_EQ(panels.openRequests[0].parent, doc->window());
     ASSERT_EQ(controller().documents().size(), 2u);
-    EXPECT_EQ(controller().documents()[1]->fileURL(), b);
+    EXPECT_EQ(controller().documents()[1]->filePath(), b);
 
     // Cancelled, it opens nothing and the application goes on.
     QuitWatch quit;
@@ -179,7 +179,7 @@ TEST_F(ShellTest, OpenRecentKeepsTheLastTenNewestFirst) {
     }
     QStringList expected;
     for (int i = 11; i >= 2; --i) expected.append(paths[i]);
-    EXPECT_EQ(ACMDocumentController::recentDocumentURLs(), expected);
+    EXPECT_EQ(ACMDocumentController::recentFiles(), expected);
 
     // Opening one again moves it to the front; the list survives in the settings.
     controller().closeAllDocuments();
@@ -187,7 +187,7 @@ TEST_F(ShellTest, OpenRecentKeepsTheLastTenNewestFirst) {
     ASSERT_TRUE(open(paths[5].toStdString()));
     expected.removeAll(paths[5]);
     expected.prepend(paths[5]);
-    EXPECT_EQ(ACMDocumentController::recentDocumentURLs(), expected);
+    EXPECT_EQ(ACMDocumentController::recentFiles(), expected);
 
     QMenu *menu = app->recentDocumentsMenu();
     emit menu->aboutToShow();
@@ -205,10 +205,10 @@ TEST_F(ShellTest, OpenRecentKeepsTheLastTenNewestFirst) {
     items[1]->trigger();
     flushEvents();
     ASSERT_EQ(controller().documents().size(), 1u);
-    EXPECT_EQ(controller().documents().front()->fileURL(), paths[11]);
+    EXPECT_EQ(controller().documents().front()->filePath(), paths[11]);
 
     items[11]->trigger();
-    EXPECT_TRUE(ACMDocumentController::recentDocumentURLs().isEmpty());
+    EXPECT_TRUE(ACMDocumentController::recentFiles().isEmpty());
     emit menu->aboutToShow();
     EXPECT_EQ(titles(menu->actions()), (QStringList{"-", "Clear Menu"}));
     EXPECT_FALSE(menu->actions().last()->isEnabled());
@@ -233,8 +233,8 @@ TEST_F(ShellTest, FilesDroppedOnAWindowOpen) {
     EXPECT_TRUE(drop.isAccepted());
     flushEvents();
     ASSERT_EQ(controller().documents().size(), 3u);
-    EXPECT_EQ(controller().documents()[1]->fileURL(), b);
-    EXPECT_EQ(controller().documents()[2]->fileURL(), c);
+    EXPECT_EQ(controller().documents()[1]->filePath(), b);
+    EXPECT_EQ(controller().documents()[2]->filePath(), c);
 
     QMimeData text;
     text.setText(QStringLiteral("not a file"));
@@ -248,7 +248,7 @@ TEST_F(ShellTest, PreferencesWindowWritesTheSettingsNewWindowsStartWith) {
     ACMDocument *before = open(writeACM(dir, "a.acm", 1000));
     ASSERT_TRUE(before);
     QTest::keyClick(before->window(), Qt::Key_Comma, Qt::ControlModifier);
-    PreferencesWindow *prefs = app->prefsWindow();
+    PreferencesWindow *prefs = app->preferencesWindow();
     EXPECT_TRUE(prefs->isVisible());
 
     auto *volume = prefs->findChild<DoubleSlider *>("volumeSlider");
@@ -261,10 +261,10 @@ TEST_F(ShellTest, PreferencesWindowWritesTheSettingsNewWindowsStartWith) {
     volume->setValue(250); // as the user moves it
     loop->click();
     loopBIFF->click();
-    settings::UserDefaults &defaults = settings::UserDefaults::standardUserDefaults();
-    EXPECT_FLOAT_EQ(defaults.floatForKey("defaultVol"), 0.25f);
-    EXPECT_FLOAT_EQ(defaults.floatForKey("defaultLoop"), 0.0f);
-    EXPECT_FLOAT_EQ(defaults.floatForKey("defaultLoopBIFF"), 1.0f);
+    settings::UserSettings &defaults = settings::UserSettings::shared();
+    EXPECT_FLOAT_EQ(defaults.floatValue("defaultVol"), 0.25f);
+    EXPECT_FLOAT_EQ(defaults.floatValue("defaultLoop"), 0.0f);
+    EXPECT_FLOAT_EQ(defaults.floatValue("defaultLoopBIFF"), 1.0f);
 
     ACMDocument *after = open(writeACM(dir, "b.acm", 1000));
     ASSERT_TRUE(after);
@@ -275,7 +275,7 @@ TEST_F(ShellTest, PreferencesWindowWritesTheSettingsNewWindowsStartWith) {
     // Shown again, it reads what is stored.
     prefs->close();
     volume->setDoubleValue(1.0);
-    app->orderFrontPrefsWindow(nullptr);
+    app->showPreferences(nullptr);
     EXPECT_DOUBLE_EQ(volume->doubleValue(), 0.25);
     EXPECT_FALSE(loop->isChecked());
     EXPECT_TRUE(loopBIFF->isChecked());
@@ -286,7 +286,7 @@ TEST_F(ShellTest, ApplicationEndsWithItsLastDocumentWindowEvenWithPreferencesOpe
     ACMDocument *a = open(writeACM(dir, "a.acm", 1000));
     ACMDocument *b = open(writeACM(dir, "b.acm", 1000));
     ASSERT_TRUE(a && b);
-    app->orderFrontPrefsWindow(nullptr);
+    app->showPreferences(nullptr);
     QuitWatch quit;
     int quitsAfterFirst = -1;
     QTimer::singleShot(0, a, [a, b, &quit, &quitsAfterFirst] {

@@ -1,6 +1,6 @@
 #include "tests/biff/biff_fixture.h"
 
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/patience.h"
 #include "ui/document_controller.h"
@@ -77,14 +77,13 @@ QAction *TestBIFFDocument::exportItem() const {
 }
 
 void BIFFTest::SetUp() {
-    settings::UserDefaults::standardUserDefaults().setStore(
-        std::make_shared<settings::MemorySettingsStore>());
-    ui::DocumentController::sharedDocumentController().registerDocumentClass(
+    settings::UserSettings::shared().setStore(std::make_shared<settings::MemorySettingsStore>());
+    ui::DocumentController::shared().registerDocumentClass(
         "__BIFF__", [] { return std::make_unique<TestBIFFDocument>(); });
 }
 
 void BIFFTest::TearDown() {
-    ui::DocumentController::sharedDocumentController().closeAllDocuments();
+    ui::DocumentController::shared().closeAllDocuments();
     flushDeletions();
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (widget->isWindow() && !qobject_cast<QMainWindow *>(widget)) delete widget;
@@ -92,8 +91,7 @@ void BIFFTest::TearDown() {
 
 TestBIFFDocument *BIFFTest::open(const std::string &path) {
     ui::Document *document =
-        ui::DocumentController::sharedDocumentController().openDocumentWithContentsOfURL(
-            QString::fromStdString(path));
+        ui::DocumentController::shared().openFile(QString::fromStdString(path));
     auto *doc = dynamic_cast<TestBIFFDocument *>(document);
     EXPECT_TRUE(doc) << "no archive document for " << path;
     if (doc && doc->_timer) doc->_timer->stop(); // before any event can tick it

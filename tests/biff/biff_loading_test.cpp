@@ -4,7 +4,7 @@
 
 #include "archives/key_data.h"
 #include "archives/tlk_data.h"
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/patience.h"
 #include "ui/document_controller.h"
@@ -143,9 +143,9 @@ TEST_F(BIFFLoading, AnArchiveWithoutSoundsIsRefusedWithCodeMinus4) {
     const std::string path = game.addArchive("Empty.bif", {{0, "WAVE1", "x", riff}});
 
     TestBIFFDocument doc;
-    doc.setFileURL(QString::fromStdString(path));
+    doc.setFilePath(QString::fromStdString(path));
     std::optional<ui::Error> error;
-    EXPECT_FALSE(doc.readFromURL(doc.fileURL(), "__BIFF__", &error));
+    EXPECT_FALSE(doc.read(doc.filePath(), "__BIFF__", &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, "org.skaldwick.Skaldwick");
     EXPECT_EQ(error->code, -4);
@@ -156,11 +156,10 @@ TEST_F(BIFFLoading, AnArchiveWithoutSoundsIsRefusedWithCodeMinus4) {
     EXPECT_FALSE(doc.loaderEnded().valid()) << "no loader for a refused archive";
 
     TestBIFFDocument quiet;
-    quiet.setFileURL(QString::fromStdString(path));
-    EXPECT_FALSE(quiet.readFromURL(quiet.fileURL(), "__BIFF__", nullptr));
+    quiet.setFilePath(QString::fromStdString(path));
+    EXPECT_FALSE(quiet.read(quiet.filePath(), "__BIFF__", nullptr));
 
-    EXPECT_FALSE(ui::DocumentController::sharedDocumentController().openDocumentWithContentsOfURL(
-        QString::fromStdString(path)));
+    EXPECT_FALSE(ui::DocumentController::shared().openFile(QString::fromStdString(path)));
     flushEvents();
     bool shown = false;
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -184,9 +183,9 @@ TEST_F(BIFFLoading, MalformedArchivesOpenedTogetherAreToldInOneMessageEachWithIt
         QString::fromStdString(
             dir.write("block.cbf", support::buildBifc(plain, {{40}, {20, true}}))),
     };
-    ui::DocumentController::sharedDocumentController().openDocumentsWithContentsOfURLs(paths);
+    ui::DocumentController::shared().openFiles(paths);
     flushEvents();
-    EXPECT_TRUE(ui::DocumentController::sharedDocumentController().documents().empty());
+    EXPECT_TRUE(ui::DocumentController::shared().documents().empty());
     const std::vector<QMessageBox *> boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->text(), "4 files could not be opened.");
@@ -245,8 +244,7 @@ TEST_F(BIFFLoading, TheLoopSwitchStartsFromDefaultLoopBIFF) {
     for (const Case c : {Case{0.0f, false}, Case{1.0f, true}, Case{0.9f, false}, Case{1.9f, true},
                          Case{256.0f, false}, Case{257.0f, true}, Case{-1.0f, true}}) {
         SCOPED_TRACE(c.setting);
-        settings::UserDefaults::standardUserDefaults().registerDefaults(
-            {{"defaultLoopBIFF", c.setting}});
+        settings::UserSettings::shared().registerDefaults({{"defaultLoopBIFF", c.setting}});
         TestBIFFDocument *doc = openLoaded(path);
         ASSERT_TRUE(doc);
         EXPECT_EQ(doc->_loopButton->isChecked(), c.loops);
@@ -257,5 +255,5 @@ TEST_F(BIFFLoading, TheLoopSwitchStartsFromDefaultLoopBIFF) {
         doc->close();
         flushDeletions();
     }
-    settings::UserDefaults::standardUserDefaults().registerDefaults({{"defaultLoopBIFF", 0.0f}});
+    settings::UserSettings::shared().registerDefaults({{"defaultLoopBIFF", 0.0f}});
 }

@@ -15,7 +15,7 @@ QByteArray nestedArrays(int depth) {
 }
 
 TEST(FuzzRegressionPlist, ShallowNestingIsRead) {
-    std::optional<QVariant> root = bundle::propertyListFromData(nestedArrays(10));
+    std::optional<QVariant> root = bundle::readPropertyList(nestedArrays(10));
     ASSERT_TRUE(root);
     for (int level = 0; level < 9; ++level) {
         ASSERT_EQ(root->typeId(), QMetaType::QVariantList);
@@ -27,7 +27,7 @@ TEST(FuzzRegressionPlist, ShallowNestingIsRead) {
 }
 
 TEST(FuzzRegressionPlist, DeepNestingIsRefusedOrReadWithoutOverflowingTheStack) {
-    const std::optional<QVariant> root = bundle::propertyListFromData(nestedArrays(100000));
+    const std::optional<QVariant> root = bundle::readPropertyList(nestedArrays(100000));
     if (root) {
         EXPECT_EQ(root->typeId(), QMetaType::QVariantList);
     }

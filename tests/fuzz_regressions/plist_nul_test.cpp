@@ -53,11 +53,11 @@ TEST(FuzzRegressionPlist, StringsTableWithANulInAStringKeepsOrRefusesTheRest) {
 }
 
 TEST(FuzzRegressionPlist, PropertyListWithANulInAStringKeepsOrRefusesTheRest) {
-    const std::optional<QVariant> control = bundle::propertyListFromData(xmlIntact);
+    const std::optional<QVariant> control = bundle::readPropertyList(xmlIntact);
     ASSERT_TRUE(control);
     EXPECT_EQ(control->toMap().value("a").toString(), "x-y");
 
-    const std::optional<QVariant> root = bundle::propertyListFromData(xmlWithNul);
+    const std::optional<QVariant> root = bundle::readPropertyList(xmlWithNul);
     if (root) {
         EXPECT_EQ(root->toMap().value("b").toString(), "ok");
     }
@@ -66,7 +66,7 @@ TEST(FuzzRegressionPlist, PropertyListWithANulInAStringKeepsOrRefusesTheRest) {
 TEST(FuzzRegressionPlist, BinaryPropertyListWithANulInAKeyIsReadOrRefused) {
     const QByteArray bytes(reinterpret_cast<const char *>(kBinaryWithNulKey),
                            sizeof kBinaryWithNulKey);
-    const std::optional<QVariant> root = bundle::propertyListFromData(bytes);
+    const std::optional<QVariant> root = bundle::readPropertyList(bytes);
     if (root) {
         EXPECT_EQ(root->typeId(), QMetaType::QVariantMap);
     }

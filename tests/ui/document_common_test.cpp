@@ -2,7 +2,7 @@
 #include "tests/ui/gui_fixture.h"
 
 #include "playback/notifications.h"
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/double_slider.h"
 #include "ui/image_button.h"
@@ -229,7 +229,7 @@ TEST_F(DocumentCommonTest, ClosingFlagAloneIgnoresReports) {
 }
 
 TEST_F(DocumentCommonTest, VolumeFromDefaultsAndButtons) {
-    settings::UserDefaults::standardUserDefaults().registerDefaults({{"defaultVol", 0.25}});
+    settings::UserSettings::shared().registerDefaults({{"defaultVol", 0.25}});
     TestDocument *doc = openTone("a.acm");
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->_ampSlider->doubleValue(), 0.25);
@@ -277,7 +277,7 @@ TEST(AIFFFilenameTest, ReplacesTheExtension) {
                                                            {"/x/.hidden", ".hidden.aiff"}};
     for (const auto &[path, name] : cases) {
         TestDocument doc;
-        doc.setFileURL(path);
+        doc.setFilePath(path);
         EXPECT_EQ(doc.AIFFFilename(), QString::fromLatin1(name)) << path;
     }
 }

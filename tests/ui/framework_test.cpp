@@ -4,7 +4,7 @@
 #include "bundle/property_list.h"
 #include "event_loop/notification_timer.h"
 #include "playback/renderer.h"
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 #include "tests/support/patience.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/document_menus.h"
@@ -33,7 +33,7 @@ using ui::DocumentController;
 using ui::MenuCommand;
 
 DocumentController &controller() {
-    return DocumentController::sharedDocumentController();
+    return DocumentController::shared();
 }
 
 QAction *menuItem(QMainWindow *window, MenuCommand command) {
@@ -73,10 +73,9 @@ TEST_F(FrameworkTest, TypesFilesByNameThenByContent) {
     };
     for (const Case &c : cases) {
         const std::string path = dir.write(c.name, c.bytes);
-        EXPECT_EQ(controller().typeForContentsOfURL(QString::fromStdString(path)), c.type)
-            << c.name;
+        EXPECT_EQ(controller().typeOfFile(QString::fromStdString(path)), c.type) << c.name;
     }
-    EXPECT_TRUE(controller().typeForContentsOfURL("/nonexistent/file").isNull());
+    EXPECT_TRUE(controller().typeOfFile("/nonexistent/file").isNull());
 }
 
 TEST_F(FrameworkTest, OpensOneWindowPerDocumentAndForgetsClosedOnes) {
@@ -97,7 +96,7 @@ TEST_F(FrameworkTest, OpensOneWindowPerDocumentAndForgetsClosedOnes) {
     EXPECT_EQ(a->window()->menuBar()->actions().value(0)->text(), QStringLiteral("File"));
 
     // The same file again brings its window back instead of a second document.
-    EXPECT_EQ(controller().openDocumentWithContentsOfURL(a->fileURL()), a);
+    EXPECT_EQ(controller().openFile(a->filePath()), a);
     EXPECT_EQ(controller().documents().size(), 3u);
 
     QPointer<ui::Document> gone(b);
@@ -123,7 +122,7 @@ TEST_F(FrameworkTest, WindowNoticesReachTheDelegate) {
 
 TEST_F(FrameworkTest, AReadErrorIsShownAndOpensNoWindow) {
     const std::string path = dir.write("refused.wav", std::string("E"));
-    EXPECT_FALSE(controller().openDocumentWithContentsOfURL(QString::fromStdString(path)));
+    EXPECT_FALSE(controller().openFile(QString::fromStdString(path)));
     flushEvents();
     std::vector<QMessageBox *> boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -156,7 +155,7 @@ TEST_F(FrameworkTest, AFailureNamesTheFileAndWhy) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_FALSE(controller().openDocumentWithContentsOfURL(QString::fromStdString(c.path)));
+        EXPECT_FALSE(controller().openFile(QString::fromStdString(c.path)));
         flushEvents();
         const std::vector<QMessageBox *> boxes = messageBoxes();
         ASSERT_EQ(boxes.size(), 1u);
@@ -176,7 +175,7 @@ TEST_F(FrameworkTest, FilesThatFailTogetherAreToldInOneMessage) {
         QString::fromStdString((dir.path() / "missing.acm").string()),
         QString::fromStdString(dir.write("unknown.xyz", std::string("????"))),
     };
-    controller().openDocumentsWithContentsOfURLs(paths);
+    controller().openFiles(paths);
     flushEvents();
     ASSERT_EQ(controller().documents().size(), 1u);
     EXPECT_EQ(controller().documents()[0]->displayName(), QStringLiteral("good.acm"));
@@ -191,7 +190,7 @@ TEST_F(FrameworkTest, FilesThatFailTogetherAreToldInOneMessage) {
     closeEverything();
 
     // One failure among them is told as when the file is opened alone.
-    controller().openDocumentsWithContentsOfURLs({paths[2]});
+    controller().openFiles({paths[2]});
     flushEvents();
     ASSERT_EQ(messageBoxes().size(), 1u);
     EXPECT_EQ(messageBoxes()[0]->text(),
@@ -259,19 +258,19 @@ TEST_F(FrameworkTest, MenuItemsAreValidatedByTheDocument) {
         EXPECT_TRUE(menuItem(plain->window(), command)->isEnabled());
 }
 
-TEST_F(FrameworkTest, UserDefaultsOverRegisteredDefaults) {
-    settings::UserDefaults &defaults = settings::UserDefaults::standardUserDefaults();
-    EXPECT_EQ(defaults.floatForKey("defaultVol"), 0.5f);
-    EXPECT_EQ(defaults.floatForKey("defaultLoop"), 1.0f);
-    EXPECT_EQ(defaults.floatForKey("defaultLoopBIFF"), 0.0f);
-    EXPECT_EQ(defaults.floatForKey("noSuchKey"), 0.0f);
+TEST_F(FrameworkTest, UserSettingsOverRegisteredDefaults) {
+    settings::UserSettings &defaults = settings::UserSettings::shared();
+    EXPECT_EQ(defaults.floatValue("defaultVol"), 0.5f);
+    EXPECT_EQ(defaults.floatValue("defaultLoop"), 1.0f);
+    EXPECT_EQ(defaults.floatValue("defaultLoopBIFF"), 0.0f);
+    EXPECT_EQ(defaults.floatValue("noSuchKey"), 0.0f);
 
-    defaults.setObjectForKey("0.75", "defaultVol");
-    defaults.setObjectForKey(true, "defaultLoop");
-    EXPECT_EQ(defaults.floatForKey("defaultVol"), 0.75f);
-    EXPECT_EQ(defaults.floatForKey("defaultLoop"), 1.0f);
-    defaults.setObjectForKey({}, "defaultVol");
-    EXPECT_EQ(defaults.floatForKey("defaultVol"), 0.5f);
+    defaults.setValue("defaultVol", "0.75");
+    defaults.setValue("defaultLoop", true);
+    EXPECT_EQ(defaults.floatValue("defaultVol"), 0.75f);
+    EXPECT_EQ(defaults.floatValue("defaultLoop"), 1.0f);
+    defaults.setValue("defaultVol", {});
+    EXPECT_EQ(defaults.floatValue("defaultVol"), 0.5f);
 }
 
 // The application's store is the user's settings file, which another process may change too.
@@ -294,15 +293,15 @@ TEST_F(FrameworkTest, PreferredLanguagesFromTheSettingElseTheEnvironment) {
     settings::installPreferredLanguagesProvider();
     const QByteArray savedLanguage = qgetenv("LANGUAGE");
     qputenv("LANGUAGE", "fr_CA:it");
-    settings::UserDefaults &defaults = settings::UserDefaults::standardUserDefaults();
+    settings::UserSettings &defaults = settings::UserSettings::shared();
     EXPECT_EQ(base::preferredLanguages(), (std::vector<std::string>{"fr-CA", "it"}));
-    defaults.setObjectForKey(QStringList{"de", "en"}, "AppleLanguages");
+    defaults.setValue("AppleLanguages", QStringList{"de", "en"});
     EXPECT_EQ(base::preferredLanguages(), (std::vector<std::string>{"de", "en"}));
     // The provider serves other threads too.
     std::vector<std::string> fromThread;
     std::thread([&] { fromThread = base::preferredLanguages(); }).join();
     EXPECT_EQ(fromThread, (std::vector<std::string>{"de", "en"}));
-    defaults.setObjectForKey({}, "AppleLanguages");
+    defaults.setValue("AppleLanguages", {});
 
     // A locale naming no language reads as English.
     const QByteArray savedAll = qgetenv("LC_ALL");
@@ -326,7 +325,7 @@ TEST(PropertyListTest, ReadsNestedValues) {
   <key>on</key><true/>
   <key>sub</key><dict><key>k</key><string>v</string></dict>
 </dict></plist>)";
-    std::optional<QVariant> root = bundle::propertyListFromData(xml);
+    std::optional<QVariant> root = bundle::readPropertyList(xml);
     ASSERT_TRUE(root);
     const QVariantMap map = root->toMap();
     EXPECT_EQ(map.value("files").toStringList(), (QStringList{"/a/ä.acm", "b"}));
@@ -335,13 +334,13 @@ TEST(PropertyListTest, ReadsNestedValues) {
     EXPECT_EQ(map.value("on").toBool(), true);
     EXPECT_EQ(map.value("sub").toMap().value("k").toString(), QStringLiteral("v"));
 
-    EXPECT_FALSE(bundle::propertyListFromData("not a plist"));
-    EXPECT_FALSE(bundle::propertyListFromData({}));
+    EXPECT_FALSE(bundle::readPropertyList("not a plist"));
+    EXPECT_FALSE(bundle::readPropertyList({}));
     support::TempDir dir;
     const std::string array =
         dir.write("array.plist", std::string("<plist><array><string>x</string></array></plist>"));
-    EXPECT_FALSE(bundle::dictionaryWithContentsOfFile(QString::fromStdString(array)));
-    EXPECT_FALSE(bundle::dictionaryWithContentsOfFile("/nonexistent.plist"));
+    EXPECT_FALSE(bundle::readDictionary(QString::fromStdString(array)));
+    EXPECT_FALSE(bundle::readDictionary("/nonexistent.plist"));
 }
 
 TEST(StringFormatTest, FillsArgumentsInOrder) {

@@ -1,7 +1,7 @@
 #include "tests/ui/gui_fixture.h"
 
 #include "bundle/resources.h"
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/patience.h"
 #include "ui/layout_registry.h"
@@ -30,7 +30,7 @@ void closeEverything() {
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (auto *dialog = qobject_cast<QDialog *>(widget)) dialogs.append(dialog);
     for (const QPointer<QDialog> &dialog : dialogs) delete dialog.data();
-    ui::DocumentController::sharedDocumentController().closeAllDocuments();
+    ui::DocumentController::shared().closeAllDocuments();
     flushDeletions();
 }
 
@@ -75,17 +75,16 @@ bool TestPlayer::adopt(std::unique_ptr<ACMRenderer> renderer) {
     return true;
 }
 
-bool TestDocument::readFromURL(const QString &path, const QString &, std::optional<ui::Error> *) {
+bool TestDocument::read(const QString &path, const QString &, std::optional<ui::Error> *) {
     return adopt(ACMRenderer::initWithPlaylist({path.toStdString()}));
 }
 
-bool ArchiveLikeDocument::readFromData(const base::Bytes &data, const QString &,
-                                       std::optional<ui::Error> *) {
+bool ArchiveLikeDocument::readData(const base::Bytes &data, const QString &,
+                                   std::optional<ui::Error> *) {
     return adopt(ACMRenderer::initWithData(data));
 }
 
-bool RefusingDocument::readFromURL(const QString &path, const QString &,
-                                   std::optional<ui::Error> *error) {
+bool RefusingDocument::read(const QString &path, const QString &, std::optional<ui::Error> *error) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly) && file.read(1) == "E" && error)
         *error = ui::Error{"Skaldwick", -1, "Refused on purpose", path, "As asked."};
@@ -93,11 +92,10 @@ bool RefusingDocument::readFromURL(const QString &path, const QString &,
 }
 
 void UiTest::SetUp() {
-    settings::UserDefaults::standardUserDefaults().setStore(
-        std::make_shared<settings::MemorySettingsStore>());
-    ASSERT_TRUE(settings::UserDefaults::standardUserDefaults().registerDefaultsFromFile(
+    settings::UserSettings::shared().setStore(std::make_shared<settings::MemorySettingsStore>());
+    ASSERT_TRUE(settings::UserSettings::shared().registerDefaultsFromFile(
         bundle::resourcePath("defaults", "plist")));
-    ui::DocumentController &controller = ui::DocumentController::sharedDocumentController();
+    ui::DocumentController &controller = ui::DocumentController::shared();
     controller.registerDocumentClass("__ACM__", [] { return std::make_unique<TestDocument>(); });
     controller.registerDocumentClass("__BIFF__",
                                      [] { return std::make_unique<ArchiveLikeDocument>(); });

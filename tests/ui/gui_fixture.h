@@ -69,21 +69,20 @@ protected:
 // Reads by path: a one-entry playlist.
 class TestDocument : public TestPlayer {
 public:
-    bool readFromURL(const QString &path, const QString &type,
-                     std::optional<ui::Error> *error) override;
+    bool read(const QString &path, const QString &type, std::optional<ui::Error> *error) override;
 };
 
 // Another class, reading from bytes like the archive browser does.
 class ArchiveLikeDocument : public TestPlayer {
 public:
-    bool readFromData(const base::Bytes &data, const QString &type,
-                      std::optional<ui::Error> *error) override;
+    bool readData(const base::Bytes &data, const QString &type,
+                  std::optional<ui::Error> *error) override;
 };
 
 // A document without transport and without windowDidReceiveSpace.
 class PlainDocument : public ui::Document {
 public:
-    bool readFromURL(const QString &, const QString &, std::optional<ui::Error> *) override {
+    bool read(const QString &, const QString &, std::optional<ui::Error> *) override {
         return true;
     }
     QString windowNibName() const override { return QStringLiteral("TestDocument"); }
@@ -98,8 +97,7 @@ public:
 // Refuses every file: with an error when the file begins with "E", else without one.
 class RefusingDocument : public ui::Document {
 public:
-    bool readFromURL(const QString &path, const QString &type,
-                     std::optional<ui::Error> *error) override;
+    bool read(const QString &path, const QString &type, std::optional<ui::Error> *error) override;
     QString windowNibName() const override { return QStringLiteral("TestDocument"); }
 };
 
@@ -112,8 +110,7 @@ protected:
 
     template <class D> D *open(const std::string &path) {
         ui::Document *document =
-            ui::DocumentController::sharedDocumentController().openDocumentWithContentsOfURL(
-                QString::fromStdString(path));
+            ui::DocumentController::shared().openFile(QString::fromStdString(path));
         flushEvents();
         auto *typed = dynamic_cast<D *>(document);
         EXPECT_TRUE(typed) << "no document of the expected class for " << path;

@@ -14,10 +14,8 @@ namespace support {
 
 class AnsweringPanels : public ui::FilePanels {
 public:
-    AnsweringPanels() { ui::DocumentController::sharedDocumentController().setFilePanels(this); }
-    ~AnsweringPanels() override {
-        ui::DocumentController::sharedDocumentController().setFilePanels(nullptr);
-    }
+    AnsweringPanels() { ui::DocumentController::shared().setFilePanels(this); }
+    ~AnsweringPanels() override { ui::DocumentController::shared().setFilePanels(nullptr); }
     AnsweringPanels(const AnsweringPanels &) = delete;
     AnsweringPanels &operator=(const AnsweringPanels &) = delete;
 

@@ -16,9 +16,9 @@
 
 namespace settings {
 
-class UserDefaults {
+class UserSettings {
 public:
-    static UserDefaults &standardUserDefaults();
+    static UserSettings &shared();
 
     // Where the user's values are kept: QSettings unless replaced (the tests keep them in
     // memory). Main thread; readers on other threads keep the store they started with.
@@ -31,17 +31,17 @@ public:
     bool registerDefaultsFromFile(const QString &path);
 
     // The user's value, else the registered default, else an invalid QVariant.
-    QVariant objectForKey(const QString &key) const;
+    QVariant value(const QString &key) const;
     // The value as a number (true counts 1.0); 0.0 when there is none or it is no number.
-    float floatForKey(const QString &key) const;
+    float floatValue(const QString &key) const;
     // A list of strings; a single string counts as a one-element list. Empty when none.
-    QStringList stringArrayForKey(const QString &key) const;
+    QStringList stringList(const QString &key) const;
 
     // The user's own value; an invalid value removes it, so the default shows again.
-    void setObjectForKey(const QVariant &value, const QString &key);
+    void setValue(const QString &key, const QVariant &value);
 
 private:
-    UserDefaults() = default;
+    UserSettings() = default;
 
     std::shared_ptr<SettingsStore> store() const;
 

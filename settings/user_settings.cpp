@@ -1,4 +1,4 @@
-#include "settings/user_defaults.h"
+#include "settings/user_settings.h"
 
 #include "base/languages.h"
 #include "bundle/property_list.h"
@@ -14,52 +14,52 @@ QStringList toStringList(const QVariant &value) {
 
 } // namespace
 
-UserDefaults &UserDefaults::standardUserDefaults() {
-    static UserDefaults *shared = new UserDefaults;
+UserSettings &UserSettings::shared() {
+    static UserSettings *shared = new UserSettings;
     return *shared;
 }
 
-void UserDefaults::setStore(std::shared_ptr<SettingsStore> store) {
+void UserSettings::setStore(std::shared_ptr<SettingsStore> store) {
     std::lock_guard lock(_mutex);
     _store = std::move(store);
 }
 
-std::shared_ptr<SettingsStore> UserDefaults::store() const {
+std::shared_ptr<SettingsStore> UserSettings::store() const {
     std::lock_guard lock(_mutex);
     if (!_store) _store = std::make_shared<QSettingsStore>();
     return _store;
 }
 
-void UserDefaults::registerDefaults(const QVariantMap &defaults) {
+void UserSettings::registerDefaults(const QVariantMap &defaults) {
     std::lock_guard lock(_mutex);
     for (auto it = defaults.begin(); it != defaults.end(); ++it) _registered.insert(it.key(), *it);
 }
 
-bool UserDefaults::registerDefaultsFromFile(const QString &path) {
-    std::optional<QVariantMap> defaults = bundle::dictionaryWithContentsOfFile(path);
+bool UserSettings::registerDefaultsFromFile(const QString &path) {
+    std::optional<QVariantMap> defaults = bundle::readDictionary(path);
     if (!defaults) return false;
     registerDefaults(*defaults);
     return true;
 }
 
-QVariant UserDefaults::objectForKey(const QString &key) const {
+QVariant UserSettings::value(const QString &key) const {
     QVariant value = store()->value(key);
     if (value.isValid()) return value;
     std::lock_guard lock(_mutex);
     return _registered.value(key);
 }
 
-float UserDefaults::floatForKey(const QString &key) const {
+float UserSettings::floatValue(const QString &key) const {
     bool ok = false;
-    const float v = objectForKey(key).toFloat(&ok);
+    const float v = value(key).toFloat(&ok);
     return ok ? v : 0.0f;
 }
 
-QStringList UserDefaults::stringArrayForKey(const QString &key) const {
-    return toStringList(objectForKey(key));
+QStringList UserSettings::stringList(const QString &key) const {
+    return toStringList(value(key));
 }
 
-void UserDefaults::setObjectForKey(const QVariant &value, const QString &key) {
+void UserSettings::setValue(const QString &key, const QVariant &value) {
     if (value.isValid())
         store()->setValue(key, value);
     else
@@ -68,8 +68,8 @@ void UserDefaults::setObjectForKey(const QVariant &value, const QString &key) {
 
 void installPreferredLanguagesProvider() {
     base::setPreferredLanguagesProvider([] {
-        const QStringList chosen = UserDefaults::standardUserDefaults().stringArrayForKey(
-            QStringLiteral("AppleLanguages"));
+        const QStringList chosen =
+            UserSettings::shared().stringList(QStringLiteral("AppleLanguages"));
         if (chosen.isEmpty()) {
             // A locale that names no language ("C", "POSIX", nothing set) reads as English, the
             // development language, so the second string table is still searched.
