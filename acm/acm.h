@@ -41,6 +41,10 @@ struct ACMStreamInfo {
 struct ACMStream;
 
 int acm_open_decoder(ACMStream **out, void *io_handle, ACMStreamIO io, int force_channels);
+// Opens a stream over bytes in memory, which it reads in place instead of copying them into its
+// input buffer: they must stay, unchanged, until acm_close. The stream reads, seeks and indexes
+// as one over an input whose reads hand out as much as they are asked for; nothing is closed.
+int acm_open_memory(ACMStream **out, const uint8_t *bytes, size_t size, int force_channels);
 int acm_open_file(ACMStream **out, const char *path, int force_channels);
 void acm_close(ACMStream *acm);
 const char *acm_strerror(int code);

@@ -1,5 +1,7 @@
 #include "acm/bit_reader.h"
 
+#include "acm/input.h"
+
 #include <algorithm>
 
 namespace acm_detail {
@@ -26,8 +28,7 @@ int get_bits_reload(ACMStream *acm, unsigned n) {
         for (;;) {
             if (!acm->input_ended) {
                 acm->in_base += acm->in_fill;
-                const int r =
-                    acm->io.read ? acm->io.read(acm->in_buf, 1, acm->in_cap, acm->io_handle) : 0;
+                const int r = read_input(acm);
                 if (r < 0) {
                     // The buffer's tail went into w and is dropped with it; the held bits stay.
                     acm->in_fill = acm->in_pos = 0;
@@ -36,7 +37,8 @@ int get_bits_reload(ACMStream *acm, unsigned n) {
                 if (r == 0) {
                     // The input is followed by exactly one zero byte.
                     acm->input_ended = true;
-                    acm->in_buf[0] = 0;
+                    acm->in_own[0] = 0;
+                    acm->in_buf = acm->in_own;
                     acm->in_fill = 1;
                 } else {
                     // A reader claiming more than it was asked for cannot make us read past

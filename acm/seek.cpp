@@ -1,4 +1,5 @@
 #include "acm/bit_reader.h"
+#include "acm/input.h"
 #include "acm/seek_index.h"
 #include "acm/stream_state.h"
 
@@ -22,10 +23,11 @@ int acm_seek_pcm(ACMStream *acm, uint32_t frame) {
     if (target < acm->values_done) {
         // Back to the first block, or to the checkpoint nearest the target, which is where
         // decoding from the first block would have brought the stream.
-        if (!acm->io.seek) return ACM_ERR_NOT_SEEKABLE;
+        if (!acm_detail::input_seekable(acm)) return ACM_ERR_NOT_SEEKABLE;
         const int start = acm->is_wavc ? kWavcDataStart : kPlainDataStart;
         if (!acm->index || !acm->index->restore(acm, 0, target, static_cast<uint32_t>(start))) {
-            if (acm->io.seek(acm->io_handle, start, 0) < 0) return ACM_ERR_NOT_SEEKABLE;
+            if (acm_detail::seek_input(acm, static_cast<uint32_t>(start)) < 0)
+                return ACM_ERR_NOT_SEEKABLE;
             acm->values_done = 0;
             acm->block_done = 0;
             acm->bit_count = 0;

@@ -1,5 +1,7 @@
 #include "acm/seek_index.h"
 
+#include "acm/input.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -19,7 +21,9 @@ constexpr uint64_t kPcmShare = 128;
 } // namespace
 
 SeekIndex *SeekIndex::create(const ACMStream *acm) {
-    if (!acm->io.seek || !acm->io.read || acm->input_length == 0) return nullptr;
+    if (!acm_detail::input_seekable(acm) || (!acm->in_memory && !acm->io.read) ||
+        acm->input_length == 0)
+        return nullptr;
     const uint32_t channels = acm->hdr.out_channels;
     if (channels >= 2 && acm->block_values % channels != 0) return nullptr;
 
@@ -100,7 +104,7 @@ void SeekIndex::record(const ACMStream *acm, uint32_t block) {
 
 bool SeekIndex::restore(ACMStream *acm, uint32_t after, uint32_t target, uint32_t grid) const {
     const uint32_t last = target / block_values_ / every_;
-    if (last == 0 || !acm->io.seek || !acm->io.read) return false;
+    if (last == 0) return false;
     for (uint32_t i = std::min(last, slots_); i-- > 0;) {
         if (uint64_t{i + 1} * every_ * block_values_ <= after) return false;
         if (state_[i].load(std::memory_order_acquire) != 2) continue;
@@ -116,15 +120,8 @@ bool SeekIndex::restore(ACMStream *acm, uint32_t after, uint32_t target, uint32_
         const uint32_t fill =
             static_cast<uint32_t>(std::min<uint64_t>(acm->in_cap, input_length_ - base));
         if (next - base > fill) return false;
-        if (acm->io.seek(acm->io_handle, static_cast<int>(base), 0) < 0) return false;
-        if (acm->io.read(acm->in_spare, 1, static_cast<int>(acm->in_cap), acm->io_handle) !=
-            static_cast<int>(fill)) {
-            // The input reads differently from the reader's rule: back to where its reads go on.
-            acm->io.seek(acm->io_handle, static_cast<int>(acm->in_base + acm->in_fill), 0);
-            return false;
-        }
+        if (!reread_input(acm, static_cast<uint32_t>(base), fill)) return false;
 
-        std::swap(acm->in_buf, acm->in_spare);
         acm->in_base = static_cast<uint32_t>(base);
         acm->in_fill = fill;
         acm->in_pos = static_cast<uint32_t>(next - base);

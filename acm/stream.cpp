@@ -2,6 +2,7 @@
 #include "acm/seek_index.h"
 #include "acm/stream_state.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <new>
@@ -93,20 +94,11 @@ int fail(ACMStream *acm, int code) {
     return code;
 }
 
-} // namespace
-
-int acm_open_decoder(ACMStream **out, void *io_handle, ACMStreamIO io, int force_channels) {
-    ACMStream *acm = new (std::nothrow) ACMStream{};
-    if (!acm) return ACM_ERR_OTHER;
-    acm->io_handle = io_handle;
-    acm->io = io;
-    if (io.get_length) {
-        const int len = io.get_length(io_handle);
-        // An unknown length (a negative answer) counts as none.
-        acm->input_length = len > 0 ? static_cast<uint32_t>(len) : 0;
-    }
-    acm->in_buf = new (std::nothrow) uint8_t[kInputCapacity + kInputSlack]();
-    if (!acm->in_buf) return fail(acm, ACM_ERR_OTHER);
+// Opens a stream over what acm holds: its input, through io or in memory.
+int open_stream(ACMStream **out, ACMStream *acm, int force_channels) {
+    acm->in_own = new (std::nothrow) uint8_t[kInputCapacity + kInputSlack]();
+    if (!acm->in_own) return fail(acm, ACM_ERR_OTHER);
+    acm->in_buf = acm->in_own;
     acm->in_cap = kInputCapacity;
 
     if (!read_header(acm)) return fail(acm, ACM_ERR_NOT_ACM);
@@ -141,6 +133,30 @@ int acm_open_decoder(ACMStream **out, void *io_handle, ACMStreamIO io, int force
     return ACM_OK;
 }
 
+} // namespace
+
+int acm_open_decoder(ACMStream **out, void *io_handle, ACMStreamIO io, int force_channels) {
+    ACMStream *acm = new (std::nothrow) ACMStream{};
+    if (!acm) return ACM_ERR_OTHER;
+    acm->io_handle = io_handle;
+    acm->io = io;
+    if (io.get_length) {
+        const int len = io.get_length(io_handle);
+        // An unknown length (a negative answer) counts as none.
+        acm->input_length = len > 0 ? static_cast<uint32_t>(len) : 0;
+    }
+    return open_stream(out, acm, force_channels);
+}
+
+int acm_open_memory(ACMStream **out, const uint8_t *bytes, size_t size, int force_channels) {
+    ACMStream *acm = new (std::nothrow) ACMStream{};
+    if (!acm) return ACM_ERR_OTHER;
+    // Input offsets are counted as the input operations count them, in an int.
+    acm->input_length = static_cast<uint32_t>(std::min<size_t>(size, INT_MAX));
+    acm->in_memory = acm->input_length ? bytes : nullptr;
+    return open_stream(out, acm, force_channels);
+}
+
 int acm_open_file(ACMStream **out, const char *path, int force_channels) {
     FILE *f = fopen(path, "rb");
     if (!f) return ACM_ERR_OPEN;
@@ -154,7 +170,7 @@ void acm_close(ACMStream *acm) {
     if (!acm) return;
     if (acm->io.close) acm->io.close(acm->io_handle);
     if (acm->index) acm->index->release();
-    delete[] acm->in_buf;
+    delete[] acm->in_own;
     delete[] acm->in_spare;
     delete[] acm->block;
     delete[] acm->carry;

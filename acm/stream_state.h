@@ -16,7 +16,12 @@ struct ACMStream {
     ACMStreamIO io;
     uint32_t input_length;
 
-    uint8_t *in_buf;
+    // The bytes the bit reader takes: in_own, into which reads through io copy, or the input
+    // itself for a stream over bytes in memory (in_memory, input_length bytes), which it reads in
+    // place wherever the window reader's slack lies inside them.
+    const uint8_t *in_buf;
+    uint8_t *in_own;
+    const uint8_t *in_memory;
     uint32_t in_cap;
     uint32_t in_fill;
     uint32_t in_pos;
@@ -34,7 +39,7 @@ struct ACMStream {
     uint32_t amp_power;
     uint32_t amp_written; // levels some block since the first has written, one bit each
 
-    // Seeking: the index of checkpoints, a second input buffer to read one back into, the input
+    // Seeking: the index of checkpoints, a second own buffer to read one back into, the input
     // offset at which the current run of reads began, and whether every block since then decoded
     // without reading an amplitude level that no block since then had written.
     acm_detail::SeekIndex *index;

@@ -167,6 +167,7 @@ TEST(AcmSeekIndex, FailingReadsAfterACheckpoint) {
     const uint32_t frames = acm_pcm_total(t.fast.get());
     t.seek(frames);
     t.fastIn.failReadAt = t.refIn.failReadAt = 100000;
+    t.inPlace.reset(); // bytes in memory never fail to read
     t.seek(frames / 2);
     t.seek(frames - 1000);
     t.read(4000, 0, 1);

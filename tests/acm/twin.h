@@ -1,7 +1,9 @@
 #pragma once
 
 // The decoder in acm/ and the plain reference decoder of tests/support over the same bytes, each
-// on its own input, driven by the same calls: every result, position and byte must agree.
+// on its own input, driven by the same calls: every result, position and byte must agree. Where
+// the input hands out whole reads, a third stream reads the same bytes in place
+// (acm_open_memory) and must agree as well.
 
 #include "acm/acm.h"
 #include "tests/acm/memory_input.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -17,6 +20,10 @@ namespace acmtest {
 struct Twin {
     MemoryInput fastIn, refIn;
     Stream fast;
+    // Over a copy of the bytes in memory of exactly their size (so that the address sanitizer
+    // sees any read past them), when reads are whole.
+    std::unique_ptr<uint8_t[]> exact;
+    Stream inPlace;
     std::unique_ptr<support::ReferenceACM> ref;
     int code = 0;
 
@@ -27,14 +34,24 @@ struct Twin {
         int refCode;
         ref = support::ReferenceACM::open(&refIn, refIn.io(), channels, &refCode);
         EXPECT_EQ(code, refCode);
+        if (chunk == SIZE_MAX) {
+            exact.reset(new uint8_t[bytes.size()]);
+            std::copy(bytes.begin(), bytes.end(), exact.get());
+            ACMStream *s = nullptr;
+            EXPECT_EQ(acm_open_memory(&s, exact.get(), bytes.size(), channels), code);
+            inPlace.reset(s);
+        }
     }
     bool opened() const { return fast && ref; }
 
     // Positions after every call: frames, and how far each has taken its input.
     void samePlace() const {
-        EXPECT_EQ(acm_pcm_tell(fast.get()), ref->pcmTell());
-        EXPECT_EQ(acm_time_tell(fast.get()), ref->timeTell());
-        EXPECT_EQ(acm_raw_tell(fast.get()), ref->rawTell());
+        for (ACMStream *s : {fast.get(), inPlace.get()}) {
+            if (!s) continue;
+            EXPECT_EQ(acm_pcm_tell(s), ref->pcmTell());
+            EXPECT_EQ(acm_time_tell(s), ref->timeTell());
+            EXPECT_EQ(acm_raw_tell(s), ref->rawTell());
+        }
     }
 
     // One acm_read (or acm_read_loop) on both, with a null buffer when size is odd and
@@ -48,13 +65,25 @@ struct Twin {
                             : ref->read(pb, size, bigEndian, 2, sgned);
         EXPECT_EQ(ra, rb);
         EXPECT_EQ(a, b);
+        if (inPlace) {
+            std::vector<uint8_t> c(size, 0xa5);
+            uint8_t *pc = nullBuffer ? nullptr : c.data();
+            EXPECT_EQ(loop ? acm_read_loop(inPlace.get(), pc, size, bigEndian, 2, sgned)
+                           : acm_read(inPlace.get(), pc, size, bigEndian, 2, sgned),
+                      rb);
+            EXPECT_EQ(c, b);
+        }
         samePlace();
         return ra;
     }
 
     int seek(uint32_t frame) {
         const int ra = acm_seek_pcm(fast.get(), frame);
-        EXPECT_EQ(ra, ref->seekPCM(frame));
+        const int rb = ref->seekPCM(frame);
+        EXPECT_EQ(ra, rb);
+        if (inPlace) {
+            EXPECT_EQ(acm_seek_pcm(inPlace.get(), frame), rb);
+        }
         samePlace();
         return ra;
     }
