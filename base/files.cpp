@@ -1,5 +1,7 @@
 #include "base/files.h"
 
+#include "base/reasons.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,16 +13,16 @@ namespace base {
 namespace {
 
 Failure systemFailure(int error) {
-    return Failure(std::strerror(error));
+    return Failure(systemError(error));
 }
 
 Status regularFile(const struct stat &st) {
     if (S_ISREG(st.st_mode)) return {};
     if (S_ISDIR(st.st_mode)) return systemFailure(EISDIR);
-    if (S_ISFIFO(st.st_mode)) return Failure("a named pipe, not a regular file");
-    if (S_ISSOCK(st.st_mode)) return Failure("a socket, not a regular file");
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return Failure("a device, not a regular file");
-    return Failure("not a regular file");
+    if (S_ISFIFO(st.st_mode)) return Failure(reason("__NAMED_PIPE__"));
+    if (S_ISSOCK(st.st_mode)) return Failure(reason("__SOCKET__"));
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return Failure(reason("__DEVICE__"));
+    return Failure(reason("__NOT_REGULAR_FILE__"));
 }
 
 // An open descriptor of a regular file, closed when it goes.

@@ -2,6 +2,8 @@
 
 // What a reader, a constructor or an export hands back: the value, or why there is none.
 
+#include "base/text.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,12 +12,15 @@
 
 namespace base {
 
-// Why something failed, in one sentence for people.
+// Why something failed, for people: a phrase of a catalog (base/text.h), or words from outside.
 struct Failure {
-    explicit Failure(std::string reason, std::string file = {},
-                     std::shared_ptr<const Failure> cause = {})
-        : reason(std::move(reason)), file(std::move(file)), cause(std::move(cause)) {}
+    explicit Failure(Text why, std::string file = {}, std::shared_ptr<const Failure> cause = {})
+        : text(std::move(why)), reason(text.english()), file(std::move(file)),
+          cause(std::move(cause)) {}
 
+    // What the windows show, in the user's language.
+    Text text;
+    // Its English, for the command line and the logs.
     std::string reason;
     // The file the reason is about, when there is one; the sentence does not repeat it.
     std::string file;

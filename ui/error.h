@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "localization/localized_text.h"
 
 #include <QString>
 
@@ -22,14 +23,10 @@ struct Error {
 // "The file “name” could not be opened." in the domain "Skaldwick", with the reason.
 Error couldNotOpen(const QString &path, const QString &reason = {});
 
-// A reason as a sentence of its own: "not a BIFF archive" becomes "Not a BIFF archive.".
-QString sentence(QString reason);
-// The same for a reason the layers below hand back, its file names kept as bytes.
+// The localizer's: a clause as a sentence, and a failure in the user's language.
+using localization::reasonText;
+using localization::sentence;
+// A reason the layers below hand back as words, its file names kept as bytes, as a sentence.
 QString sentenceFrom(const std::string &reason);
-
-// A failure a layer below handed back, as the informative text of a message about the file at
-// path: its sentence, then its cause's on a line of its own, each after the name of the file it
-// is about when that is another ("TOWNA.acm: The file is empty.").
-QString reasonText(const base::Failure &failure, const QString &path);
 
 } // namespace ui

@@ -1,0 +1,73 @@
+// Every reason a failure can carry is in every string table the application ships, under the same
+// arguments, and the English table says it as the code's English does.
+#include "base/reasons.h"
+#include "localization/strings_table.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <span>
+
+namespace {
+
+// Each layer's catalog: its folder's reasons.h.
+const struct {
+    std::string folder;
+    std::span<const base::Phrase> phrases;
+} kCatalogs[] = {
+    {"base", base::kReasons},
+};
+
+const QString kTables = QStringLiteral(SKALD_SOURCE_RESOURCE_DIR "/lproj");
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+TEST(ReasonTables, EveryCatalogIsListed) {
+    std::set<std::string> onDisk, listed;
+    for (const auto &entry : std::filesystem::directory_iterator(SKALD_SOURCE_DIR))
+        if (std::filesystem::exists(entry.path() / "reasons.h"))
+            onDisk.insert(entry.path().filename().string());
+    for (const auto &catalog : kCatalogs) listed.insert(catalog.folder);
+    EXPECT_EQ(onDisk, listed) << "a layer's reasons.h belongs in kCatalogs";
+}
+
+TEST(ReasonTables, KeysAreWellFormedAndUnique) {
+    std::set<std::string_view> seen;
+    for (const auto &catalog : kCatalogs)
+        for (const base::Phrase &phrase : catalog.phrases) {
+            EXPECT_TRUE(phrase.key.size() > 4 && phrase.key.starts_with("__") &&
+                        phrase.key.ends_with("__"))
+                << phrase.key;
+            EXPECT_TRUE(seen.insert(phrase.key).second) << phrase.key << " twice";
+            EXPECT_FALSE(phrase.english.empty()) << phrase.key;
+        }
+}
+
+TEST(ReasonTables, EveryTableHoldsEveryReason) {
+    const QStringList languages = QDir(kTables).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_TRUE(languages.contains(u"en"_qs));
+    for (const QString &language : languages) {
+        const auto table =
+            localization::readStringsTable(kTables + u'/' + language + u"/Localizable.strings"_qs);
+        ASSERT_TRUE(table.has_value()) << language.toStdString();
+        for (const auto &catalog : kCatalogs)
+            for (const base::Phrase &phrase : catalog.phrases) {
+                const QString key = qs(phrase.key), english = qs(phrase.english);
+                const std::string where = language.toStdString() + " " + std::string(phrase.key);
+                ASSERT_TRUE(table->contains(key)) << where;
+                const QString text = table->value(key);
+                EXPECT_FALSE(text.isEmpty()) << where;
+                EXPECT_EQ(text.count(u"%@"_qs), english.count(u"%@"_qs)) << where;
+                if (language == u"en") {
+                    EXPECT_EQ(text, english) << where;
+                }
+            }
+    }
+}
+
+} // namespace
