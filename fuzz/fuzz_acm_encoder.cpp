@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     require(acm_channels(acm) == channels, "the channels changed");
     require(acm_rate(acm) == rate, "the rate changed");
     require(acm_pcm_total(acm) == frames, "the length changed");
-    require(acm->is_wavc == (options.wavc || channels == 1), "the header layout");
+    require(acm_is_wavc(acm) == (options.wavc || channels == 1), "the header layout");
     std::vector<int16_t> out(samples.size() + 64);
     const int got = acm_read_loop(acm, out.data(), static_cast<uint32_t>(out.size() * 2), 0, 2, 1);
     require(got == static_cast<int>(samples.size() * 2), "decoded a different length");
