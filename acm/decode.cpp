@@ -56,7 +56,8 @@ int decode_block(ACMStream *acm) {
     // stream held before its first block, which a checkpoint does not carry: from there on the
     // decode gives no checkpoints.
     const auto reaches_unwritten = [acm](int code) {
-        const unsigned level = acm_detail::code_level(code), power = acm->amp_power;
+        const unsigned level = acm_detail::code_level(static_cast<uint32_t>(code)),
+                       power = acm->amp_power;
         const uint32_t above = (1u << (level + 1)) - (2u << power);
         return level > power && (acm->amp_written & above) != above;
     };

@@ -1,25 +1,11 @@
 #include "acm/packers.h"
+#include "acm/column_codes.h"
 
 #include <algorithm>
 #include <array>
 
 namespace acm_detail {
 namespace {
-
-enum : uint32_t {
-    kZero = 0,
-    kK13 = 17,
-    kK12 = 18,
-    kT15 = 19,
-    kK24 = 20,
-    kK23 = 21,
-    kT27 = 22,
-    kK35 = 23,
-    kK34 = 24,
-    kK45 = 26,
-    kK44 = 27,
-    kT37 = 29,
-};
 
 // One row's bits in a prefix code, in the order the reader takes them (first bit lowest).
 struct Symbol {
@@ -62,75 +48,39 @@ constexpr SymbolTable make_table(bool pairZero, int32_t widest, Tail tail) {
     return t;
 }
 
-constexpr Symbol tail_1bit(int32_t k) {
-    return {one_bit(k), 1};
-}
-constexpr Symbol tail_2bit(int32_t k) {
-    return {near2(k), 2};
-}
-constexpr Symbol tail_near_far(int32_t k) {
-    return k == 1 || k == -1 ? Symbol{one_bit(k) << 1, 2} : Symbol{1 | far2(k) << 1, 3};
-}
-constexpr Symbol tail_3bit(int32_t k) {
+// A nonzero row's tail, for each kind of tail.
+constexpr Symbol tail_symbol(PrefixTail tail, int32_t k) {
+    switch (tail) {
+    case PrefixTail::OneBit:
+        return {one_bit(k), 1};
+    case PrefixTail::TwoBitNear:
+        return {near2(k), 2};
+    case PrefixTail::NearOrFar:
+        return k == 1 || k == -1 ? Symbol{one_bit(k) << 1, 2} : Symbol{1 | far2(k) << 1, 3};
+    case PrefixTail::ThreeBit:
+        break;
+    }
     return {three_bit(k), 3};
 }
 
-constexpr SymbolTable kTableK13 = make_table(true, 1, tail_1bit);
-constexpr SymbolTable kTableK12 = make_table(false, 1, tail_1bit);
-constexpr SymbolTable kTableK24 = make_table(true, 2, tail_2bit);
-constexpr SymbolTable kTableK23 = make_table(false, 2, tail_2bit);
-constexpr SymbolTable kTableK35 = make_table(true, 3, tail_near_far);
-constexpr SymbolTable kTableK34 = make_table(false, 3, tail_near_far);
-constexpr SymbolTable kTableK45 = make_table(true, 4, tail_3bit);
-constexpr SymbolTable kTableK44 = make_table(false, 4, tail_3bit);
+// The symbols of every prefix code, indexed by the column code.
+constexpr std::array<SymbolTable, 32> make_symbol_tables() {
+    std::array<SymbolTable, 32> tables{};
+    for (size_t code = 0; code < tables.size(); ++code) {
+        const ColumnCode &c = column_codes[code];
+        if (c.kind == ColumnKind::Prefixed)
+            tables[code] =
+                make_table(c.pair_zero, c.high, [&c](int32_t k) { return tail_symbol(c.tail, k); });
+    }
+    return tables;
+}
+
+constexpr std::array<SymbolTable, 32> symbol_tables = make_symbol_tables();
 
 // "1, 1, 0, x" for +-1 and "1, 1, 1, xx" for +-2, +-3 in k35.
-static_assert(kTableK35[5].value == 0b1011 && kTableK35[5].length == 4);
-static_assert(kTableK35[1].value == 0b00111 && kTableK35[1].length == 5);
-static_assert(kTableK12[3].value == 0b01 && kTableK44[8].value == 0b1111);
-
-const SymbolTable *prefix_table(uint32_t code) {
-    switch (code) {
-    case kK13:
-        return &kTableK13;
-    case kK12:
-        return &kTableK12;
-    case kK24:
-        return &kTableK24;
-    case kK23:
-        return &kTableK23;
-    case kK35:
-        return &kTableK35;
-    case kK34:
-        return &kTableK34;
-    case kK45:
-        return &kTableK45;
-    case kK44:
-        return &kTableK44;
-    default:
-        return nullptr;
-    }
-}
-
-bool has_pair_zero(uint32_t code) {
-    return code == kK13 || code == kK24 || code == kK35 || code == kK45;
-}
-
-// Grouped codes: field width, rows per field, digit base.
-struct Grouping {
-    uint32_t fieldBits, group, base;
-};
-
-Grouping grouping(uint32_t code) {
-    switch (code) {
-    case kT15:
-        return {5, 3, 3};
-    case kT27:
-        return {7, 3, 5};
-    default:
-        return {7, 2, 11};
-    }
-}
+static_assert(symbol_tables[kK35][5].value == 0b1011 && symbol_tables[kK35][5].length == 4);
+static_assert(symbol_tables[kK35][1].value == 0b00111 && symbol_tables[kK35][1].length == 5);
+static_assert(symbol_tables[kK12][3].value == 0b01 && symbol_tables[kK44][8].value == 0b1111);
 
 void write_prefixed(BitWriter &out, const SymbolTable &table, bool pairZero,
                     const ColumnIndices &c) {
@@ -147,16 +97,15 @@ void write_prefixed(BitWriter &out, const SymbolTable &table, bool pairZero,
     }
 }
 
-void write_grouped(BitWriter &out, Grouping g, const ColumnIndices &c) {
-    const int32_t half = static_cast<int32_t>(g.base / 2);
+void write_grouped(BitWriter &out, const ColumnCode &g, const ColumnIndices &c) {
     for (unsigned r = 0; r < c.rows; r += g.group) {
         uint32_t field = 0;
         // Digits past the last row are dropped by the reader; they are written as index 0.
         for (unsigned i = g.group; i-- > 0;) {
             const int32_t k = r + i < c.rows ? c[r + i] : 0;
-            field = field * g.base + static_cast<uint32_t>(k + half);
+            field = field * g.base + static_cast<uint32_t>(k - g.low);
         }
-        out.put(field, g.fieldBits);
+        out.put(field, g.bits);
     }
 }
 
@@ -183,36 +132,27 @@ struct ColumnStats {
     }
 };
 
+// The bits of column j's data in a prefixed or grouped code that holds its indices.
+uint32_t packed_bits(uint32_t code, const ColumnStats &st, unsigned j, uint32_t rows) {
+    const ColumnCode &c = column_codes[code];
+    if (c.kind == ColumnKind::Grouped) return c.bits * ((rows + c.group - 1) / c.group);
+    const SymbolTable &symbols = symbol_tables[code];
+    uint32_t bits = c.pair_zero ? st.pairZeros[j] : st.n[0][j];
+    for (int32_t m = 1; m <= c.high; ++m) bits += st.n[m][j] * symbols[4 + m].length;
+    return bits;
+}
+
 Packing cheapest(const ColumnStats &st, unsigned j, uint32_t rows) {
     const int32_t low = st.low[j], high = st.high[j];
     if (low == 0 && high == 0) return {kZero, 0};
-    const uint32_t n0 = st.n[0][j], n1 = st.n[1][j], n2 = st.n[2][j], n3 = st.n[3][j],
-                   n4 = st.n[4][j], pairZeros = st.pairZeros[j];
-    const uint32_t widest = static_cast<uint32_t>(std::max(-low, high));
+    const int32_t widest = std::max(-low, high);
     Packing best{linear_width(low, high), 0};
     best.bits = best.code * rows;
-    const auto consider = [&best](uint32_t code, uint32_t bits) {
+    // On a tie the code earlier in this list is taken.
+    for (const uint32_t code : {kT37, kK44, kK45, kK34, kK35, kT27, kK23, kK24, kT15, kK12, kK13}) {
+        if (widest > column_codes[code].high) continue;
+        const uint32_t bits = packed_bits(code, st, j, rows);
         if (bits < best.bits) best = {code, bits};
-    };
-    if (widest <= 5) consider(kT37, 7 * ((rows + 1) / 2));
-    if (widest <= 4) {
-        const uint32_t nonzero = n1 + n2 + n3 + n4;
-        consider(kK44, n0 + 4 * nonzero);
-        consider(kK45, pairZeros + 5 * nonzero);
-    }
-    if (widest <= 3) {
-        consider(kK34, n0 + 3 * n1 + 4 * (n2 + n3));
-        consider(kK35, pairZeros + 4 * n1 + 5 * (n2 + n3));
-    }
-    if (widest <= 2) {
-        consider(kT27, 7 * ((rows + 2) / 3));
-        consider(kK23, n0 + 3 * (n1 + n2));
-        consider(kK24, pairZeros + 4 * (n1 + n2));
-    }
-    if (widest <= 1) {
-        consider(kT15, 5 * ((rows + 2) / 3));
-        consider(kK12, n0 + 2 * n1);
-        consider(kK13, pairZeros + 3 * n1);
     }
     return best;
 }
@@ -250,17 +190,22 @@ void choose_packings(const int32_t *block, unsigned cols, unsigned rows, BlockPa
 }
 
 void write_column(BitWriter &out, uint32_t code, const ColumnIndices &c) {
-    if (code == kZero) return;
-    if (code >= 3 && code <= 16) {
-        const int32_t middle = 1 << (code - 1);
-        for (unsigned r = 0; r < c.rows; ++r) out.put(static_cast<uint32_t>(c[r] + middle), code);
+    const ColumnCode &packing = column_codes[code];
+    switch (packing.kind) {
+    case ColumnKind::Zero:
+    case ColumnKind::Bad:
+        return;
+    case ColumnKind::Linear:
+        for (unsigned r = 0; r < c.rows; ++r)
+            out.put(static_cast<uint32_t>(c[r] - packing.low), packing.bits);
+        return;
+    case ColumnKind::Prefixed:
+        write_prefixed(out, symbol_tables[code], packing.pair_zero, c);
+        return;
+    case ColumnKind::Grouped:
+        write_grouped(out, packing, c);
         return;
     }
-    if (const SymbolTable *table = prefix_table(code)) {
-        write_prefixed(out, *table, has_pair_zero(code), c);
-        return;
-    }
-    write_grouped(out, grouping(code), c);
 }
 
 } // namespace acm_detail

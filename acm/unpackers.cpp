@@ -8,11 +8,6 @@
 namespace acm_detail {
 namespace {
 
-constexpr int32_t map_1bit[] = {-1, 1};
-constexpr int32_t map_2bit_near[] = {-2, -1, 1, 2};
-constexpr int32_t map_2bit_far[] = {-3, -2, 2, 3};
-constexpr int32_t map_3bit[] = {-4, -3, -2, -1, 1, 2, 3, 4};
-
 // Splits a field into `Digits` base-`Base` digits, least significant first, one per 4-bit field.
 template <unsigned Base, unsigned Digits> constexpr auto make_digit_table() {
     constexpr unsigned size = Digits == 2 ? Base * Base : Base * Base * Base;
@@ -331,14 +326,7 @@ template <class Amp> int w_unpack(Window &win, int code, const Rows &c, Amp amp)
     return ACM_ERR_CORRUPT;
 }
 
-constexpr uint8_t code_levels[32] = {0,  0, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                                     15, 1, 1, 1, 2, 2, 2, 2, 2, 0, 3, 3,  0,  3,  0,  0};
-
 } // namespace
-
-unsigned code_level(int code) {
-    return code_levels[code];
-}
 
 int unpack_column(ACMStream *acm, int code, unsigned col) {
     switch (code) {
@@ -377,7 +365,7 @@ int unpack_column(ACMStream *acm, int code, unsigned col) {
 int unpack_column_window(ACMStream *acm, int code, unsigned col, uint64_t *pos) {
     Window win{acm->in_buf, *pos};
     const Rows c{acm->block + col, acm->hdr.col_count, acm->hdr.row_count};
-    const int r = code_levels[code] <= acm->amp_power
+    const int r = code_level(static_cast<uint32_t>(code)) <= acm->amp_power
                       ? w_unpack(win, code, c, OwnStep{acm->amp_steps[0]})
                       : w_unpack(win, code, c, AnyLevel{acm});
     *pos = win.pos;

@@ -4,26 +4,17 @@
 // row of that column.
 //
 // Amplitudes: a block with power p and step s sets A(k) = k * s for -2^p <= k < 2^p; entries
-// outside keep what earlier blocks set. So the table is a set of levels (level 0 holds -1 and 0,
-// level l > 0 the k with 2^(l-1) <= |k + (k < 0)| < 2^l), each holding the step of the last block
-// whose power reached it, and A(k) = k * amp_steps[level(k)].
+// outside keep what earlier blocks set. So the table is a set of levels (amp_level), each holding
+// the step of the last block whose power reached it, and A(k) = k * amp_steps[amp_level(k)].
 
+#include "acm/column_codes.h"
 #include "acm/stream_state.h"
 
-#include <bit>
-
 namespace acm_detail {
-
-inline unsigned amp_level(int32_t k) {
-    return static_cast<unsigned>(std::bit_width(static_cast<uint32_t>(k < 0 ? ~k : k)));
-}
 
 inline int32_t amplitude(const ACMStream *acm, int32_t k) {
     return static_cast<int32_t>(static_cast<uint32_t>(k) * acm->amp_steps[amp_level(k)]);
 }
-
-// The highest level the indices of a column code reach.
-unsigned code_level(int code);
 
 // Unpacks column `col` with the bit reader, request by request. Returns 1 when every row is
 // written, or a negative code.
