@@ -5,6 +5,7 @@
 #include "event_loop/notification_timer.h"
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
+#include "localization/qt_translations.h"
 #include "settings/user_settings.h"
 #include "ui/acm_document_common.h"
 #include "ui/acm_document_controller.h"
@@ -84,6 +85,7 @@ void AppController::start() {
                   qPrintable(bundle::resourceDir()));
     event_loop::installNotificationTimer();
     settings::installPreferredLanguagesProvider();
+    localization::installQtTranslations();
 
     Parlandi &parlandi = Parlandi::sharedParlandi();
     for (QMenu *menu : {_recentMenu.get(), _editMenu.get(), _helpMenu.get()})

@@ -54,7 +54,8 @@ TEST_F(LocalizedTextTest, WordsStayAsTheyAreAndAPhraseNoTableHoldsReadsInEnglish
 }
 
 TEST_F(LocalizedTextTest, AFailureReadsAsSentencesNamingOtherFiles) {
-    const auto cause = std::make_shared<const base::Failure>(base::Text(kCatalog[2]), "/x/TOWNA.acm");
+    const auto cause =
+        std::make_shared<const base::Failure>(base::Text(kCatalog[2]), "/x/TOWNA.acm");
     const base::Failure failure(base::Text(kCatalog[0], {"2", "1031", kCatalog[1]}), "/x/a.bif",
                                 cause);
     EXPECT_EQ(localization::reasonText(failure, u"/x/a.bif"_qs),
