@@ -179,8 +179,8 @@ void acm_close(ACMStream *acm) {
 
 const char *acm_strerror(int code) {
     static const char *const messages[] = {
-        "No error",   "ACM error",    "Cannot open file", "Not an ACM file",     "Read error",
-        "Bad format", "Corrupt file", "Unexcpected EOF",  "Stream not seekable",
+        "No error",   "ACM error",    "Cannot open file",       "Not an ACM file",     "Read error",
+        "Bad format", "Corrupt file", "Unexpected end of file", "Stream not seekable",
     };
     if (code > 0 || code < -8) return "Unknown error";
     return messages[-code];

@@ -221,7 +221,7 @@ TEST(AcmHeader, Messages) {
         {-4, "Read error"},
         {-5, "Bad format"},
         {-6, "Corrupt file"},
-        {-7, "Unexcpected EOF"},
+        {-7, "Unexpected end of file"},
         {-8, "Stream not seekable"},
         {-9, "Unknown error"},
         {1, "Unknown error"},

@@ -181,7 +181,7 @@ TEST(ACMDataTruncated, ReadsShortThenStopsBelowPCMTotal) {
     // Why it stopped, in the decoder's words, where: named by no file, being in memory.
     const std::optional<base::Failure> why = source->readFailure();
     ASSERT_TRUE(why);
-    EXPECT_EQ(why->reason, "Unexcpected EOF at frame " + std::to_string(source->PCMTell()) +
+    EXPECT_EQ(why->reason, "Unexpected end of file at frame " + std::to_string(source->PCMTell()) +
                                " of " + std::to_string(source->PCMTotal()));
     EXPECT_EQ(why->file, "");
 }
