@@ -43,11 +43,17 @@ test: build
 run: build
 	scripts/run-demo $(BUILD)
 
-# The Debian package, built apart from the test build: optimized, installed under /usr, and with
-# no way back to this source tree's resources.
+# The Debian package, built apart from the test build: optimized, installed under /usr, with no
+# way back to this source tree's resources, and hardened as Debian builds its own (fortified
+# functions, stack protector, relro with immediate binding); the debugging information that
+# dpkg-buildflags asks for would only be stripped again.
+HARDENED = $(filter-out -g,$(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1)))
 package: deps
 	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DSKALD_WITH_TESTS=OFF -DSKALD_WITH_BENCH=OFF -DSKALD_SOURCE_RESOURCES=OFF
+	  -DSKALD_WITH_TESTS=OFF -DSKALD_WITH_BENCH=OFF -DSKALD_SOURCE_RESOURCES=OFF \
+	  -DCMAKE_C_FLAGS="$(call HARDENED,CPPFLAGS) $(call HARDENED,CFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$(call HARDENED,CPPFLAGS) $(call HARDENED,CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(call HARDENED,LDFLAGS)"
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack
 	@ls $(PACKAGE_BUILD)/skaldwick_*.deb
