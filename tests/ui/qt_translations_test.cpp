@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QPushButton>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPushButton>
 
 #include <memory>
 
@@ -26,8 +26,9 @@ PanelWords wordsOf(QFileDialog &panel) {
     return {panel.findChild<QLabel *>("lookInLabel")->text(),
             panel.findChild<QLabel *>("fileNameLabel")->text(),
             panel.findChild<QLabel *>("fileTypeLabel")->text(),
-            buttons->button(panel.acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
-                                                                          : QDialogButtonBox::Save)
+            buttons
+                ->button(panel.acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                       : QDialogButtonBox::Save)
                 ->text(),
             buttons->button(QDialogButtonBox::Cancel)->text()};
 }
@@ -69,10 +70,10 @@ TEST_F(QtTranslationsTest, TheOpenPanelAndTheSaveSheetReadTheTablesLanguage) {
     EXPECT_EQ(openDe.reject, u"Abbrechen"_qs);
     EXPECT_EQ(saveDe.accept, u"S&peichern"_qs);
     for (const PanelWords *words : {&openDe, &saveDe})
-        for (const QString *german : {&words->lookIn, &words->fileName, &words->fileType,
-                                      &words->accept, &words->reject})
-            for (const QString &english : {open.lookIn, open.fileName, open.fileType, open.accept,
-                                           open.reject, save.accept})
+        for (const QString *german :
+             {&words->lookIn, &words->fileName, &words->fileType, &words->accept, &words->reject})
+            for (const QString &english :
+                 {open.lookIn, open.fileName, open.fileType, open.accept, open.reject, save.accept})
                 EXPECT_NE(*german, english);
 
     // A language the tables lack is not Qt's either: the panels read English again.
