@@ -1,9 +1,13 @@
 #include "playback/replace_file.h"
 
+#include "base/reasons.h"
+#include "playback/reasons.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +23,7 @@ base::Result<std::string> writeTarget(const std::string &path) {
         if (error) return base::Failure(error.message());
         target = link.is_absolute() ? link : target.parent_path() / link;
     }
-    return base::Failure(std::strerror(ELOOP));
+    return base::Failure(base::systemError(ELOOP));
 }
 
 int createBeside(const std::filesystem::path &target, std::string &tempPath) {
@@ -43,25 +47,30 @@ int createBeside(const std::filesystem::path &target, std::string &tempPath) {
 
 base::Status replaceFile(const std::string &path, std::span<const uint8_t> bytes) {
     const base::Result<std::string> target = writeTarget(path);
-    if (!target) return base::Failure("Can't write \"" + path + "\": " + target.failure().reason);
+    if (!target)
+        return base::Failure(base::Text(reason("__CANNOT_WRITE__"), {path, target.failure().text}));
     std::string tempPath;
     const int fd = createBeside(*target, tempPath);
-    if (fd < 0) return base::Failure("Can't create \"" + path + "\": " + std::strerror(errno));
-    std::string error;
-    for (size_t done = 0; done < bytes.size() && error.empty();) {
+    if (fd < 0)
+        return base::Failure(
+            base::Text(reason("__CANNOT_CREATE__"), {path, base::systemError(errno)}));
+    std::optional<base::Text> error;
+    const auto failed = [&](const base::Phrase &what) {
+        error = base::Text(what, {path, base::systemError(errno)});
+    };
+    for (size_t done = 0; done < bytes.size() && !error;) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n > 0)
             done += static_cast<size_t>(n);
         else if (n < 0 && errno != EINTR)
-            error = "Can't write \"" + path + "\": " + std::strerror(errno);
+            failed(reason("__CANNOT_WRITE__"));
     }
-    if (::close(fd) != 0 && error.empty())
-        error = "Can't complete \"" + path + "\": " + std::strerror(errno);
-    if (error.empty() && std::rename(tempPath.c_str(), target->c_str()) != 0)
-        error = "Can't replace \"" + path + "\": " + std::strerror(errno);
-    if (error.empty()) return {};
+    if (::close(fd) != 0 && !error) failed(reason("__CANNOT_COMPLETE__"));
+    if (!error && std::rename(tempPath.c_str(), target->c_str()) != 0)
+        failed(reason("__CANNOT_REPLACE__"));
+    if (!error) return {};
     std::remove(tempPath.c_str());
-    return base::Failure(error);
+    return base::Failure(std::move(*error));
 }
 
 } // namespace playback

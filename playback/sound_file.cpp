@@ -1,6 +1,7 @@
 #include "playback/sound_file.h"
 
 #include "base/files.h"
+#include "playback/reasons.h"
 
 #include <sndfile.h>
 
@@ -10,7 +11,7 @@ namespace playback {
 
 base::Result<SoundFile> readSoundFile(const std::string &path) {
     if (base::Status regular = base::refuseNonRegularFile(path); !regular)
-        return base::Failure(regular.failure().reason, path);
+        return base::Failure(regular.failure().text, path);
     SF_INFO info{};
     SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return base::Failure(sf_strerror(nullptr), path);
@@ -20,18 +21,16 @@ base::Result<SoundFile> readSoundFile(const std::string &path) {
     const uint64_t values = static_cast<uint64_t>(info.frames) * sound.channels;
     if (info.frames < 0 || values > std::numeric_limits<uint32_t>::max()) {
         sf_close(file);
-        return base::Failure("the sound is too long for an ACM stream, which counts at most "
-                             "4294967295 samples over all its channels",
-                             path);
+        return base::Failure(reason("__SOUND_TOO_LONG_FOR_ACM__"), path);
     }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     sound.samples.resize(values);
     const sf_count_t got = sf_readf_short(file, sound.samples.data(), info.frames);
     const int error = sf_error(file);
-    const std::string reason = sf_strerror(file);
+    const std::string why = sf_strerror(file);
     sf_close(file);
     if (got != info.frames || error != SF_ERR_NO_ERROR)
-        return base::Failure("the file could not be read to its end: " + reason, path);
+        return base::Failure(base::Text(reason("__SOUND_NOT_READ_TO_END__"), {why}), path);
     return sound;
 }
 
