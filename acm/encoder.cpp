@@ -3,6 +3,7 @@
 #include "acm/analysis.h"
 #include "acm/bit_writer.h"
 #include "acm/packers.h"
+#include "acm/reasons.h"
 #include "acm/transform.h"
 
 #include <algorithm>
@@ -391,21 +392,17 @@ double search_step(LossyEncoder &encoder, uint64_t budget, double start) {
 
 base::Result<ACMEncoded> acm_encode(std::span<const int16_t> interleaved, uint32_t channels,
                                     uint32_t sampleRate, const ACMEncodeOptions &options) {
+    using acm::reason;
     using base::Failure;
     if (channels < 1 || channels > 2)
-        return Failure("an ACM stream holds one or two channels, and this sound has " +
-                       std::to_string(channels));
+        return Failure(base::Text(reason("__ACM_CHANNELS__"), {std::to_string(channels)}));
     if (sampleRate < kMinRate || sampleRate > kMaxRate)
-        return Failure("an ACM stream's rate is 4096 to 65535 Hz, and this sound's is " +
-                       std::to_string(sampleRate) + " Hz");
-    if (interleaved.empty())
-        return Failure("the sound has no frames, and an ACM stream cannot be empty");
-    if (interleaved.size() % channels != 0) return Failure("the samples do not make whole frames");
-    if (interleaved.size() > 0xffffffffu)
-        return Failure("the sound is too long for an ACM stream, which counts at most 4294967295 "
-                       "samples over all its channels");
+        return Failure(base::Text(reason("__ACM_RATE__"), {std::to_string(sampleRate)}));
+    if (interleaved.empty()) return Failure(reason("__ACM_EMPTY_SOUND__"));
+    if (interleaved.size() % channels != 0) return Failure(reason("__ACM_PARTIAL_FRAMES__"));
+    if (interleaved.size() > 0xffffffffu) return Failure(reason("__SOUND_TOO_LONG_FOR_ACM__"));
     if (options.colShift < -1 || options.colShift > 15)
-        return Failure("the transform depth is 0 to 15");
+        return Failure(reason("__ACM_TRANSFORM_DEPTH__"));
     ACMEncoded result;
     const uint32_t valueTotal = static_cast<uint32_t>(interleaved.size());
     const Samples samples(interleaved, channels);

@@ -15,8 +15,6 @@ inline constexpr base::Phrase kReasons[] = {
     {"__CANNOT_COMPLETE__", "Can't complete \"%@\": %@"},
     {"__CANNOT_REPLACE__", "Can't replace \"%@\": %@"},
     // A sound file read whole, to be encoded.
-    {"__SOUND_TOO_LONG_FOR_ACM__", "the sound is too long for an ACM stream, which counts at "
-                                   "most 4294967295 samples over all its channels"},
     {"__SOUND_NOT_READ_TO_END__", "the file could not be read to its end: %@"},
 };
 

@@ -1,5 +1,6 @@
 #include "playback/sound_file.h"
 
+#include "acm/reasons.h"
 #include "base/files.h"
 #include "playback/reasons.h"
 
@@ -21,7 +22,7 @@ base::Result<SoundFile> readSoundFile(const std::string &path) {
     const uint64_t values = static_cast<uint64_t>(info.frames) * sound.channels;
     if (info.frames < 0 || values > std::numeric_limits<uint32_t>::max()) {
         sf_close(file);
-        return base::Failure(reason("__SOUND_TOO_LONG_FOR_ACM__"), path);
+        return base::Failure(acm::reason("__SOUND_TOO_LONG_FOR_ACM__"), path);
     }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     sound.samples.resize(values);

@@ -1,5 +1,6 @@
 // Every reason a failure can carry is in every string table the application ships, under the same
 // arguments, and the English table says it as the code's English does.
+#include "acm/reasons.h"
 #include "base/files.h"
 #include "base/languages.h"
 #include "base/reasons.h"
@@ -26,6 +27,7 @@ const struct {
     std::string folder;
     std::span<const base::Phrase> phrases;
 } kCatalogs[] = {
+    {"acm", acm::kReasons},
     {"base", base::kReasons},
     {"playback", playback::kReasons},
 };
