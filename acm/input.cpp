@@ -31,14 +31,16 @@ int seek_input(ACMStream *acm, uint32_t offset) {
 
 int read_input(ACMStream *acm) {
     if (acm->in_memory) {
-        const uint32_t left = acm->in_base < acm->input_length ? acm->input_length - acm->in_base : 0;
+        const uint32_t left =
+            acm->in_base < acm->input_length ? acm->input_length - acm->in_base : 0;
         const uint32_t fill = std::min(left, acm->in_cap);
         acm->in_buf = memory_bytes(acm, acm->in_base, fill, acm->in_own);
         return static_cast<int>(fill);
     }
     acm->in_buf = acm->in_own;
-    return acm->io.read ? acm->io.read(acm->in_own, 1, static_cast<int>(acm->in_cap), acm->io_handle)
-                        : 0;
+    return acm->io.read
+               ? acm->io.read(acm->in_own, 1, static_cast<int>(acm->in_cap), acm->io_handle)
+               : 0;
 }
 
 bool reread_input(ACMStream *acm, uint32_t base, uint32_t fill) {

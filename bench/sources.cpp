@@ -2,7 +2,7 @@
 // sample pump reads it, as ACM and as Ogg Vorbis. Counter x_realtime: seconds of audio decoded
 // per second.
 
-#include "sources/acm_data.h"
+#include "sources/open.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/vorbis_writer.h"
 
@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kRate = 22050;
 constexpr uint32_t kChannels = 2;
 constexpr uint64_t kFrames = 60ull * kRate;
-constexpr uint32_t kBufferBytes = 4096; // 1024 frames, a typical audio callback
+constexpr size_t kBufferFrames = 1024; // a typical audio callback
 
 const support::Pcm &pcm() {
     static const support::Pcm p =
@@ -31,25 +31,25 @@ std::vector<uint8_t> packedACM() {
 }
 
 void readSource(benchmark::State &state, const std::vector<uint8_t> &bytes) {
-    auto source = ACMData::initWithData(base::makeBytes(bytes));
+    sources::Opened source = sources::open(base::makeBytes(bytes));
     if (!source) {
         state.SkipWithError("the source did not build");
         return;
     }
-    std::vector<uint8_t> buffer(kBufferBytes);
-    uint64_t bytesRead = 0;
+    std::vector<int16_t> buffer(kBufferFrames * source->channels());
+    uint64_t framesRead = 0;
     for (auto _ : state) {
-        int64_t n = source->bufferSamples(buffer.data(), kBufferBytes, false);
+        size_t n = source->readFrames(buffer.data(), kBufferFrames);
         if (n == 0) {
             source->PCMSeek(0);
-            n = source->bufferSamples(buffer.data(), kBufferBytes, false);
+            n = source->readFrames(buffer.data(), kBufferFrames);
         }
-        bytesRead += static_cast<uint64_t>(n);
+        framesRead += n;
         benchmark::DoNotOptimize(buffer.data());
     }
-    const double seconds = double(bytesRead) / (2.0 * source->channels() * source->rate());
+    const double seconds = double(framesRead) / source->rate();
     state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(static_cast<int64_t>(bytesRead));
+    state.SetBytesProcessed(static_cast<int64_t>(framesRead * 2 * source->channels()));
 }
 
 void BM_ACMLossless(benchmark::State &state) {

@@ -4,7 +4,7 @@
 #include "cli/sound_probe.h"
 #include "file_names/file_names.h"
 #include "mus/playlist.h"
-#include "sources/acm_data.h"
+#include "sources/open.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,7 +88,7 @@ public:
 
     // The facts of a source, or why there are none (it did not open, or with --check did not
     // decode to its end).
-    std::optional<SoundFacts> facts(ACMData::Opened &source, QString &failure) const {
+    std::optional<SoundFacts> facts(sources::Opened &source, QString &failure) const {
         if (!source) {
             failure = file_names::fromBytes(source.failure().reason);
             return std::nullopt;
@@ -102,7 +102,7 @@ public:
         return factsOf(*source);
     }
 
-    Described sound(const QString &label, ACMData::Opened source) const {
+    Described sound(const QString &label, sources::Opened source) const {
         Described described;
         QString failure;
         described.json = {{"path", label}};
@@ -149,7 +149,7 @@ private:
     // there are none.
     QJsonObject part(const QString &heading, const QString &file, const std::string &path,
                      Described &described) const {
-        ACMData::Opened source = ACMData::initWithPath(path);
+        sources::Opened source = sources::open(path);
         QString failure;
         const std::optional<SoundFacts> facts = this->facts(source, failure);
         described.text += heading.leftJustified(13) + file + "\n" + QString(13, u' ') +
@@ -197,7 +197,7 @@ int runInfo(const QStringList &arguments) {
         if (entry.given()) {
             try {
                 const ArchiveEntry chosen = archiveEntry(path, entry);
-                described = describer.sound(chosen.label, ACMData::initWithData(chosen.bytes));
+                described = describer.sound(chosen.label, sources::open(chosen.bytes));
             } catch (const Failure &failure) {
                 // The message names the archive; the document does so on its own.
                 QString reason = failure.message;
@@ -210,7 +210,7 @@ int runInfo(const QStringList &arguments) {
             const QString failure = "a game archive; choose a sound with --entry N or --name NAME";
             described = {{}, {{"path", path}, {"error", failure}}, {path + ": " + failure}};
         } else {
-            described = describer.sound(path, ACMData::initWithPath(file_names::toBytes(path)));
+            described = describer.sound(path, sources::open(file_names::toBytes(path)));
         }
         for (const QString &failure : described.failures) printError(failure);
         failed = failed || !described.failures.isEmpty();

@@ -5,7 +5,7 @@
 #include "cli/archive_table.h"
 #include "file_names/file_names.h"
 #include "mus/playlist.h"
-#include "sources/acm_data.h"
+#include "sources/open.h"
 
 #include <QFileInfo>
 
@@ -13,7 +13,7 @@ namespace cli {
 
 namespace {
 
-QString reasonOf(const ACMData::Opened &source) {
+QString reasonOf(const sources::Opened &source) {
     return file_names::fromBytes(source.failure().reason);
 }
 
@@ -41,7 +41,7 @@ PlaybackInput openPlaylist(const QString &path) {
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString &file = files[i];
         const std::string filePath = file_names::toBytes(file);
-        if (const ACMData::Opened source = ACMData::initWithPath(filePath); !source) {
+        if (const sources::Opened source = sources::open(filePath); !source) {
             printWarning(file + ": " + reasonOf(source) + "; left out of the playlist");
             continue;
         }
@@ -49,7 +49,7 @@ PlaybackInput openPlaylist(const QString &path) {
         if (i < playlist.epilogues.size() && !playlist.epilogues[i].isEmpty()) {
             const std::string ending = endingPath(playlist.epilogues[i]);
             const QString endingText = file_names::fromBytes(ending);
-            if (const ACMData::Opened source = ACMData::initWithPath(ending); !source)
+            if (const sources::Opened source = sources::open(ending); !source)
                 printWarning(endingText + ": " + reasonOf(source) + "; " + file + " has no ending");
         }
     }

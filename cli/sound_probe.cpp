@@ -27,13 +27,14 @@ QString kindName(SoundKind kind) {
     return kKindTexts[static_cast<size_t>(kind)].name;
 }
 
-SoundFacts factsOf(const ACMData &source) {
+SoundFacts factsOf(const SoundSource &source) {
     SoundFacts facts;
     facts.rate = source.rate();
     facts.channels = source.channels();
     facts.frames = source.PCMTotal();
     facts.seconds = source.timeTotal();
-    ACMStream *stream = source.acmStream();
+    const auto *acm = dynamic_cast<const ACMData *>(&source);
+    ACMStream *stream = acm ? acm->acmStream() : nullptr;
     if (!stream) {
         facts.kind = SoundKind::Vorbis;
         return facts;
@@ -45,14 +46,13 @@ SoundFacts factsOf(const ACMData &source) {
     return facts;
 }
 
-std::optional<QString> decodeFailure(ACMData &source) {
+std::optional<QString> decodeFailure(SoundSource &source) {
     source.PCMSeek(0);
-    std::vector<uint8_t> scratch(1u << 16);
-    while (source.bufferSamples(scratch.data(), static_cast<uint32_t>(scratch.size()), false) > 0) {
-    }
+    std::vector<int16_t> scratch(1u << 15);
+    while (source.readFrames(scratch.data(), scratch.size() / source.channels()) > 0) {}
     std::optional<QString> failure;
-    if (const std::optional<base::Failure> stopped = source.readFailure())
-        failure = file_names::fromBytes(stopped->reason);
+    if (const base::Status stopped = source.readFailure(); !stopped)
+        failure = file_names::fromBytes(stopped.failure().reason);
     source.PCMSeek(0);
     return failure;
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-class ACMData;
+class SoundSource;
 
 namespace cli {
 
@@ -37,10 +37,10 @@ struct SoundFacts {
     std::optional<ACMHeaderFacts> acm; // ACM and WAVC only
 };
 
-SoundFacts factsOf(const ACMData &source);
+SoundFacts factsOf(const SoundSource &source);
 
 // Decodes the source from its start to its end and says what stopped it early, if anything:
 // the decoder's error text, or where the stream ends. Leaves the source at frame 0.
-std::optional<QString> decodeFailure(ACMData &source);
+std::optional<QString> decodeFailure(SoundSource &source);
 
 } // namespace cli

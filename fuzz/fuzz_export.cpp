@@ -28,7 +28,7 @@
 #include "fuzz/check.h"
 #include "playback/audio_output.h"
 #include "playback/renderer.h"
-#include "sources/acm_data.h"
+#include "sources/open.h"
 #include "tests/support/manual_audio_output.h"
 #include "tests/support/signals.h"
 #include "tests/support/vorbis_writer.h"
@@ -90,19 +90,16 @@ struct Decoded {
     bool complete = true;
 };
 
-Decoded decode(ACMData &source) {
+Decoded decode(SoundSource &source) {
     Decoded d;
     source.PCMSeek(0);
     if (source.PCMTotal() * source.channels() == 0) return d;
-    std::vector<uint8_t> buf(65536);
-    for (;;) {
-        const int64_t got = source.bufferSamples(buf.data(), uint32_t(buf.size()), false);
-        if (got <= 0) break;
-        for (int64_t i = 0; i + 1 < got; i += 2)
-            d.samples.push_back(int16_t(buf[size_t(i)] | buf[size_t(i) + 1] << 8));
-    }
+    std::vector<int16_t> buf(32768);
+    const size_t frames = buf.size() / source.channels();
+    for (size_t got; (got = source.readFrames(buf.data(), frames)) > 0;)
+        d.samples.insert(d.samples.end(), buf.begin(), buf.begin() + got * source.channels());
     // Reading goes on past a block that does not decode, but such a sound is not written.
-    d.complete = !source.readFailure();
+    d.complete = bool(source.readFailure());
     return d;
 }
 
@@ -114,7 +111,7 @@ struct Expected {
     bool complete = true;
 };
 
-std::optional<Expected> expectedExport(const std::vector<std::unique_ptr<ACMData>> &sources) {
+std::optional<Expected> expectedExport(const std::vector<std::unique_ptr<SoundSource>> &sources) {
     uint64_t bytes = 0;
     for (const auto &s : sources) bytes += s->PCMTotal() * s->channels() * 2;
     if (bytes > kMaxExportBytes) return std::nullopt;
@@ -217,7 +214,7 @@ void checkFile(const std::string &path, int format, const Expected &e) {
 
 // The encoder is lossy: its stream must decode to as many frames, at the rate and channels.
 void checkACM(const std::string &path, const Expected &e) {
-    ACMData::Opened decoded = ACMData::initWithPath(path);
+    sources::Opened decoded = sources::open(path);
     require(bool(decoded), "the exported ACM file does not open");
     require(decoded->rate() == e.rate && decoded->channels() == e.channels,
             "the exported ACM file's rate or channels");
@@ -280,11 +277,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // What the renderer is made of, opened on its own: the entries that open, then the last
     // ending listed beside one of them, when it opens.
     std::unique_ptr<ACMRenderer> renderer;
-    std::vector<std::unique_ptr<ACMData>> written;
+    std::vector<std::unique_ptr<SoundSource>> written;
     size_t entries = 1;
     if (flags & 4) {
         renderer = made(ACMRenderer::initWithData(base::makeBytes(sounds[0])));
-        if (auto s = ACMData::initWithData(base::makeBytes(sounds[0])))
+        if (auto s = sources::open(base::makeBytes(sounds[0])))
             written.push_back(std::move(s).value());
     } else {
         std::vector<std::string> files;
@@ -296,14 +293,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         std::optional<std::string> last;
         for (size_t i = 0; i < files.size(); ++i) {
-            auto s = ACMData::initWithPath(files[i]);
+            auto s = sources::open(files[i]);
             if (!s) continue;
             written.push_back(std::move(s).value());
             if (epilogues && i < epilogues->size()) last = (*epilogues)[i];
         }
         entries = written.size();
         if (!written.empty() && last)
-            if (auto s = ACMData::initWithPath(*last)) written.push_back(std::move(s).value());
+            if (auto s = sources::open(*last)) written.push_back(std::move(s).value());
         renderer = made(ACMRenderer::initWithPlaylist(std::move(files), std::move(epilogues)));
     }
     require(bool(renderer) == !written.empty(), "a renderer without sounds, or none with them");

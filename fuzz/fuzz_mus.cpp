@@ -22,7 +22,7 @@
 #include "mus/script.h"
 #include "playback/audio_output.h"
 #include "playback/renderer.h"
-#include "sources/acm_data.h"
+#include "sources/open.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/manual_audio_output.h"
 #include "tests/support/signals.h"
@@ -142,7 +142,7 @@ void checkRenderer(const mus::Playlist &playlist) {
     const std::vector<std::string> files = mus::toStdStrings(*playlist.files);
     size_t opened = 0;
     for (const std::string &file : files)
-        if (ACMData::initWithPath(file)) ++opened;
+        if (sources::open(file)) ++opened;
     std::optional<std::vector<std::string>> epilogues;
     if (!playlist.epilogues.isEmpty()) epilogues = mus::toStdStrings(playlist.epilogues);
     ACMRenderer::Made renderer = ACMRenderer::initWithPlaylist(files, epilogues);

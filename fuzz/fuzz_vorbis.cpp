@@ -24,7 +24,8 @@
 #include "base/log.h"
 #include "fuzz/check.h"
 #include "fuzz/vorbis_modes.h"
-#include "sources/acm_data.h"
+#include "sources/open.h"
+#include "sources/vorbis_data.h"
 #include "tests/support/vorbis_writer.h"
 
 #include <ogg/ogg.h>
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -39,6 +41,9 @@
 namespace {
 
 using fuzz::require;
+
+// The byte order the source's samples lie in, as the library is asked for them.
+constexpr bool kNativeBig = std::endian::native == std::endian::big;
 using fuzz::Rng;
 using Bytes = std::vector<uint8_t>;
 
@@ -220,11 +225,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Rng rng{data[1] * 2654435761u + 11};
 
     Oracle oracle(ogg);
-    ACMData::Opened opened = ACMData::initWithData(base::makeBytes(ogg));
+    sources::Opened opened = sources::open(base::makeBytes(ogg));
     require(bool(opened) == oracle.opened, "the source and the library disagree about opening");
     if (!opened) return 0;
-    std::unique_ptr<ACMData> source = std::move(opened).value();
-    require(source->acmStream() == nullptr, "an Ogg stream opened as ACM");
+    std::unique_ptr<SoundSource> source = std::move(opened).value();
+    require(dynamic_cast<ACMVorbisData *>(source.get()) != nullptr, "an Ogg stream opened as ACM");
     const vorbis_info *info = ov_info(&oracle.vf, 0);
     require(source->rate() == uint32_t(info->rate) &&
                 source->channels() == uint32_t(info->channels),
@@ -243,17 +248,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // The first link once through, in one plain decode and in the source's pieces.
     bool steady = true;
-    const Bytes expected = oracle.read(kMaxBytes, total, frameBytes, false, steady);
-    Bytes got, buf(65536);
+    const Bytes expected = oracle.read(kMaxBytes, total, frameBytes, kNativeBig, steady);
+    Bytes got;
+    std::vector<int16_t> buf(65536 / 2);
     int zeros = 0;
     while (got.size() < expected.size() && zeros < 16) {
-        const uint32_t n = fuzz::readSize(rng);
-        const int64_t r = source->bufferSamples(buf.data(), n, false);
-        require(r >= 0 && r <= n && r % 2 == 0, "a read outside [0, count] or of a partial sample");
+        const uint64_t n = fuzz::readSize(rng) / frameBytes;
+        const size_t r = source->readFrames(buf.data(), n);
+        require(r <= n, "a read of more frames than asked for");
         require(source->PCMTell() <= total, "a position past the end");
-        got.insert(got.end(), buf.begin(), buf.begin() + r);
-        // Reads of less than a frame say nothing about the end.
-        if (n >= frameBytes) zeros = r == 0 ? zeros + 1 : 0;
+        const auto *bytes = reinterpret_cast<const uint8_t *>(buf.data());
+        got.insert(got.end(), bytes, bytes + r * frameBytes);
+        // Reads of no frame say nothing about the end.
+        if (n > 0) zeros = r == 0 ? zeros + 1 : 0;
     }
     if (steady) {
         const size_t common = std::min(got.size(), expected.size());
@@ -261,8 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 "the source's samples differ from the library's");
         // Short of the budget the plain decode reached the end, and so must the source.
         if (expected.size() < kMaxBytes - kMaxBytes % frameBytes) {
-            require(got.size() == expected.size() &&
-                        source->bufferSamples(buf.data(), 4096, false) == 0,
+            require(got.size() == expected.size() && source->readFrames(buf.data(), 1) == 0,
                     "the source's first link ends elsewhere than the library's");
             if (oracle.tell() >= total)
                 require(source->PCMTell() == total, "the position at the end of the first link");
@@ -281,13 +287,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (steady)
             require(source->PCMTell() == std::min(oracle.tell(), total),
                     "the position after a seek");
-        const uint32_t n = fuzz::readSize(rng);
-        const bool big = rng.next() & 1;
-        const Bytes want = oracle.read(n, total, frameBytes, big, steady);
-        const int64_t r = source->bufferSamples(buf.data(), n, big);
-        require(r >= 0 && r <= n, "a read after a seek outside [0, count]");
+        const uint64_t n = fuzz::readSize(rng) / frameBytes;
+        const Bytes want = oracle.read(n * frameBytes, total, frameBytes, kNativeBig, steady);
+        const size_t r = source->readFrames(buf.data(), n);
+        require(r <= n, "a read after a seek of more frames than asked for");
         if (steady)
-            require(size_t(r) == want.size() && std::equal(want.begin(), want.end(), buf.begin()),
+            require(r * frameBytes == want.size() &&
+                        std::memcmp(want.data(), buf.data(), want.size()) == 0,
                     "the samples after a seek differ from the library's");
     }
     return 0;

@@ -5,11 +5,11 @@
 #include "playback/playlist.h"
 #include "playback/replace_file.h"
 #include "playback/status_text.h"
-#include "sources/acm_data.h"
+#include "sources/sound_source.h"
 
 #include <sndfile.h>
 
-#include <bit>
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -21,14 +21,13 @@
 
 namespace {
 
-constexpr size_t kTransferBytes = 131072;
+// Samples per block, as the sources are asked for them.
+constexpr size_t kTransferSamples = 65536;
 
-// How a container's blocks reach libsndfile.
+// The container libsndfile writes for the format, and its compression level (0 to 1) for a
+// compressed one, else negative.
 struct Container {
     int format;
-    bool bigEndian; // the byte order asked of the sources
-    bool raw;       // blocks go to the file as they are, else as samples libsndfile encodes
-    // libsndfile's compression level (0 to 1) for a compressed container, else negative.
     double compression = -1;
 };
 
@@ -41,17 +40,15 @@ constexpr double kFlacCompression = 2.0 / 8.0;
 Container containerFor(ExportFormat format) {
     switch (format) {
     case ExportFormat::WAV:
-        return {SF_FORMAT_WAV | SF_FORMAT_PCM_16, false, true};
+        return {SF_FORMAT_WAV | SF_FORMAT_PCM_16};
     case ExportFormat::FLAC:
-        // Compressed: libsndfile takes its samples in the machine's order.
-        return {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, std::endian::native == std::endian::big, false,
-                kFlacCompression};
+        return {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kFlacCompression};
     case ExportFormat::AIFF:
     case ExportFormat::ACM:
         break;
     }
     // Plain AIFF stores 16-bit samples big-endian; asking for big-endian explicitly makes AIFC.
-    return {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true, true};
+    return {SF_FORMAT_AIFF | SF_FORMAT_PCM_16};
 }
 
 // What a file of the format is called, the name it ends in, and the most bytes of 16-bit samples
@@ -83,11 +80,11 @@ FormatFacts factsOf(ExportFormat format) {
 // What an export of the playlist writes: every entry, then the last listed epilogue.
 uint64_t sampleBytes(const playback::Playlist &playlist) {
     uint64_t bytes = 0;
-    const auto add = [&](const ACMData *source) {
+    const auto add = [&](const SoundSource *source) {
         bytes += source->PCMTotal() * source->channels() * 2;
     };
     for (const auto &entry : playlist.entries()) add(entry.get());
-    if (const ACMData *final = playlist.lastListedEpilogue()) add(final);
+    if (const SoundSource *final = playlist.lastListedEpilogue()) add(final);
     return bytes;
 }
 
@@ -101,17 +98,16 @@ std::string gibibytes(uint64_t bytes) {
 
 namespace playback {
 
-// Where an export's blocks go: the sources read into room(), then write() takes them.
+// Where an export's blocks go: the sources read samples into room(), then write() takes them.
 class ExportSink {
 public:
     virtual ~ExportSink() = default;
-    virtual uint8_t *room() = 0;
-    virtual uint32_t roomSize() const = 0;
-    // The block of got bytes just read into room(); false once a write failed, with error().
-    virtual bool write(size_t got) = 0;
-    // After the last block: false when a write failed, with error().
-    virtual bool finish() { return true; }
-    virtual std::string error() const = 0;
+    virtual int16_t *room() = 0;
+    virtual size_t roomSamples() const = 0;
+    // The block of count samples just read into room(); after a write failed, why.
+    virtual base::Status write(size_t count) = 0;
+    // After the last block: why not, when a write failed.
+    virtual base::Status finish() { return {}; }
 };
 
 } // namespace playback
@@ -123,34 +119,33 @@ namespace {
 // of another channel count is carried to the front of the next block.
 class BlockWriter : public playback::ExportSink {
 public:
-    BlockWriter(SNDFILE *file, size_t bytesPerFrame, bool raw)
-        : _file(file), _bytesPerFrame(bytesPerFrame), _raw(raw), _carry(bytesPerFrame) {
+    BlockWriter(SNDFILE *file, size_t channels)
+        : _file(file), _channels(channels), _carry(channels) {
         for (Block &block : _blocks) _free.push_back(&block);
         _filling = _take();
         _thread = std::jthread([this] { _writeBlocks(); });
     }
-    ~BlockWriter() override { finish(); }
+    ~BlockWriter() override { static_cast<void>(finish()); }
 
-    uint8_t *room() override { return _filling->bytes() + _held; }
-    uint32_t roomSize() const override { return static_cast<uint32_t>(kTransferBytes - _held); }
+    int16_t *room() override { return _filling->samples.data() + _held; }
+    size_t roomSamples() const override { return kTransferSamples - _held; }
 
-    bool write(size_t got) override {
-        const size_t bytes = _held + got;
-        _filling->whole = bytes - bytes % _bytesPerFrame;
-        _held = bytes - _filling->whole;
-        std::memcpy(_carry.data(), _filling->bytes() + _filling->whole, _held);
+    base::Status write(size_t count) override {
+        const size_t samples = _held + count;
+        _filling->whole = samples - samples % _channels;
+        _held = samples - _filling->whole;
+        std::copy_n(_filling->samples.data() + _filling->whole, _held, _carry.data());
         {
             std::lock_guard lock(_mutex);
             _written.push_back(_filling);
         }
         _changed.notify_all();
         _filling = _take();
-        std::memcpy(_filling->bytes(), _carry.data(), _held);
-        std::lock_guard lock(_mutex);
-        return _error.empty();
+        std::copy_n(_carry.data(), _held, _filling->samples.data());
+        return _status();
     }
 
-    bool finish() override {
+    base::Status finish() override {
         if (_thread.joinable()) {
             {
                 std::lock_guard lock(_mutex);
@@ -159,21 +154,20 @@ public:
             _changed.notify_all();
             _thread.join();
         }
-        return _error.empty();
-    }
-
-    std::string error() const override {
-        std::lock_guard lock(_mutex);
-        return _error;
+        return _status();
     }
 
 private:
     struct Block {
-        // Samples, so libsndfile may read them as such; the sources fill it byte by byte.
-        std::vector<short> samples = std::vector<short>(kTransferBytes / sizeof(short));
-        size_t whole = 0; // bytes of whole frames to write
-        uint8_t *bytes() { return reinterpret_cast<uint8_t *>(samples.data()); }
+        std::vector<short> samples = std::vector<short>(kTransferSamples);
+        size_t whole = 0; // samples of whole frames to write
     };
+
+    base::Status _status() const {
+        std::lock_guard lock(_mutex);
+        if (_error.empty()) return {};
+        return base::Failure(_error);
+    }
 
     // The walk's thread: the next block to fill, once the writer has done with one.
     Block *_take() {
@@ -206,15 +200,9 @@ private:
 
     // Writes a block; why not, when it could not.
     std::string _put(Block &block) {
-        const size_t whole = block.whole;
-        const auto frames = static_cast<sf_count_t>(whole / _bytesPerFrame);
-        sf_count_t written = 0;
-        if (frames && _raw)
-            written = sf_write_raw(_file, block.samples.data(), static_cast<sf_count_t>(whole));
-        else if (frames)
-            written = sf_writef_short(_file, block.samples.data(), frames) *
-                      static_cast<sf_count_t>(_bytesPerFrame);
-        if (written == static_cast<sf_count_t>(whole)) return {};
+        const auto frames = static_cast<sf_count_t>(block.whole / _channels);
+        if (frames == 0 || sf_writef_short(_file, block.samples.data(), frames) == frames)
+            return {};
         const int status = sf_error(_file);
         base::log("AudioFileWritePackets: error '%.4s'", playback::statusText(status).data());
         return sf_strerror(_file);
@@ -224,12 +212,11 @@ private:
     static constexpr size_t kBlocks = 4;
 
     SNDFILE *_file;
-    size_t _bytesPerFrame;
-    bool _raw;
+    size_t _channels;
     Block _blocks[kBlocks];
     // The walk's: the block being filled, and the partial frame carried from the one before.
     Block *_filling = nullptr;
-    std::vector<uint8_t> _carry;
+    std::vector<int16_t> _carry;
     size_t _held = 0;
 
     mutable std::mutex _mutex;
@@ -241,21 +228,21 @@ private:
     std::jthread _thread;
 };
 
-// Gathers the samples (in the machine's byte order) for the encoder, which needs them all.
+// Gathers the samples for the encoder, which needs them all.
 class SampleCollector : public playback::ExportSink {
 public:
-    uint8_t *room() override { return reinterpret_cast<uint8_t *>(_block.data()); }
-    uint32_t roomSize() const override { return static_cast<uint32_t>(kTransferBytes); }
-    bool write(size_t got) override {
-        _samples.insert(_samples.end(), _block.begin(), _block.begin() + got / 2);
-        return true;
+    int16_t *room() override { return _block.data(); }
+    size_t roomSamples() const override { return _block.size(); }
+    base::Status write(size_t count) override {
+        _samples.insert(_samples.end(), _block.begin(),
+                        _block.begin() + static_cast<std::ptrdiff_t>(count));
+        return {};
     }
-    std::string error() const override { return {}; }
 
     std::vector<int16_t> &samples() { return _samples; }
 
 private:
-    std::vector<int16_t> _block = std::vector<int16_t>(kTransferBytes / 2);
+    std::vector<int16_t> _block = std::vector<int16_t>(kTransferSamples);
     std::vector<int16_t> _samples;
 };
 
@@ -266,51 +253,45 @@ namespace {
 
 // Every entry, then the epilogue at the last position of the epilogue list, from their starts
 // into sink; blockWritten after each block of an entry.
-base::Status exportWalk(const Playlist &playlist, ExportSink &sink, bool bigEndian,
-                        const std::string &path, const std::function<void()> &blockWritten) {
-    std::string error;
-    std::shared_ptr<const base::Failure> cause;
-    auto writeFailed = [&] {
-        error = "Can't write \"" + path + "\": " + sink.error();
-        return false;
+base::Status exportWalk(const Playlist &playlist, ExportSink &sink, const std::string &path,
+                        const std::function<void()> &blockWritten) {
+    auto writeFailed = [&](const base::Status &written) {
+        return base::Failure("Can't write \"" + path + "\": " + written.failure().reason);
     };
     // Reads a source from its start to its end into the sink.
-    auto writeSource = [&](ACMData *source, bool reportProgress) {
+    auto writeSource = [&](SoundSource *source, bool reportProgress) -> base::Status {
         source->PCMSeek(0);
-        if (source->PCMTotal() * source->channels() * 2 == 0) return true;
+        if (source->PCMTotal() * source->channels() * 2 == 0) return {};
+        const size_t channels = source->channels();
         for (;;) {
-            int64_t got = source->bufferSamples(sink.room(), sink.roomSize(), bigEndian);
-            if (got <= 0) break;
-            if (!sink.write(static_cast<size_t>(got))) return writeFailed();
+            const size_t got = source->readFrames(sink.room(), sink.roomSamples() / channels);
+            if (got == 0) break;
+            if (base::Status written = sink.write(got * channels); !written)
+                return writeFailed(written);
             if (reportProgress && blockWritten) blockWritten();
         }
         // Samples past a block that did not decode would be another sound than the file holds.
-        if (std::optional<base::Failure> failure = source->readFailure()) {
-            error = "A sound did not decode; \"" + path + "\" was not written";
-            cause = std::make_shared<const base::Failure>(std::move(*failure));
-            return false;
-        }
-        return true;
+        if (base::Status read = source->readFailure(); !read)
+            return base::Failure("A sound did not decode; \"" + path + "\" was not written", {},
+                                 std::make_shared<const base::Failure>(read.failure()));
+        return {};
     };
 
-    bool ok = true;
-    for (size_t i = 0; ok && i < playlist.entries().size(); ++i)
-        ok = writeSource(playlist.entries()[i].get(), true);
+    for (const auto &entry : playlist.entries())
+        if (base::Status written = writeSource(entry.get(), true); !written) return written;
     // The last epilogue listed ends the file, whether or not the list is as long as the playlist.
-    if (ACMData * final = playlist.lastListedEpilogue(); ok && final)
-        ok = writeSource(final, false);
-    if (ok && !sink.finish()) ok = writeFailed();
-    if (!ok) return base::Failure{error, {}, std::move(cause)};
+    if (SoundSource * final = playlist.lastListedEpilogue())
+        if (base::Status written = writeSource(final, false); !written) return written;
+    if (base::Status finished = sink.finish(); !finished) return writeFailed(finished);
     return {};
 }
 
 base::Status exportACM(const Playlist &playlist, const std::string &path,
                        const std::function<void()> &blockWritten) {
-    ACMData *first = playlist.entries().front().get();
+    SoundSource *first = playlist.entries().front().get();
     SampleCollector collector;
-    const base::Status walked = exportWalk(
-        playlist, collector, std::endian::native == std::endian::big, path, blockWritten);
-    if (!walked) return walked;
+    if (base::Status walked = exportWalk(playlist, collector, path, blockWritten); !walked)
+        return walked;
     // As in the other containers, a partial frame at the end (from a source of another channel
     // count) is left out.
     std::vector<int16_t> &samples = collector.samples();
@@ -341,18 +322,18 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
         return base::Failure(reason);
     }
     if (format == ExportFormat::ACM) return exportACM(playlist, path, blockWritten);
-    ACMData *first = playlist.entries().front().get();
+    SoundSource *first = playlist.entries().front().get();
     const double rate = first->rate();
-    const size_t bytesPerFrame = 2 * static_cast<size_t>(first->channels());
+    const size_t channels = first->channels();
     const Container container = containerFor(format);
     // libsndfile writes no FLAC stream when no frame comes: the file would open nowhere.
-    if (format == ExportFormat::FLAC && sampleBytes(playlist) < bytesPerFrame)
+    if (format == ExportFormat::FLAC && sampleBytes(playlist) < 2 * channels)
         return base::Failure("\"" + path + "\" would hold no samples, and a FLAC file of none " +
                              "cannot be written");
 
     SF_INFO info{};
     info.samplerate = static_cast<int>(first->rate());
-    info.channels = static_cast<int>(first->channels());
+    info.channels = static_cast<int>(channels);
     info.format = container.format;
 
     const base::Result<std::string> target = writeTarget(path);
@@ -383,29 +364,20 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
     if (double level = container.compression; level >= 0)
         sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
 
-    BlockWriter writer(file, bytesPerFrame, container.raw);
-    base::Status walked = exportWalk(playlist, writer, container.bigEndian, path, blockWritten);
-    bool ok = static_cast<bool>(walked);
-    std::string error;
+    BlockWriter writer(file, channels);
+    const base::Status walked = exportWalk(playlist, writer, path, blockWritten);
     // No write may follow the close (the walk finished the writer unless it failed).
-    writer.finish();
+    static_cast<void>(writer.finish());
 
     // The container's header is completed on close, before the file takes the target's place.
     const bool completed = sf_close(file) == 0;
     const bool closed = ::close(fd) == 0;
-    if (ok && !(completed && closed)) {
-        ok = false;
-        error = "Can't complete \"" + path + "\"";
-    }
-    if (ok && std::rename(tempPath.c_str(), target->c_str()) != 0) {
-        ok = false;
-        error = "Can't replace \"" + path + "\": " + std::strerror(errno);
-    }
-    if (!ok) {
-        std::remove(tempPath.c_str());
-        return walked ? base::Failure{error, {}} : walked;
-    }
-    return {};
+    base::Status result = walked;
+    if (result && !(completed && closed)) result = base::Failure("Can't complete \"" + path + "\"");
+    if (result && std::rename(tempPath.c_str(), target->c_str()) != 0)
+        result = base::Failure("Can't replace \"" + path + "\": " + std::strerror(errno));
+    if (!result) std::remove(tempPath.c_str());
+    return result;
 }
 
 } // namespace playback

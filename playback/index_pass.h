@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-class ACMData;
+class SoundSource;
 
 namespace playback {
 
@@ -31,8 +31,8 @@ public:
     // A pass over the ACM sources with a seek index and at least kShortValues values, in their
     // order; null when there is none (Vorbis sources need none: libvorbisfile seeks by bisection).
     // The sources must stay until the pass has ended.
-    static std::unique_ptr<IndexPass> start(const std::vector<std::unique_ptr<ACMData>> &sources,
-                                            Step step = {});
+    static std::unique_ptr<IndexPass>
+    start(const std::vector<std::unique_ptr<SoundSource>> &sources, Step step = {});
 
     // Stops the pass after the stretch it decodes (under a millisecond) and waits for that.
     ~IndexPass() = default;

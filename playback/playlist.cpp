@@ -2,7 +2,7 @@
 
 #include "base/files.h"
 #include "base/log.h"
-#include "sources/acm_data.h"
+#include "sources/open.h"
 
 namespace playback {
 
@@ -18,7 +18,7 @@ Playlist::fromFiles(const std::vector<std::string> &files,
     std::shared_ptr<const base::Failure> firstFailure;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string &path = files[i];
-        ACMData::Opened source = ACMData::initWithPath(path);
+        sources::Opened source = sources::open(path);
         if (!source) {
             base::log("WARNING: can't find acm file named %s", path.c_str());
             if (!firstFailure)
@@ -48,7 +48,7 @@ Playlist::fromFiles(const std::vector<std::string> &files,
             p->_epilogueNames.push_back(name);
             auto found = p->_epilogues.find(name);
             if (found != p->_epilogues.end() && found->second) continue;
-            ACMData::Opened source = ACMData::initWithPath(name);
+            sources::Opened source = sources::open(name);
             if (!source)
                 base::log("WARNING: can't find epilogue named %s; using NSNull", name.c_str());
             p->_epilogues[name] = source ? std::move(source).value() : nullptr;
@@ -63,13 +63,13 @@ Playlist::fromFiles(const std::vector<std::string> &files,
 }
 
 base::Result<std::unique_ptr<Playlist>> Playlist::fromData(base::Bytes bytes) {
-    ACMData::Opened opened = ACMData::initWithData(std::move(bytes));
+    sources::Opened opened = sources::open(std::move(bytes));
     if (!opened) {
         base::log("WARNING: can't load ACM data");
         return opened.failure();
     }
     std::unique_ptr<Playlist> p(new Playlist());
-    std::unique_ptr<ACMData> source = std::move(opened).value();
+    std::unique_ptr<SoundSource> source = std::move(opened).value();
     p->_totalPCM = source->PCMTotal();
     p->_totalSeconds = source->timeTotal();
     p->_channels = source->channels();
@@ -78,11 +78,11 @@ base::Result<std::unique_ptr<Playlist>> Playlist::fromData(base::Bytes bytes) {
     return p;
 }
 
-ACMData *Playlist::lastListedEpilogue() const {
+SoundSource *Playlist::lastListedEpilogue() const {
     return _epilogueNames.empty() ? nullptr : _epilogueAtIndex(_epilogueNames.size() - 1);
 }
 
-ACMData *Playlist::_epilogueAtIndex(uint64_t index) const {
+SoundSource *Playlist::_epilogueAtIndex(uint64_t index) const {
     return _hasEpilogueList && index < _epilogueSources.size() ? _epilogueSources[index] : nullptr;
 }
 
@@ -94,7 +94,7 @@ void Playlist::_setEpilogueState(int32_t state) {
         _totalEpiloguePCM.store(0, std::memory_order_relaxed);
         _totalEpiloguePCMPlayed.store(0, std::memory_order_relaxed);
     } else if (state == EpilogueAtEnd) {
-        ACMData *final = _epilogueAtIndex(_acms.size() - 1);
+        SoundSource *final = _epilogueAtIndex(_acms.size() - 1);
         _totalEpiloguePCM.store(final ? final->PCMTotal() : 0, std::memory_order_relaxed);
         _totalEpiloguePCMPlayed.store(0, std::memory_order_relaxed);
     } else if (state == EpilogueWillPlay &&
@@ -105,12 +105,12 @@ void Playlist::_setEpilogueState(int32_t state) {
         _epilogueChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
-ACMData *Playlist::_advACM() {
+SoundSource *Playlist::_advACM() {
     const uint64_t count = _acms.size();
     uint64_t current = _currentACM.load(std::memory_order_relaxed);
     switch (_epilogue.load(std::memory_order_relaxed)) {
     case EpilogueWillPlay:
-        if (ACMData *epilogue = _epilogueAtIndex(current)) {
+        if (SoundSource *epilogue = _epilogueAtIndex(current)) {
             _setEpilogueState(EpiloguePlaying);
             _totalEpiloguePCM.store(epilogue->PCMTotal(), std::memory_order_relaxed);
             _totalEpiloguePCMPlayed.store(0, std::memory_order_relaxed);
@@ -120,7 +120,7 @@ ACMData *Playlist::_advACM() {
         break;
     case EpilogueAtEnd:
         if (!_loops.load(std::memory_order_relaxed) && current == count - 1) {
-            if (ACMData *epilogue = _epilogueAtIndex(current)) {
+            if (SoundSource *epilogue = _epilogueAtIndex(current)) {
                 _setEpilogueState(EpiloguePlaying);
                 _totalEpiloguePCMPlayed.store(0, std::memory_order_relaxed);
                 epilogue->PCMSeek(0);
@@ -215,7 +215,7 @@ void Playlist::getEpilogueStartPct(double *start, double *end, double *delta) co
             a += _acms[i]->PCMTotal();
             b += _acms[i]->PCMTotal();
             if ((state == EpilogueAtEnd && i != last) || i < current) continue;
-            ACMData *epilogue = _epilogueAtIndex(i);
+            SoundSource *epilogue = _epilogueAtIndex(i);
             if (!epilogue) continue;
             b += epilogue->PCMTotal();
             whole += epilogue->PCMTotal();

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-class ACMData;
+class SoundSource;
 
 // Epilogue states; callers compare epilogueState() with these values.
 enum : int32_t {
@@ -81,28 +81,28 @@ public:
 
     // For the exporter: the entries in order, and the epilogue at the last position of the
     // epilogue list (null when there is none or it did not open).
-    const std::vector<std::unique_ptr<ACMData>> &entries() const { return _acms; }
-    ACMData *lastListedEpilogue() const;
+    const std::vector<std::unique_ptr<SoundSource>> &entries() const { return _acms; }
+    SoundSource *lastListedEpilogue() const;
 
 private:
     Playlist();
 
-    ACMData *_advACM();
-    ACMData *_epilogueAtIndex(uint64_t index) const;
+    SoundSource *_advACM();
+    SoundSource *_epilogueAtIndex(uint64_t index) const;
     void _setEpilogueState(int32_t state);
     void _gotoACMAtIndex(uint64_t index);
     double _pctForPCM(uint64_t frames) const;
     uint64_t _framesBefore(uint64_t index) const;
 
     double _totalSeconds = 0;
-    std::vector<std::unique_ptr<ACMData>> _acms;
+    std::vector<std::unique_ptr<SoundSource>> _acms;
     // Aligned with _acms; present only when a non-empty epilogue list was given.
     bool _hasEpilogueList = false;
     std::vector<std::string> _epilogueNames;
     // Each distinct path once; nullptr records a path that failed to open.
-    std::map<std::string, std::unique_ptr<ACMData>> _epilogues;
+    std::map<std::string, std::unique_ptr<SoundSource>> _epilogues;
     // Aligned with _epilogueNames: the source each name found in _epilogues, or nullptr.
-    std::vector<ACMData *> _epilogueSources;
+    std::vector<SoundSource *> _epilogueSources;
     uint32_t _channels = 0;
     uint32_t _rate = 0;
     uint64_t _totalPCM = 0;

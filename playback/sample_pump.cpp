@@ -2,17 +2,11 @@
 
 #include "playback/audio_log.h"
 #include "playback/playlist.h"
-#include "sources/acm_data.h"
-
-#include <bit>
+#include "sources/sound_source.h"
 
 namespace playback {
 
 size_t Playlist::read(int16_t *samples, size_t count) {
-    // The sources write bytes; asked in the machine's order, they are the samples themselves.
-    constexpr bool kNative = std::endian::native == std::endian::big;
-    auto *bytes = reinterpret_cast<uint8_t *>(samples);
-    const size_t want = count * 2;
     size_t filled = 0;
     if (_ended.load(std::memory_order_relaxed)) {
         _endsOfPlay.fetch_add(1, std::memory_order_relaxed);
@@ -23,10 +17,10 @@ size_t Playlist::read(int16_t *samples, size_t count) {
     size_t idleAdvances = 0;
     const size_t maxIdleAdvances = _acms.size() + 2;
 
-    while (filled < want) {
+    while (filled < count) {
         const uint64_t current = _currentACM.load(std::memory_order_relaxed);
         const bool inEpilogue = _epilogue.load(std::memory_order_relaxed) == EpiloguePlaying;
-        ACMData *source = nullptr;
+        SoundSource *source = nullptr;
         if (inEpilogue)
             source = current < _epilogueNames.size() ? _epilogueAtIndex(current) : nullptr;
         else
@@ -36,12 +30,15 @@ size_t Playlist::read(int16_t *samples, size_t count) {
                                static_cast<unsigned long>(_acms.size()));
 
         if (source && source->PCMTell() < source->PCMTotal()) {
+            // Whole frames of the source: less room than one leaves the rest of this pull silent.
+            const size_t channels = source->channels();
+            const size_t room = (count - filled) / channels;
+            if (room == 0) break;
             const uint64_t before = source->PCMTell();
-            const int64_t got = source->bufferSamples(
-                bytes + filled, static_cast<uint32_t>(want - filled), kNative);
+            const size_t got = source->readFrames(samples + filled, room);
             const uint64_t after = source->PCMTell();
             if (got > 0) {
-                filled += static_cast<size_t>(got);
+                filled += got * channels;
                 idleAdvances = 0;
                 const uint64_t frames = after > before ? after - before : 0;
                 const bool counted = _epilogue.load(std::memory_order_relaxed) == EpiloguePlaying;
@@ -49,10 +46,8 @@ size_t Playlist::read(int16_t *samples, size_t count) {
                     .fetch_add(frames, std::memory_order_relaxed);
                 continue;
             }
-            // Less room than one frame: the rest of this pull stays silent.
-            if (want - filled < static_cast<size_t>(source->channels()) * 2) break;
-            // Otherwise the source stops short of its length (truncated or corrupt): it has
-            // ended, and play moves on as from any source that reached its end.
+            // The source stops short of its length (truncated or corrupt): it has ended, and
+            // play moves on as from any source that reached its end.
         }
 
         if (++idleAdvances > maxIdleAdvances) break;
@@ -62,7 +57,7 @@ size_t Playlist::read(int16_t *samples, size_t count) {
             break;
         }
     }
-    return filled / 2;
+    return filled;
 }
 
 } // namespace playback

@@ -1,76 +1,30 @@
 #include "sources/acm_data.h"
 
 #include "acm/acm.h"
-#include "base/files.h"
-#include "base/log.h"
-#include "sources/memory_io.h"
-#include "sources/vorbis_data.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
-std::string decoderReason(int code) {
-    // Neither decoder took it: the ACM decoder's "Not an ACM file" would hide the Vorbis try.
-    if (code == ACM_ERR_NOT_ACM) return "not an ACM stream or an Ogg Vorbis file";
-    return acm_strerror(code);
-}
+// The decoder writes the byte order asked for: the machine's makes them the samples themselves.
+constexpr int kBigEndian = std::endian::native == std::endian::big;
 
 } // namespace
 
-std::unique_ptr<ACMData> ACMData::_open(base::Bytes bytes, int &acmError) {
-    {
-        // The source is the decoder's input handle, so it must exist before the open.
-        std::unique_ptr<ACMData> source(new ACMData);
-        source->_data = bytes;
-        acmError = acm_open_decoder(&source->_stream, source.get(), sources::memoryStreamIO(), 0);
-        if (acmError == ACM_OK) {
-            source->_coreInit();
-            return source;
-        }
-    }
-    return ACMVorbisData::initWithData(std::move(bytes));
-}
+ACMData::ACMData(base::Bytes bytes, std::string path)
+    : _data(std::move(bytes)), _path(std::move(path)) {}
 
-ACMData::Opened ACMData::initWithPath(const std::string &path) {
-    // A named pipe without a writer would hold the read for ever.
-    if (const base::Status regular = base::refuseNonRegularFile(path); !regular) {
-        base::log("WARNING: can't find acm file named %s; %s", path.c_str(),
-                  acm_strerror(ACM_ERR_OPEN));
-        return base::Failure(regular.failure().reason, path);
-    }
-    // Read whole as it opens: playing then decodes from memory and never waits for the disk.
-    base::Result<std::vector<uint8_t>> read = base::readFile(path);
-    int e = ACM_ERR_OPEN;
-    std::unique_ptr<ACMData> source;
-    const bool empty = read && read->empty();
-    if (read) {
-        source = _open(base::makeBytes(std::move(*read)), e);
-    } else {
-        // Unreadable: the ACM decoder cannot open it, and Vorbis gets no input to refuse.
-        ACMVorbisData::initWithData(base::makeBytes({}));
-    }
-    if (source) {
-        source->_path = path;
-        return source;
-    }
-    base::log("WARNING: can't find acm file named %s; %s", path.c_str(), acm_strerror(e));
-    if (!read) return base::Failure(read.failure().reason, path);
-    return base::Failure(empty ? "the file is empty" : decoderReason(e), path);
-}
-
-ACMData::Opened ACMData::initWithData(base::Bytes bytes) {
-    if (!bytes) bytes = base::makeBytes({});
-    const bool empty = bytes->empty();
-    int e = ACM_OK;
-    if (std::unique_ptr<ACMData> source = _open(std::move(bytes), e)) return source;
-    base::log("WARNING: can't open acm data; %s", acm_strerror(e));
-    // Bytes in memory are an archive's entry: either it holds nothing, or neither decoder takes it.
-    return base::Failure(empty ? "the entry is empty" : decoderReason(ACM_ERR_NOT_ACM));
+std::unique_ptr<ACMData> ACMData::initWithData(base::Bytes bytes, std::string path, int &refusal) {
+    std::unique_ptr<ACMData> source(new ACMData(std::move(bytes), std::move(path)));
+    refusal = acm_open_memory(&source->_stream, source->_data->data(), source->_data->size(), 0);
+    if (refusal != ACM_OK) return nullptr;
+    source->_coreInit();
+    return source;
 }
 
 ACMData::~ACMData() {
-    if (_stream) acm_close(_stream);
+    acm_close(_stream);
 }
 
 void ACMData::_coreInit() {
@@ -80,7 +34,7 @@ void ACMData::_coreInit() {
     _timeTotal = acm_time_total(_stream) / 1000.0;
 }
 
-uint64_t ACMData::PCMTell() {
+uint64_t ACMData::PCMTell() const {
     return acm_pcm_tell(_stream);
 }
 
@@ -89,27 +43,32 @@ void ACMData::PCMSeek(uint64_t frame) {
     acm_seek_pcm(_stream, static_cast<uint32_t>(std::min(frame, _pcmTotal)));
 }
 
-int64_t ACMData::bufferSamples(uint8_t *buffer, uint32_t count, bool bigEndian) {
-    // The decoder reports its byte counts as int.
-    constexpr uint32_t maxRequest = 1u << 30;
-    uint32_t total = 0;
-    while (total < count) {
-        const int r = acm_read_loop(_stream, buffer + total, std::min(count - total, maxRequest),
-                                    bigEndian, 2, 1);
+size_t ACMData::readFrames(int16_t *samples, size_t frames) {
+    // The decoder counts bytes in an int.
+    const size_t frameBytes = size_t{2} * _channels;
+    const size_t maxRequest = (size_t{1} << 30) / frameBytes * frameBytes;
+    auto *bytes = reinterpret_cast<uint8_t *>(samples);
+    const size_t want = frames * frameBytes;
+    size_t done = 0;
+    while (done < want) {
+        const int r = acm_read_loop(_stream, bytes + done,
+                                    static_cast<uint32_t>(std::min(want - done, maxRequest)),
+                                    kBigEndian, 2, 1);
         if (r <= 0) break;
-        total += static_cast<uint32_t>(r);
+        done += static_cast<size_t>(r);
     }
-    return total;
+    return done / frameBytes;
 }
 
-std::optional<base::Failure> ACMData::readFailure() {
+base::Status ACMData::readFailure() const {
     uint32_t frame = 0;
-    if (const int error = _stream ? acm_first_error(_stream, &frame) : ACM_OK)
+    if (const int error = acm_first_error(_stream, &frame))
         return base::Failure(std::string(acm_strerror(error)) + " at frame " +
                                  std::to_string(frame) + " of " + std::to_string(_pcmTotal),
                              _path);
-    if (PCMTell() >= _pcmTotal) return std::nullopt;
-    return base::Failure("the stream ends at frame " + std::to_string(PCMTell()) + " of " +
-                             std::to_string(_pcmTotal),
-                         _path);
+    if (const uint64_t at = PCMTell(); at < _pcmTotal)
+        return base::Failure("the stream ends at frame " + std::to_string(at) + " of " +
+                                 std::to_string(_pcmTotal),
+                             _path);
+    return {};
 }

@@ -1,66 +1,54 @@
 #pragma once
 
-// A sound source: one playable stream in a file or in memory, ACM first, Ogg Vorbis as fallback.
-// Samples are interleaved signed 16-bit; positions and lengths are in frames; sizes in bytes.
-// A file is read whole when its source is built, so reading samples never touches the disk.
+// The sound source over an ACM stream (plain or behind a WAVC header), decoded by acm/ from the
+// bytes it holds, which the decoder reads in place.
 
 #include "base/bytes.h"
-#include "base/result.h"
+#include "sources/sound_source.h"
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 struct ACMStream;
 
-class ACMData {
+class ACMData final : public SoundSource {
 public:
-    // ACM first, then Vorbis. When neither accepts the input the reason is logged, and handed
-    // back: the system's reason for a file that cannot be read, else the decoders'.
-    using Opened = base::Result<std::unique_ptr<ACMData>>;
-    static Opened initWithPath(const std::string &path);
-    static Opened initWithData(base::Bytes bytes);
+    // Over bytes the decoder accepts, named by the file they were read from (path, empty for
+    // bytes in memory); null, with the decoder's code in refusal, when it does not accept them.
+    // sources::open is the way in for everyone else.
+    static std::unique_ptr<ACMData> initWithData(base::Bytes bytes, std::string path, int &refusal);
 
-    virtual ~ACMData();
+    ~ACMData() override;
     ACMData(const ACMData &) = delete;
     ACMData &operator=(const ACMData &) = delete;
 
-    uint32_t rate() const { return _rate; }
-    uint32_t channels() const { return _channels; }
-    uint64_t PCMTotal() const { return _pcmTotal; }
-    double timeTotal() const { return _timeTotal; }
+    uint32_t rate() const override { return _rate; }
+    uint32_t channels() const override { return _channels; }
+    uint64_t PCMTotal() const override { return _pcmTotal; }
+    // In whole milliseconds, as the decoder counts the length.
+    double timeTotal() const override { return _timeTotal; }
 
-    virtual uint64_t PCMTell();
-    virtual void PCMSeek(uint64_t frame);
-    // Writes up to count bytes; returns the bytes written, 0 at the end of the source.
-    virtual int64_t bufferSamples(uint8_t *buffer, uint32_t count, bool bigEndian);
+    uint64_t PCMTell() const override;
+    // A frame past the end leaves the source at its end.
+    void PCMSeek(uint64_t frame) override;
+    // Decoding goes on past a block that does not decode, as the decoder does.
+    size_t readFrames(int16_t *samples, size_t frames) override;
+    // The decoder's first failure in this stream and the frame where it met it, else the frame
+    // where the stream ends before PCMTotal(); named by the file a source was read from.
+    base::Status readFailure() const override;
+    base::Bytes data() const override { return _data; }
 
-    // Why a read to the end fell short, if it did: the decoder's first failure in this stream and
-    // the frame where it met it (reads go on after it, so play goes on with what decodes), else
-    // the frame where the stream ends before PCMTotal(); none when nothing went wrong. Named by
-    // the file a source from a path was built from.
-    std::optional<base::Failure> readFailure();
-
-    // The bytes the source decodes: those it was built from, or the file's.
-    const base::Bytes &data() const { return _data; }
-    int64_t dataOffset() const { return _dataOffset; }
-    void setDataOffset(int64_t offset) { _dataOffset = offset; }
-
-    // The ACM stream of an ACM source (header facts for tools); null for Vorbis.
+    // The decoder's stream: its header facts, and its seek index for the index pass.
     ACMStream *acmStream() const { return _stream; }
 
-protected:
-    ACMData() = default;
-    virtual void _coreInit();
-    // ACM first, then Vorbis, over the bytes; empty (the Vorbis refusal logged, acmError set)
-    // when neither takes them.
-    static std::unique_ptr<ACMData> _open(base::Bytes bytes, int &acmError);
+private:
+    ACMData(base::Bytes bytes, std::string path);
+    void _coreInit();
 
     ACMStream *_stream = nullptr;
-    std::string _path; // empty for a source built from bytes
     base::Bytes _data;
-    int64_t _dataOffset = 0;
+    std::string _path;
     uint32_t _channels = 0;
     uint32_t _rate = 0;
     uint64_t _pcmTotal = 0;

@@ -1,11 +1,9 @@
 #include "sources/vorbis_data.h"
 
-#include "base/log.h"
-#include "sources/memory_io.h"
-
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 
 namespace {
@@ -13,26 +11,23 @@ namespace {
 const ov_callbacks memoryCallbacks = {sources::read_func, sources::seek_func, sources::close_func,
                                       sources::tell_func};
 
-// The source is the input handle. On failure libvorbisfile has already cleared the state.
-std::unique_ptr<OggVorbis_File> openVorbis(ACMData *source) {
-    auto vf = std::make_unique<OggVorbis_File>();
-    const int r = ov_open_callbacks(source, vf.get(), nullptr, 0, memoryCallbacks);
-    if (r < 0) {
-        base::log("Input does not appear to be an Ogg bitstream (err %d).", r);
-        return nullptr;
-    }
-    return vf;
-}
+// The library writes the byte order asked for: the machine's makes them the samples themselves.
+constexpr int kBigEndian = std::endian::native == std::endian::big;
 
 } // namespace
 
-ACMVorbisData::ACMVorbisData() = default;
+ACMVorbisData::ACMVorbisData(base::Bytes bytes, std::string path)
+    : _input{std::move(bytes)}, _path(std::move(path)) {}
 
-std::unique_ptr<ACMVorbisData> ACMVorbisData::initWithData(base::Bytes bytes) {
-    std::unique_ptr<ACMVorbisData> source(new ACMVorbisData);
-    source->_data = bytes ? std::move(bytes) : base::makeBytes({});
-    source->_vorbis = openVorbis(source.get());
-    if (!source->_vorbis) return nullptr;
+std::unique_ptr<ACMVorbisData> ACMVorbisData::initWithData(base::Bytes bytes, std::string path,
+                                                           int &refusal) {
+    // The input is the library's handle, so the source holds it before the open.
+    std::unique_ptr<ACMVorbisData> source(new ACMVorbisData(std::move(bytes), std::move(path)));
+    auto vf = std::make_unique<OggVorbis_File>();
+    // On failure libvorbisfile has already cleared the state.
+    refusal = ov_open_callbacks(&source->_input, vf.get(), nullptr, 0, memoryCallbacks);
+    if (refusal < 0) return nullptr;
+    source->_vorbis = std::move(vf);
     source->_coreInit();
     return source;
 }
@@ -53,11 +48,11 @@ void ACMVorbisData::_coreInit() {
     // audio thread allocates nothing. That read, and a short chained file the library opened at
     // its second link, are undone by going back to the first frame.
     char first[4096];
-    ov_read(vf, first, sizeof first, 0, 2, 1, nullptr);
+    ov_read(vf, first, sizeof first, kBigEndian, 2, 1, nullptr);
     ov_pcm_seek(vf, 0);
 }
 
-uint64_t ACMVorbisData::PCMTell() {
+uint64_t ACMVorbisData::PCMTell() const {
     // Damaged page positions may place the stream past the first link's length, where this
     // source ends.
     const ogg_int64_t at = std::max<ogg_int64_t>(ov_pcm_tell(_vorbis.get()), 0);
@@ -70,20 +65,26 @@ void ACMVorbisData::PCMSeek(uint64_t frame) {
     ov_pcm_seek(_vorbis.get(), static_cast<ogg_int64_t>(frame));
 }
 
-int64_t ACMVorbisData::bufferSamples(uint8_t *buffer, uint32_t count, bool bigEndian) {
+size_t ACMVorbisData::readFrames(int16_t *samples, size_t frames) {
     // Stop at the end of the first link: later links may differ in rate and channels, and the
     // length reported is the first link's.
     const uint64_t frameBytes = 2ull * _channels;
-    const uint64_t position = PCMTell();
-    const uint64_t want =
-        std::min<uint64_t>(count - count % frameBytes, (_pcmTotal - position) * frameBytes);
+    const uint64_t want = std::min<uint64_t>(frames, _pcmTotal - PCMTell()) * frameBytes;
+    auto *bytes = reinterpret_cast<char *>(samples);
     uint64_t total = 0;
     while (total < want) {
         const int ask = static_cast<int>(std::min<uint64_t>(want - total, INT_MAX));
-        const long r = ov_read(_vorbis.get(), reinterpret_cast<char *>(buffer + total), ask,
-                               bigEndian ? 1 : 0, 2, 1, nullptr);
+        const long r = ov_read(_vorbis.get(), bytes + total, ask, kBigEndian, 2, 1, nullptr);
         if (r <= 0) break;
         total += static_cast<uint64_t>(r);
     }
-    return static_cast<int64_t>(total);
+    return static_cast<size_t>(total / frameBytes);
+}
+
+base::Status ACMVorbisData::readFailure() const {
+    if (const uint64_t at = PCMTell(); at < _pcmTotal)
+        return base::Failure("the stream ends at frame " + std::to_string(at) + " of " +
+                                 std::to_string(_pcmTotal),
+                             _path);
+    return {};
 }

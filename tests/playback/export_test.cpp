@@ -1,7 +1,7 @@
 // The export in every container, read back with libsndfile.
 
 #include "acm/acm.h"
-#include "sources/acm_data.h"
+#include "sources/open.h"
 #include "tests/playback/playback_fixture.h"
 #include "tests/support/vorbis_writer.h"
 
@@ -197,7 +197,6 @@ TEST_P(Export, AnInMemorySound) {
     EXPECT_TRUE(w->samples == clip.samples);
 }
 
-// Vorbis sources deliver each byte order themselves.
 TEST_P(Export, AVorbisEntryAsItsSourceDecodesIt) {
     const support::Pcm pcm = support::makeSignal(support::Signal::ToneAndNoise, 22050, 2, 30000);
     const std::string ogg = support::writeVorbisFile(f.dir, "v.ogg", pcm);
@@ -206,14 +205,11 @@ TEST_P(Export, AVorbisEntryAsItsSourceDecodesIt) {
     ASSERT_TRUE(r);
     ASSERT_TRUE(run(*r, out()));
 
-    auto source = ACMData::initWithPath(ogg);
+    auto source = sources::open(ogg);
     ASSERT_TRUE(source);
     std::vector<int16_t> expected = f.clip(a).samples;
     std::vector<int16_t> decoded(source->PCMTotal() * 2);
-    const auto bytes = static_cast<uint32_t>(decoded.size() * 2);
-    ASSERT_EQ(source->bufferSamples(reinterpret_cast<uint8_t *>(decoded.data()), bytes,
-                                    std::endian::native == std::endian::big),
-              bytes);
+    ASSERT_EQ(source->readFrames(decoded.data(), source->PCMTotal()), source->PCMTotal());
     expected.insert(expected.end(), decoded.begin(), decoded.end());
     auto w = written();
     ASSERT_TRUE(w);

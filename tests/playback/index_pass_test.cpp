@@ -5,6 +5,7 @@
 #include "playback/index_pass.h"
 #include "playback/playlist.h"
 #include "sources/acm_data.h"
+#include "sources/open.h"
 #include "tests/playback/playback_fixture.h"
 #include "tests/support/signals.h"
 #include "tests/support/vorbis_writer.h"
@@ -32,12 +33,18 @@ std::unique_ptr<playback::Playlist> playlistOf(const std::vector<std::string> &f
     return made ? std::move(made).value() : nullptr;
 }
 
+// The decoder's stream of an ACM source, else null.
+ACMStream *streamOf(const std::unique_ptr<SoundSource> &source) {
+    const auto *acm = dynamic_cast<const ACMData *>(source.get());
+    return acm ? acm->acmStream() : nullptr;
+}
+
 // The checkpoints a stream over the same bytes records when it decodes to its end on its own.
-uint32_t checkpointsOfAFullDecode(const ACMData &source) {
-    ACMData::Opened alone = ACMData::initWithData(source.data());
+uint32_t checkpointsOfAFullDecode(const std::unique_ptr<SoundSource> &source) {
+    sources::Opened alone = sources::open(source->data());
     EXPECT_TRUE(alone);
     if (!alone) return 0;
-    ACMStream *stream = alone->acmStream();
+    ACMStream *stream = streamOf(alone.value());
     while (acm_read_loop(stream, nullptr, 1 << 20, 0, 2, 1) > 0) {}
     return acm_index_checkpoints(stream);
 }
@@ -55,21 +62,21 @@ TEST(IndexPass, FillsTheIndexOfEveryLongACMSource) {
     ASSERT_TRUE(playlist);
     const auto &entries = playlist->entries();
     ASSERT_EQ(entries.size(), 4u);
-    ASSERT_GT(acm_index_size(entries[1]->acmStream()), 0u);
+    ASSERT_GT(acm_index_size(streamOf(entries[1])), 0u);
     ASSERT_LT(entries[1]->PCMTotal() * 2, playback::IndexPass::kShortValues);
 
     auto pass = playback::IndexPass::start(entries);
     ASSERT_TRUE(pass);
     pass->wait();
     for (size_t i : {0u, 3u}) {
-        const uint32_t recorded = acm_index_checkpoints(entries[i]->acmStream());
+        const uint32_t recorded = acm_index_checkpoints(streamOf(entries[i]));
         EXPECT_GT(recorded, 0u) << i;
-        EXPECT_EQ(recorded, checkpointsOfAFullDecode(*entries[i])) << i;
+        EXPECT_EQ(recorded, checkpointsOfAFullDecode(entries[i])) << i;
         // Nothing moved the source itself.
         EXPECT_EQ(entries[i]->PCMTell(), 0u) << i;
     }
-    EXPECT_EQ(acm_index_checkpoints(entries[1]->acmStream()), 0u);
-    EXPECT_EQ(entries[2]->acmStream(), nullptr);
+    EXPECT_EQ(acm_index_checkpoints(streamOf(entries[1])), 0u);
+    EXPECT_EQ(streamOf(entries[2]), nullptr);
 }
 
 TEST(IndexPass, NoneWhereNoSourceNeedsOne) {
@@ -101,7 +108,7 @@ TEST(IndexPass, EndsWhenItGoes) {
     reached.get_future().wait();
     pass.reset();
     EXPECT_EQ(steps, 1);
-    EXPECT_EQ(acm_index_checkpoints(playlist->entries()[0]->acmStream()), 0u);
+    EXPECT_EQ(acm_index_checkpoints(streamOf(playlist->entries()[0])), 0u);
 }
 
 // Seeks and reads of the playlist while the pass runs and after it ends give the samples of a

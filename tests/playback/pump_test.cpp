@@ -2,7 +2,7 @@
 
 #include "base/files.h"
 #include "playback/status_text.h"
-#include "sources/acm_data.h"
+#include "sources/open.h"
 #include "tests/playback/playback_fixture.h"
 
 #include <gtest/gtest.h>
@@ -326,12 +326,11 @@ TEST(SamplePump, ASourceThatStopsShortEndsAndPlayMovesOn) {
 
     uint64_t decodable = 0; // what the cut file yields on its own
     {
-        auto source = ACMData::initWithPath(cut);
+        auto source = sources::open(cut);
         ASSERT_TRUE(source);
-        std::vector<uint8_t> buffer(4096);
-        int64_t got;
-        while ((got = source->bufferSamples(buffer.data(), 4096, false)) > 0) decodable += got;
-        decodable /= 4;
+        std::vector<int16_t> buffer(2048);
+        size_t got;
+        while ((got = source->readFrames(buffer.data(), 1024)) > 0) decodable += got;
         ASSERT_LT(source->PCMTell(), source->PCMTotal());
     }
     ASSERT_GT(decodable, 0u);

@@ -1,6 +1,6 @@
 // The playlist renderer: construction, epilogue states, positions, copying and notifications.
 
-#include "sources/acm_data.h"
+#include "sources/open.h"
 #include "tests/playback/playback_fixture.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,7 @@ TEST(Renderer, AMissingFileIsLeftOutAndTheOthersKeepTheirEpilogues) {
     r->start();
     EXPECT_EQ(logs.exact("WARNING: can't find acm file named " + b), 1u);
     EXPECT_EQ(r->totalPCM(), 400u);
-    EXPECT_DOUBLE_EQ(r->seconds(),
-                     ACMData::initWithPath(a)->timeTotal() + ACMData::initWithPath(c)->timeTotal());
+    EXPECT_DOUBLE_EQ(r->seconds(), sources::open(a)->timeTotal() + sources::open(c)->timeTotal());
 
     r->setDoesLoop(true);
     h.output().pull(150);

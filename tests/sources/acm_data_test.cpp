@@ -1,7 +1,10 @@
-// Building sources: ACM first, Vorbis as the fallback, and what is logged when both refuse.
+// Building sources: the input's kind decides which decoder is asked, and what is logged when none
+// takes it.
 
 #include "acm/acm.h"
 #include "sources/acm_data.h"
+#include "sources/kind.h"
+#include "sources/open.h"
 #include "sources/vorbis_data.h"
 #include "tests/sources/source_fixtures.h"
 #include "tests/support/acm_writer.h"
@@ -26,10 +29,9 @@ TEST(ACMDataBuild, OggPathBecomesVorbisWithoutAnACMMessage) {
     const auto pcm = support::makeSignal(support::Signal::Tone, 44100, 1, 5000);
     const std::string path = support::writeVorbisFile(dir, "music.ogg", pcm);
     fixtures::LogCapture log;
-    auto source = ACMData::initWithPath(path);
+    auto source = sources::open(path);
     ASSERT_TRUE(source);
     EXPECT_NE(dynamic_cast<ACMVorbisData *>(&*source), nullptr);
-    EXPECT_EQ(source->acmStream(), nullptr);
     EXPECT_EQ(source->rate(), 44100u);
     EXPECT_EQ(source->channels(), 1u);
     EXPECT_THAT(log.lines(), ElementsAre());
@@ -39,13 +41,12 @@ TEST(ACMDataBuild, AcmInputBuildsAnACMSource) {
     support::TempDir dir;
     const auto &input = fixtures::inputs().front();
     fixtures::LogCapture log;
-    std::vector<std::unique_ptr<ACMData>> sources;
-    sources.push_back(ACMData::initWithPath(dir.write("a.acm", input.bytes)).value());
-    sources.push_back(ACMData::initWithData(base::makeBytes(input.bytes)).value());
-    for (const auto &source : sources) {
+    std::vector<std::unique_ptr<SoundSource>> built;
+    built.push_back(sources::open(dir.write("a.acm", input.bytes)).value());
+    built.push_back(sources::open(base::makeBytes(input.bytes)).value());
+    for (const auto &source : built) {
         ASSERT_TRUE(source);
-        EXPECT_EQ(dynamic_cast<ACMVorbisData *>(source.get()), nullptr);
-        EXPECT_NE(source->acmStream(), nullptr);
+        EXPECT_NE(dynamic_cast<ACMData *>(source.get()), nullptr);
     }
     EXPECT_THAT(log.lines(), ElementsAre());
 }
@@ -54,7 +55,7 @@ TEST(ACMDataBuild, MissingPathLogsVorbisThenACM) {
     support::TempDir dir;
     const std::string path = (dir.path() / "missing.acm").string();
     fixtures::LogCapture log;
-    const ACMData::Opened source = ACMData::initWithPath(path);
+    const sources::Opened source = sources::open(path);
     ASSERT_FALSE(source);
     EXPECT_THAT(log.lines(),
                 ElementsAre(MatchesRegex(kVorbisRefusal),
@@ -74,7 +75,7 @@ TEST(ACMDataBuild, WhatIsNotARegularFileIsRefusedAsWhatItIs) {
     };
     for (const auto &[path, reason] : cases) {
         fixtures::LogCapture log;
-        const ACMData::Opened source = ACMData::initWithPath(path);
+        const sources::Opened source = sources::open(path);
         ASSERT_FALSE(source) << path;
         EXPECT_EQ(source.failure().reason, reason);
         EXPECT_EQ(source.failure().file, path);
@@ -95,7 +96,7 @@ TEST(ACMDataBuild, InputThatIsNeitherLogsVorbisThenNotAnACMFile) {
         SCOPED_TRACE(i);
         {
             fixtures::LogCapture log;
-            const ACMData::Opened source = ACMData::initWithData(base::makeBytes(cases[i]));
+            const sources::Opened source = sources::open(base::makeBytes(cases[i]));
             ASSERT_FALSE(source);
             EXPECT_THAT(log.lines(), ElementsAre(MatchesRegex(kVorbisRefusal),
                                                  "WARNING: can't open acm data; Not an ACM file"));
@@ -106,7 +107,7 @@ TEST(ACMDataBuild, InputThatIsNeitherLogsVorbisThenNotAnACMFile) {
         }
         const std::string path = dir.write("case" + std::to_string(i), cases[i]);
         fixtures::LogCapture log;
-        const ACMData::Opened source = ACMData::initWithPath(path);
+        const sources::Opened source = sources::open(path);
         ASSERT_FALSE(source);
         EXPECT_THAT(log.lines(), ElementsAre(MatchesRegex(kVorbisRefusal),
                                              "WARNING: can't find acm file named " + path +
@@ -116,11 +117,39 @@ TEST(ACMDataBuild, InputThatIsNeitherLogsVorbisThenNotAnACMFile) {
                                                : "not an ACM stream or an Ogg Vorbis file");
     }
     fixtures::LogCapture log;
-    const ACMData::Opened none = ACMData::initWithData(nullptr);
+    const sources::Opened none = sources::open(base::Bytes());
     ASSERT_FALSE(none);
     EXPECT_THAT(log.lines(), ElementsAre(MatchesRegex(kVorbisRefusal),
                                          "WARNING: can't open acm data; Not an ACM file"));
     EXPECT_EQ(none.failure().reason, "the entry is empty");
+}
+
+// The first bytes alone say which decoder is asked.
+TEST(SourceKind, FromTheFirstBytes) {
+    const std::pair<std::vector<uint8_t>, sources::Kind> cases[] = {
+        {{0x97, 0x28, 0x03}, sources::Kind::ACM},
+        {{0x97, 0x28, 0x03, 0x02, 0xff}, sources::Kind::ACM}, // the decoder judges the rest
+        {{'W', 'A', 'V', 'C', 'V', '1', '.', '0'}, sources::Kind::WAVC},
+        {{'O', 'g', 'g', 'S', 0}, sources::Kind::Vorbis},
+        {{}, sources::Kind::Unknown},
+        {{0x97, 0x28}, sources::Kind::Unknown},
+        {{'W', 'A', 'V'}, sources::Kind::Unknown},
+        {{'W', 'A', 'V', 'E'}, sources::Kind::Unknown},
+        {{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, sources::Kind::Unknown},
+        {{'O', 'g', 'g', 's'}, sources::Kind::Unknown},
+        {{0, 0x97, 0x28, 0x03}, sources::Kind::Unknown},
+    };
+    for (const auto &[bytes, kind] : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        EXPECT_EQ(sources::kindOf(bytes), kind);
+    }
+    for (const auto &input : fixtures::inputs()) {
+        SCOPED_TRACE(input.name);
+        const sources::Kind expected = input.kind == fixtures::Kind::Vorbis ? sources::Kind::Vorbis
+                                       : input.channels == 1                ? sources::Kind::WAVC
+                                                                            : sources::Kind::ACM;
+        EXPECT_EQ(sources::kindOf(input.bytes), expected);
+    }
 }
 
 // Every file that a build opens is closed again: on failure at once, otherwise with the source.
@@ -137,8 +166,8 @@ TEST(ACMDataBuild, PathSourcesLeaveNoFileOpen) {
     fixtures::LogCapture log;
     const auto before = openFiles();
     for (int i = 0; i < 3; ++i) {
-        EXPECT_FALSE(ACMData::initWithPath(neither));
-        for (const std::string &path : playable) EXPECT_TRUE(ACMData::initWithPath(path));
+        EXPECT_FALSE(sources::open(neither));
+        for (const std::string &path : playable) EXPECT_TRUE(sources::open(path));
     }
     EXPECT_EQ(openFiles(), before);
 }
@@ -147,7 +176,7 @@ TEST(ACMDataBuild, MemorySourceSharesTheCallersBuffer) {
     for (const auto &input : fixtures::inputs()) {
         SCOPED_TRACE(input.name);
         const base::Bytes bytes = base::makeBytes(input.bytes);
-        auto source = ACMData::initWithData(bytes);
+        auto source = sources::open(bytes);
         ASSERT_TRUE(source);
         EXPECT_EQ(source->data().get(), bytes.get());
     }
@@ -155,35 +184,35 @@ TEST(ACMDataBuild, MemorySourceSharesTheCallersBuffer) {
 
 TEST(ACMDataPlainMono, DecodesAsTwoChannelsOfHalfTheFrames) {
     const auto pcm = support::makeSignal(support::Signal::Noise, 22050, 1, 44100);
-    auto source =
-        ACMData::initWithData(base::makeBytes(support::encodeLosslessACM(pcm.samples, 1, 22050)));
+    auto source = sources::open(base::makeBytes(support::encodeLosslessACM(pcm.samples, 1, 22050)));
     ASSERT_TRUE(source);
-    EXPECT_EQ(acm_value_total(source->acmStream()), 44100u);
+    EXPECT_EQ(acm_value_total(dynamic_cast<ACMData &>(*source).acmStream()), 44100u);
     EXPECT_EQ(source->channels(), 2u);
     EXPECT_EQ(source->PCMTotal(), 22050u);
     EXPECT_DOUBLE_EQ(source->timeTotal(), 1.0);
-    EXPECT_EQ(fixtures::readAll(*source).size(), 44100u * 2);
+    EXPECT_EQ(fixtures::readAll(*source).size(), 44100u);
     EXPECT_EQ(source->PCMTell(), 22050u);
 }
 
 TEST(ACMDataTruncated, ReadsShortThenStopsBelowPCMTotal) {
     const auto &input = fixtures::inputs().front();
     std::vector<uint8_t> half(input.bytes.begin(), input.bytes.begin() + input.bytes.size() / 2);
-    auto source = ACMData::initWithData(base::makeBytes(half));
+    auto source = sources::open(base::makeBytes(half));
     ASSERT_TRUE(source);
     EXPECT_EQ(source->PCMTotal(), input.pcm.size() / 2);
     const auto got = fixtures::readAll(*source);
     EXPECT_GT(got.size(), 0u);
-    EXPECT_LT(got.size(), input.pcm.size() * 2);
+    EXPECT_LT(got.size(), input.pcm.size());
     EXPECT_LT(source->PCMTell(), source->PCMTotal());
-    uint8_t buffer[64];
-    EXPECT_EQ(source->bufferSamples(buffer, sizeof buffer, false), 0);
+    int16_t buffer[64];
+    EXPECT_EQ(source->readFrames(buffer, 32), 0u);
     // Why it stopped, in the decoder's words, where: named by no file, being in memory.
-    const std::optional<base::Failure> why = source->readFailure();
-    ASSERT_TRUE(why);
-    EXPECT_EQ(why->reason, "Unexpected end of file at frame " + std::to_string(source->PCMTell()) +
-                               " of " + std::to_string(source->PCMTotal()));
-    EXPECT_EQ(why->file, "");
+    const base::Status why = source->readFailure();
+    ASSERT_FALSE(why);
+    EXPECT_EQ(why.failure().reason, "Unexpected end of file at frame " +
+                                        std::to_string(source->PCMTell()) + " of " +
+                                        std::to_string(source->PCMTotal()));
+    EXPECT_EQ(why.failure().file, "");
 }
 
 // A block that does not decode between two that do: reads give what the decoder gives (the two
@@ -191,14 +220,14 @@ TEST(ACMDataTruncated, ReadsShortThenStopsBelowPCMTotal) {
 TEST(ACMDataCorrupt, ReadsOnPastABadBlockAndSaysWhereItWas) {
     support::TempDir dir;
     const std::string path = dir.write("bad.acm", support::corruptBlockBetweenTwoGoodOnes());
-    ACMData::Opened source = ACMData::initWithPath(path);
+    sources::Opened source = sources::open(path);
     ASSERT_TRUE(source);
-    EXPECT_EQ(fixtures::readAll(*source).size(), 128u);
+    EXPECT_EQ(fixtures::readAll(*source).size(), 64u);
     EXPECT_EQ(source->PCMTell(), source->PCMTotal());
-    const std::optional<base::Failure> why = source->readFailure();
-    ASSERT_TRUE(why);
-    EXPECT_EQ(why->reason, "Corrupt file at frame 16 of 32");
-    EXPECT_EQ(why->file, path);
+    const base::Status why = source->readFailure();
+    ASSERT_FALSE(why);
+    EXPECT_EQ(why.failure().reason, "Corrupt file at frame 16 of 32");
+    EXPECT_EQ(why.failure().file, path);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // in our code nor in the decoders below it. Counts every malloc, calloc and realloc of the
 // process while a test reads.
 
-#include "sources/acm_data.h"
+#include "sources/open.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/vorbis_writer.h"
 
@@ -42,21 +42,20 @@ namespace {
 
 // Allocations made by reads of the whole source, three times over, after its first buffer.
 long allocationsWhileReading(const std::vector<uint8_t> &bytes) {
-    auto source = ACMData::initWithData(base::makeBytes(bytes));
+    sources::Opened source = sources::open(base::makeBytes(bytes));
     EXPECT_TRUE(source);
     if (!source) return -1;
-    std::vector<uint8_t> buffer(4096);
-    EXPECT_GT(source->bufferSamples(buffer.data(), 4096, false), 0);
+    std::vector<int16_t> buffer(1024 * source->channels());
+    EXPECT_GT(source->readFrames(buffer.data(), 1024), 0u);
     allocations = 0;
-    int64_t bytesRead = 0;
+    uint64_t framesRead = 0;
     for (int pass = 0; pass < 3; ++pass) {
         counting = true;
-        for (int64_t n; (n = source->bufferSamples(buffer.data(), 4096, pass == 1)) > 0;)
-            bytesRead += n;
+        for (size_t n; (n = source->readFrames(buffer.data(), 1024)) > 0;) framesRead += n;
         counting = false;
         source->PCMSeek(0);
     }
-    EXPECT_GT(bytesRead, int64_t{3} * 22050 * 4 * 4);
+    EXPECT_GT(framesRead, uint64_t{3} * 22050 * 4);
     return allocations;
 }
 

@@ -24,29 +24,28 @@ const std::vector<Input> &inputs() {
     return all;
 }
 
-std::vector<uint8_t> readAll(ACMData &source, uint32_t chunkBytes, bool bigEndian) {
-    const uint32_t frameBytes = 2 * source.channels();
-    std::vector<uint8_t> out;
-    std::vector<uint8_t> chunk(chunkBytes);
+std::vector<int16_t> readAll(SoundSource &source, size_t chunkFrames) {
+    const size_t channels = source.channels();
+    std::vector<int16_t> out;
+    std::vector<int16_t> chunk(chunkFrames * channels);
     for (;;) {
-        const int64_t n = source.bufferSamples(chunk.data(), chunkBytes, bigEndian);
-        if (n <= 0) break;
-        EXPECT_EQ(n % frameBytes, 0) << "partial frame";
-        out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+        const size_t n = source.readFrames(chunk.data(), chunkFrames);
+        if (n == 0) break;
+        EXPECT_LE(n, chunkFrames) << "more frames than asked for";
+        out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(n * channels));
     }
     return out;
 }
 
-std::vector<uint8_t> readFrames(ACMData &source, uint64_t frames, bool bigEndian) {
-    std::vector<uint8_t> out(frames * 2 * source.channels());
+std::vector<int16_t> readFrames(SoundSource &source, uint64_t frames) {
+    std::vector<int16_t> out(frames * source.channels());
     uint64_t done = 0;
-    while (done < out.size()) {
-        const int64_t n = source.bufferSamples(out.data() + done,
-                                               static_cast<uint32_t>(out.size() - done), bigEndian);
-        if (n <= 0) break;
-        done += static_cast<uint64_t>(n);
+    while (done < frames) {
+        const size_t n = source.readFrames(out.data() + done * source.channels(), frames - done);
+        if (n == 0) break;
+        done += n;
     }
-    out.resize(done);
+    out.resize(done * source.channels());
     return out;
 }
 

@@ -3,7 +3,7 @@
 // Shared fixtures of the source tests: generated inputs of both kinds, whole reads.
 
 #include "base/bytes.h"
-#include "sources/acm_data.h"
+#include "sources/sound_source.h"
 #include "tests/support/log_capture.h"
 
 #include <cstdint>
@@ -28,9 +28,10 @@ struct Input {
 const std::vector<Input> &inputs();
 constexpr size_t kInputCount = 4;
 
-// Reads the source to its end in chunks of chunkBytes; every fill is checked to be whole frames.
-std::vector<uint8_t> readAll(ACMData &source, uint32_t chunkBytes = 4099, bool bigEndian = false);
-std::vector<uint8_t> readFrames(ACMData &source, uint64_t frames, bool bigEndian = false);
+// Reads the source to its end in chunks of chunkFrames frames; every fill is checked to stay
+// within what was asked.
+std::vector<int16_t> readAll(SoundSource &source, size_t chunkFrames = 1027);
+std::vector<int16_t> readFrames(SoundSource &source, uint64_t frames);
 
 using support::LogCapture;
 

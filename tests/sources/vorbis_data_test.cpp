@@ -1,7 +1,7 @@
 // Chained Ogg files: a source plays and reports its first logical stream only. Damaged page
 // positions: the position stays within the length.
 
-#include "sources/vorbis_data.h"
+#include "sources/open.h"
 #include "tests/sources/source_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vorbis_writer.h"
@@ -28,14 +28,14 @@ TEST_P(ChainedVorbisTest, PlaysAndReportsTheFirstLinkOnly) {
     const auto first = support::makeSignal(Signal::ToneAndNoise, 22050, 2, chain.firstFrames);
     // A second link in another format: reading into it would garble the output.
     const auto second = support::makeSignal(Signal::Noise, 44100, 1, 30000, 9);
-    const auto alone = ACMData::initWithData(base::makeBytes(support::writeVorbis(first)));
+    const auto alone = sources::open(base::makeBytes(support::writeVorbis(first)));
     ASSERT_TRUE(alone);
     const auto expected = fixtures::readAll(*alone);
 
     support::TempDir dir;
     const auto bytes = support::writeChainedVorbis(first, second);
-    auto source = fromPath ? ACMData::initWithPath(dir.write("chain.ogg", bytes))
-                           : ACMData::initWithData(base::makeBytes(bytes));
+    auto source = fromPath ? sources::open(dir.write("chain.ogg", bytes))
+                           : sources::open(base::makeBytes(bytes));
     ASSERT_TRUE(source);
     EXPECT_EQ(source->PCMTell(), 0u);
     EXPECT_EQ(source->rate(), 22050u);
@@ -45,8 +45,8 @@ TEST_P(ChainedVorbisTest, PlaysAndReportsTheFirstLinkOnly) {
 
     EXPECT_EQ(fixtures::readAll(*source), expected);
     EXPECT_EQ(source->PCMTell(), source->PCMTotal());
-    uint8_t buffer[64];
-    EXPECT_EQ(source->bufferSamples(buffer, sizeof buffer, false), 0);
+    int16_t buffer[64];
+    EXPECT_EQ(source->readFrames(buffer, 32), 0u);
 
     // Frames of the second link are past this source's end.
     source->PCMSeek(10);
@@ -73,7 +73,7 @@ TEST(DamagedVorbisPositions, StayWithinTheLength) {
     packets.resize(3);
     packets.push_back({{}, 5, false});
     packets.push_back({{0}, 25237, false});
-    auto source = ACMData::initWithData(base::makeBytes(support::writeOgg(packets, 1, true)));
+    auto source = sources::open(base::makeBytes(support::writeOgg(packets, 1, true)));
     ASSERT_TRUE(source);
     const uint64_t total = source->PCMTotal();
     ASSERT_GT(total, 0u);
