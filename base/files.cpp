@@ -2,6 +2,7 @@
 
 #include "base/reasons.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -79,23 +80,18 @@ Status refuseNonRegularFile(const std::string &path) {
 Result<std::vector<uint8_t>> readFile(const std::string &path, size_t limit) {
     const ReadableFile file(path);
     if (!file.status()) return file.status().failure();
-    std::vector<uint8_t> bytes;
-    // The size is a hint: the file may grow or shrink while it is read.
-    bytes.reserve(static_cast<size_t>(std::min<uint64_t>(file.size(), limit)));
-    constexpr size_t kChunk = 1 << 16;
-    while (bytes.size() < limit) {
-        const size_t at = bytes.size();
-        const size_t want = std::min(kChunk, limit - at);
-        bytes.resize(at + want);
-        const ssize_t got = ::read(file.fd(), bytes.data() + at, want);
-        if (got < 0 && errno == EINTR) {
-            bytes.resize(at);
-            continue;
-        }
+    // One read of the size the file has as it opens, so that nothing beyond the file is held: a
+    // file that grows meanwhile is read as it was, one that shrinks as far as it goes.
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(file.size(), limit)));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(file.fd(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) return systemFailure(errno);
-        bytes.resize(at + static_cast<size_t>(got));
         if (got == 0) break;
+        done += static_cast<size_t>(got);
     }
+    bytes.resize(done);
     return bytes;
 }
 

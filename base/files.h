@@ -26,7 +26,8 @@ Status refuseNonRegularFile(const std::string &path);
 // A leading "~" (alone or before a "/") stands for the user's home folder, as in a shell.
 std::string expandTilde(const std::string &path);
 
-// The file's first limit bytes (all of it by default), or why it cannot be read.
+// The file's first limit bytes (all of it by default), or why it cannot be read. The file is read
+// at the size it has when it opens, in one buffer of that size.
 Result<std::vector<uint8_t>> readFile(const std::string &path,
                                       size_t limit = std::numeric_limits<size_t>::max());
 
