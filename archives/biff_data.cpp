@@ -3,17 +3,23 @@
 #include "base/log.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <zlib.h>
 
 namespace {
 
 // Deflate codes at best one 258-byte match in two bits, so no zlib stream inflates to more than
-// 1032 times its size. A declared size beyond that is damage; refusing it keeps a hostile header
-// from making us allocate gigabytes for a few bytes of input.
+// 1032 times its size. A declared size beyond that is damage.
 constexpr uint64_t kMaxInflateRatio = 1032;
+
+// Room set aside for a stream before it inflates: what the games' archives reach, never more than
+// the stream declares. A stream that gives more grows its room as its bytes come, so a header's
+// claim alone costs no memory.
+constexpr uint64_t kExpectedInflateRatio = 4;
+constexpr uint64_t kExpectedInflateSlack = 64 << 10;
+constexpr size_t kMinGrowth = 64 << 10;
 
 constexpr uint16_t kSoundType = 4;
 constexpr size_t kFileEntrySize = 16;
@@ -32,17 +38,43 @@ base::Failure damaged(const char *form, const std::string &what) {
     return base::Failure(what);
 }
 
-// zlib's one-call inflater into out[0, capacity): the bytes produced, or why not, in zlib's words
-// (its status logged as well). what names the stream ("block 2 at byte 60").
-base::Result<size_t> inflateInto(uint8_t *out, uint32_t capacity, const uint8_t *in,
-                                 uint32_t inLength, const std::string &what) {
-    uLongf produced = capacity;
-    const int status = uncompress(out, &produced, in, inLength);
-    if (status != Z_OK) {
-        base::log("Status: %d", status);
-        return base::Failure(what + " cannot be inflated: " + zError(status));
+uint64_t expectedInflatedSize(uint64_t compressed, uint64_t declared) {
+    return std::min(declared, compressed * kExpectedInflateRatio + kExpectedInflateSlack);
+}
+
+// Inflates the zlib stream in onto the end of out, growing out as the bytes come and never past
+// limit bytes in all. zlib's status as its one-call uncompress gives it: Z_OK for a stream that
+// ended, Z_BUF_ERROR for one that holds more than limit leaves room for, Z_DATA_ERROR for one
+// that is damaged or cut short.
+int inflateOnto(std::vector<uint8_t> &out, size_t limit, std::span<const uint8_t> in) {
+    z_stream z{};
+    if (const int status = inflateInit(&z); status != Z_OK) return status;
+    z.next_in = const_cast<Bytef *>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    const size_t start = out.size();
+    int status = Z_OK;
+    while (status == Z_OK) {
+        if (z.avail_out == 0 && out.size() < limit) {
+            const size_t used = start + z.total_out;
+            const size_t room = std::max({out.capacity(), 2 * out.size(), used + kMinGrowth});
+            out.resize(std::min({limit, room, used + size_t{UINT_MAX}}));
+            z.next_out = out.data() + used;
+            z.avail_out = static_cast<uInt>(out.size() - used);
+        }
+        status = inflate(&z, Z_NO_FLUSH);
     }
-    return size_t{produced};
+    const bool roomLeft = z.avail_out > 0 || out.size() < limit;
+    out.resize(start + z.total_out);
+    inflateEnd(&z);
+    if (status == Z_STREAM_END) return Z_OK;
+    if (status == Z_NEED_DICT || (status == Z_BUF_ERROR && roomLeft)) return Z_DATA_ERROR;
+    return status;
+}
+
+// The status logged, and why in zlib's words; what names the stream ("block 2 at byte 60").
+base::Failure notInflated(int status, const std::string &what) {
+    base::log("Status: %d", status);
+    return base::Failure(what + " cannot be inflated: " + zError(status));
 }
 
 } // namespace
@@ -85,7 +117,6 @@ void BIFFData::setBIFFData(base::Bytes data) {
     {
         std::lock_guard guard(lock());
         _data = data;
-        _offset = *table;
         const uint64_t tableRoom = d.size() - std::min<uint64_t>(*table, d.size());
         _strings.reserve(std::min<uint64_t>(*count, tableRoom / kFileEntrySize));
     }
@@ -106,7 +137,7 @@ void BIFFData::setBIFFData(base::Bytes data) {
 }
 
 // "BIF ": name length n at 8, the name from 12, then the uncompressed length, the compressed
-// length and the zlib stream.
+// length and the zlib stream. A stream that ends short of its declared length is read as it is.
 base::Status BIFFData::setBIFData(base::Bytes data) {
     const std::span<const uint8_t> d(*data);
     const auto nameLength = base::readU32LE(d, 8);
@@ -124,17 +155,65 @@ base::Status BIFFData::setBIFData(base::Bytes data) {
             return damaged("BIF", std::to_string(*compressedLength) +
                                       " compressed bytes cannot inflate to " +
                                       std::to_string(*uncompressedLength));
-        payload.resize(*uncompressedLength);
-        const auto produced = inflateInto(payload.data(), *uncompressedLength, d.data() + at + 8,
-                                          *compressedLength, "the compressed stream");
-        if (!produced) return produced.failure();
-        payload.resize(*produced);
+        payload.reserve(expectedInflatedSize(*compressedLength, *uncompressedLength));
+        const int status =
+            inflateOnto(payload, *uncompressedLength, d.subspan(at + 8, *compressedLength));
+        if (status != Z_OK) return notInflated(status, "the compressed stream");
     }
     return read(base::makeBytes(std::move(payload)), true);
 }
 
+namespace {
+
+// One block of a "BIFC" archive that carries bytes.
+struct Block {
+    uint64_t number; // from 1, counting the headers that carry none
+    uint64_t header; // where its header lies
+    uint32_t length; // declared uncompressed size
+    std::span<const uint8_t> stream;
+};
+
+std::string nameOf(uint64_t number, uint64_t header) {
+    return "block " + std::to_string(number) + " at byte " + std::to_string(header);
+}
+
+// The blocks from 12 on, each given to visit in order, until their sizes reach the total; fails
+// for a table whose blocks end short of the total, pass it or the archive's end, or declare more
+// than their streams can inflate to. A header with a zero size carries nothing and is passed over.
+template <typename Visit>
+base::Status forEachBlock(std::span<const uint8_t> d, uint32_t total, Visit &&visit) {
+    uint64_t cursor = 12;
+    uint32_t sum = 0;
+    for (uint64_t number = 1; sum < total; ++number) {
+        const uint64_t header = cursor;
+        const auto length = base::readU32LE(d, header);
+        const auto compressed = base::readU32LE(d, header + 4);
+        if (!length || !compressed)
+            return damaged("BIFC", "the blocks end before their total of " + std::to_string(total) +
+                                       " bytes");
+        cursor += 8;
+        if (*length == 0 || *compressed == 0) continue;
+        if (!base::inBounds(d, cursor, *compressed) || *length > total - sum)
+            return damaged("BIFC",
+                           nameOf(number, header) + " lies outside the archive or past its total");
+        if (*length > *compressed * kMaxInflateRatio)
+            return damaged("BIFC", nameOf(number, header) + ": " + std::to_string(*compressed) +
+                                       " compressed bytes cannot inflate to " +
+                                       std::to_string(*length));
+        const base::Status visited =
+            visit(Block{number, header, *length, d.subspan(cursor, *compressed)});
+        if (!visited) return visited;
+        cursor += *compressed;
+        sum += *length;
+    }
+    return {};
+}
+
+} // namespace
+
 // "BIFC": the total uncompressed size at 8, then blocks of (uncompressed size, compressed size,
-// zlib stream) from 12. A block that inflates short leaves zeros up to its declared size.
+// zlib stream) from 12. The whole table is checked against the archive before anything is
+// allocated; then each block must inflate to exactly its declared size.
 base::Status BIFFData::setBIFCData(base::Bytes data) {
     const std::span<const uint8_t> d(*data);
     const auto total = base::readU32LE(d, 8);
@@ -142,28 +221,29 @@ base::Status BIFFData::setBIFCData(base::Bytes data) {
     if (*total > (d.size() - 12) * kMaxInflateRatio)
         return damaged("BIFC", std::to_string(d.size() - 12) +
                                    " bytes of blocks cannot inflate to " + std::to_string(*total));
-    std::vector<uint8_t> payload(*total);
-    uint64_t cursor = 12;
-    uint32_t sum = 0;
-    for (uint64_t block = 1; sum < *total; ++block) {
-        const auto blockLength = base::readU32LE(d, cursor);
-        const auto compressedLength = base::readU32LE(d, cursor + 4);
-        if (!blockLength || !compressedLength)
-            return damaged("BIFC", "the blocks end before their total of " +
-                                       std::to_string(*total) + " bytes");
-        const std::string what =
-            "block " + std::to_string(block) + " at byte " + std::to_string(cursor);
-        cursor += 8;
-        if (*blockLength == 0 || *compressedLength == 0) continue;
-        if (!base::inBounds(d, cursor, *compressedLength) || *blockLength > *total - sum)
-            return damaged("BIFC", what + " lies outside the archive or past its total");
-        const auto produced = inflateInto(payload.data() + sum, *blockLength, d.data() + cursor,
-                                          *compressedLength, what);
-        if (!produced) return produced.failure();
-        cursor += *compressedLength;
-        sum += *blockLength;
-    }
-    payload.resize(sum);
+    uint64_t compressedSum = 0;
+    uint64_t declaredSum = 0;
+    const base::Status table = forEachBlock(d, *total, [&](const Block &block) -> base::Status {
+        compressedSum += block.stream.size();
+        declaredSum += block.length;
+        return {};
+    });
+    if (!table) return table;
+
+    std::vector<uint8_t> payload;
+    payload.reserve(expectedInflatedSize(compressedSum, declaredSum));
+    const base::Status inflated = forEachBlock(d, *total, [&](const Block &block) -> base::Status {
+        const size_t start = payload.size();
+        if (const int status = inflateOnto(payload, start + block.length, block.stream);
+            status != Z_OK)
+            return notInflated(status, nameOf(block.number, block.header));
+        if (const size_t got = payload.size() - start; got < block.length)
+            return damaged("BIFC", nameOf(block.number, block.header) + " inflates to " +
+                                       std::to_string(got) + " of its " +
+                                       std::to_string(block.length) + " bytes");
+        return {};
+    });
+    if (!inflated) return inflated;
     return read(base::makeBytes(std::move(payload)), true);
 }
 

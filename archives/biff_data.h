@@ -40,6 +40,5 @@ private:
     base::Status setBIFCData(base::Bytes data);
 
     std::vector<BIFFFile> _strings;
-    uint32_t _offset = 0;
     base::Bytes _data;
 };

@@ -5,17 +5,20 @@
 // Input: a 5-byte control prefix, the block sizes, then the payload.
 //   byte 0: bits 0-1 the zlib level (0, 1, 6, 9); bits 2-5 one damage to the wrappers (below),
 //           none for 8 and up; bit 6: the payload keeps its own first four bytes (else they are
-//           "BIFF", so that mutations explore the plain archive's tables)
+//           "BIFF", so that mutations explore the plain archive's tables); bit 7: the damage's
+//           amount is d << 16, so that lengths and totals claim up to gigabytes
 //   bytes 1-2: the damage's amount d (u16), at least 1
 //   byte 3: the block the damage hits (BIFC); the length of the stored name (BIF)
 //   byte 4: block count n (mod 17), then n u16 block sizes; 0 writes an empty (0, 0) header, the
 //           sizes are cut to the payload, and what they leave goes into one last block
 //
 // The wrappers' outcome is predicted block by block from what was written: which damage the
-// reader refuses (a length past the end, blocks short of their total or past it, a zlib call that
-// fails), what a block that declares more than it holds leaves (zeros), where a total cuts the
-// blocks. The archive read from the wrappers must then list exactly what the inflated payload's
-// own file table says, with the payload's bytes; a refused one lists nothing and says why.
+// reader refuses (a length past the end, blocks short of their total or past it, a block that
+// declares more or less than it holds, a zlib call that fails), where a total cuts the blocks.
+// What the reader holds at once stays within a bound of the archive's own size, whatever the
+// lengths claim. The archive read from the wrappers must then list exactly what the inflated
+// payload's own file table says, with the payload's bytes; a refused one lists nothing and says
+// why.
 
 #include "archives/biff_data.h"
 #include "base/log.h"
@@ -42,11 +45,12 @@ enum Damage {
     BifUncompressedMore, // the declared uncompressed length exceeds the stream's: read as it is
     BifUncompressedLess, // too small a buffer: zlib fails
     BifCompressedLess,   // the stream cut short: zlib fails
-    BifCompressedMore,   // bytes after the stream (odd d: the length passes the end, refused)
+    BifCompressedMore,   // bytes after the stream (odd or shifted d: the length passes the end,
+                         // refused)
     BifcTotalMore,       // the blocks end before their total: refused
     BifcTotalLess,       // the total cuts the blocks: at a block's end the rest is left out,
                          // inside a block the archive is refused
-    BifcBlockLonger,     // a block declares more than it inflates to: zeros follow its bytes
+    BifcBlockLonger,     // a block declares more than it inflates to: refused
     BifcBlockShorter,    // a block declares less: zlib fails
     BifcCorrupt,         // a damaged zlib header: zlib fails
     None,
@@ -108,7 +112,7 @@ void bif(const Bytes &payload, int level, Damage damage, uint32_t d, uint8_t nam
     if (damage == BifCompressedLess) compressed -= std::min(d, packed);
     if (damage == BifCompressedMore) {
         compressed += d;
-        trailing = d % 2 ? 0 : d;
+        trailing = d % 2 || d > 0xffff ? 0 : d;
     }
 
     Bytes archive = {'B', 'I', 'F', ' ', 'V', '1', '.', '0'};
@@ -185,16 +189,17 @@ void bifc(const Bytes &payload, int level, Damage damage, uint32_t d, uint8_t hi
     // The reader, block by block.
     Outcome expected;
     expected.fails = total > (archive.size() - 12) * kMaxInflateRatio;
-    Bytes inflated(expected.fails ? 0 : total);
+    Bytes inflated;
     uint64_t sum = 0;
     for (size_t i = 0; sum < total && !expected.fails; ++i) {
         // Refused: the headers end before the total, a block passes the total, or zlib fails.
         const Block *b = i < blocks.size() ? &blocks[i] : nullptr;
         if (b && !b->length) continue;
         expected.fails =
-            !b || b->declared > total - sum || (corrupt && b == target) || b->length > b->declared;
+            !b || b->declared > total - sum || (corrupt && b == target) || b->length != b->declared;
         if (expected.fails) break;
-        std::copy_n(payload.begin() + b->from, b->length, inflated.begin() + sum);
+        inflated.insert(inflated.end(), payload.begin() + b->from,
+                        payload.begin() + b->from + b->length);
         sum += b->declared;
     }
     if (!expected.fails) expected.inflated = std::move(inflated);
@@ -213,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static constexpr int kLevels[] = {0, 1, 6, 9};
     const int level = kLevels[data[0] & 3];
     const auto damage = Damage(std::min<int>(data[0] >> 2 & 15, None));
-    const uint32_t d = std::max<uint32_t>(1, data[1] | data[2] << 8);
+    const uint32_t d = std::max<uint32_t>(1, data[1] | data[2] << 8) << (data[0] & 128 ? 16 : 0);
     const uint8_t hit = data[3];
     const size_t count = data[4] % 17;
     if (size < 5 + 2 * count) return 0;

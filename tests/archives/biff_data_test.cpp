@@ -162,9 +162,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "Status: -3", "block 2 at byte 54 cannot be inflated: data error"},
         FailureCase{"bifcBlockLongerThanDeclared",
                     [] {
-                        return support::buildBifc(sampleArchive(), {{40, false, 20}});
+                        // The sizes add up to the total; the first block holds more than it says.
+                        return support::buildBifc(sampleArchive(), {{40, false, 20}}, 104);
                     },
                     "Status: -5", "block 1 at byte 12 cannot be inflated: buffer error"},
+        FailureCase{"bifcBlockShorterThanDeclared",
+                    [] {
+                        const auto plain = sampleArchive();
+                        const std::vector<uint8_t> head(plain.begin(), plain.end() - 6);
+                        return support::buildBifc(head, {{head.size(), false, 124}}, 124);
+                    },
+                    "BIFC: block 1 at byte 12 inflates to 118 of its 124 bytes",
+                    "block 1 at byte 12 inflates to 118 of its 124 bytes"},
+        FailureCase{"bifcBlockClaimsMoreThanItsStreamCanHold",
+                    [] {
+                        return support::buildBifc(sampleArchive(), {{124, false, 95000}}, 95000);
+                    },
+                    "BIFC: block 1 at byte 12: 86 compressed bytes cannot inflate to 95000",
+                    "block 1 at byte 12: 86 compressed bytes cannot inflate to 95000"},
         FailureCase{"bifcBlocksPassTheTotal",
                     [] {
                         return support::buildBifc(sampleArchive(), {{40, false, 1000}});
@@ -206,16 +221,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "BIFF: the inflated archive is compressed again",
                     "the inflated archive is compressed again"}),
     [](const auto &info) { return info.param.label; });
-
-TEST(BiffData, BlockInflatingShortOfItsDeclaredSizeLeavesZeros) {
-    const auto plain = sampleArchive(); // "second" is its last 6 bytes
-    ASSERT_EQ(plain.size(), 124u);
-    const std::vector<uint8_t> head(plain.begin(), plain.end() - 6);
-    auto biff = read(support::buildBifc(head, {{head.size(), false, 124}}, 124));
-    EXPECT_EQ(listed(*biff), listed(*read(plain)));
-    EXPECT_EQ(*biff->dataAtIndex(0), bytesOf("first sound"));
-    EXPECT_EQ(*biff->dataAtIndex(1), std::vector<uint8_t>(6, 0));
-}
 
 TEST(BiffData, OtherSignaturesAndNoDataListNothingAndEndLoaded) {
     for (const auto &bytes :

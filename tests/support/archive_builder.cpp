@@ -30,13 +30,29 @@ public:
     uint32_t size() const { return static_cast<uint32_t>(bytes.size()); }
 };
 
-std::vector<uint8_t> deflate(const uint8_t *data, size_t length) {
+std::vector<uint8_t> deflate(const uint8_t *data, size_t length, int level = Z_BEST_COMPRESSION) {
     uLongf capacity = compressBound(length);
     std::vector<uint8_t> out(capacity);
-    if (compress2(out.data(), &capacity, data, length, Z_BEST_COMPRESSION) != Z_OK)
+    if (compress2(out.data(), &capacity, data, length, level) != Z_OK)
         throw std::runtime_error("compress2 failed");
     out.resize(capacity);
     return out;
+}
+
+// Bytes that no compressor shrinks.
+std::vector<uint8_t> noise(size_t length) {
+    std::vector<uint8_t> bytes(length);
+    uint32_t seed = 12345;
+    for (auto &b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    return bytes;
+}
+
+// A stored zlib stream of noise whose first length bytes are kept: whole streams run past that.
+std::vector<uint8_t> storedNoise(size_t length) {
+    const std::vector<uint8_t> payload = noise(length);
+    std::vector<uint8_t> stream = deflate(payload.data(), payload.size(), Z_NO_COMPRESSION);
+    stream.resize(length);
+    return stream;
 }
 
 } // namespace
@@ -140,6 +156,41 @@ std::vector<uint8_t> buildBifc(const std::vector<uint8_t> &payload,
     };
     for (const auto &b : blocks) block(b.length, b.corrupt, b.declaredLength);
     if (used < payload.size()) block(payload.size() - used, false, std::nullopt);
+    return w.bytes;
+}
+
+std::vector<uint8_t> buildClaimingBif(size_t size, uint32_t claimed) {
+    Writer w;
+    w.tag("BIF ");
+    w.tag("V1.0");
+    w.u32(1);
+    w.bytes.push_back(0);
+    const size_t streamLength = size - w.bytes.size() - 8;
+    w.u32(claimed);
+    w.u32(static_cast<uint32_t>(streamLength));
+    w.raw(storedNoise(streamLength));
+    return w.bytes;
+}
+
+std::vector<uint8_t> buildClaimingBifc(size_t size, uint32_t claimed, Claim claim) {
+    Writer w;
+    w.tag("BIFC");
+    w.tag("V1.0");
+    w.u32(claimed);
+    if (claim == Claim::BlocksFallShort) {
+        const std::vector<uint8_t> stream = deflate(noise(4096).data(), 4096);
+        const size_t blocks = (size - 12) / (stream.size() + 8);
+        for (size_t i = 0; i < blocks; ++i) {
+            w.u32(static_cast<uint32_t>(claimed / blocks + (i < claimed % blocks)));
+            w.u32(static_cast<uint32_t>(stream.size()));
+            w.raw(stream);
+        }
+        return w.bytes;
+    }
+    const size_t streamLength = size - w.bytes.size() - 8;
+    w.u32(claimed);
+    w.u32(static_cast<uint32_t>(claim == Claim::StreamPastTheEnd ? claimed : streamLength));
+    w.raw(storedNoise(streamLength));
     return w.bytes;
 }
 

@@ -57,6 +57,16 @@ std::vector<uint8_t> buildBifc(const std::vector<uint8_t> &payload,
                                const std::vector<BifcBlock> &blocks,
                                std::optional<uint32_t> total = std::nullopt);
 
+// Hostile compressed archives of about size bytes whose headers claim claimed uncompressed bytes,
+// far more than what follows them can give.
+enum class Claim {
+    StreamCutShort,   // one zlib stream of noise, stored, cut off at the archive's end (-3)
+    StreamPastTheEnd, // (BIFC) the one block's compressed size passes the archive's end
+    BlocksFallShort,  // (BIFC) blocks of whole streams of 4 KB, each declaring its share of claimed
+};
+std::vector<uint8_t> buildClaimingBif(size_t size, uint32_t claimed);
+std::vector<uint8_t> buildClaimingBifc(size_t size, uint32_t claimed, Claim claim);
+
 struct TlkEntry {
     std::string sound; // written in 8 bytes: cut there, padded with NULs; empty names no sound
     std::string text;
