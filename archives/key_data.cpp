@@ -104,16 +104,20 @@ KEYData::KEYData(std::string path) : _path(std::move(path)) {}
 
 std::unique_ptr<KEYData> KEYData::initWithPath(const std::string &path, bool loading) {
     std::unique_ptr<KEYData> key(new KEYData(path));
-    if (auto bytes = base::readFile(path)) key->_data = base::makeBytes(std::move(*bytes));
+    if (auto bytes = base::readFile(path))
+        key->_data = base::makeBytes(std::move(*bytes));
+    else
+        key->_readFailure = base::Failure(bytes.failure().reason, path);
     if (loading) key->setData();
     return key;
 }
 
-void KEYData::setData() {
+base::Status KEYData::setData() {
     base::Bytes data;
     {
         std::lock_guard guard(lock());
-        if (!_data || !claimParse()) return;
+        if (_readFailure) return *_readFailure;
+        if (!_data || !claimParse()) return {};
         data = _data;
     }
     const std::span<const uint8_t> d(*data);
@@ -177,6 +181,8 @@ void KEYData::setData() {
     std::lock_guard guard(lock());
     setLoaded(1.0);
     _data.reset();
+    if (!resourceTable) return base::Failure("the index ends inside its header", _path);
+    return {};
 }
 
 std::optional<std::string> KEYData::resourceNameForPath(const std::string &path,

@@ -5,6 +5,7 @@
 
 #include "archives/parse_progress.h"
 #include "base/bytes.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,8 +29,10 @@ public:
     // Reads the file whole; an unreadable file gives an object that never parses (loaded 0.0).
     static std::unique_ptr<KEYData> initWithPath(const std::string &path, bool loading);
 
-    // Parses the index once; later calls, and calls while it runs, return at once.
-    void setData();
+    // Parses the index once; later calls, and calls while it runs, return at once and succeed.
+    // Fails, naming the file, when it could not be read (loaded stays 0.0) or is too short for
+    // its header (loaded 1.0); damage that merely leaves names out does not fail.
+    base::Status setData();
 
     // The name of entry index of the archive at path (compared without regard to case), as far
     // as the parse has come.
@@ -51,6 +54,7 @@ private:
     explicit KEYData(std::string path);
 
     base::Bytes _data;
+    std::optional<base::Failure> _readFailure;
     std::string _path;
     std::optional<std::string> _locDir;
     // Lower-cased archive path -> file index -> resource name.

@@ -27,15 +27,16 @@ Registry &gTLKData() {
     return *registry;
 }
 
-std::shared_ptr<TLKData> tableFromFile(const std::string &path, bool loading) {
+} // namespace
+
+std::shared_ptr<TLKData> TLKData::fromFile(const std::string &path, bool loading) {
     auto bytes = base::readFile(path);
     std::shared_ptr<TLKData> table =
-        TLKData::initWithData(bytes ? base::makeBytes(std::move(*bytes)) : nullptr);
+        initWithData(bytes ? base::makeBytes(std::move(*bytes)) : nullptr);
+    if (!bytes) table->_readFailure = base::Failure(bytes.failure().reason, path);
     if (loading) table->setData();
     return table;
 }
-
-} // namespace
 
 std::shared_ptr<TLKData> TLKData::TLKDataForFile(const std::string &path, bool loading,
                                                  KEYData *key) {
@@ -43,7 +44,7 @@ std::shared_ptr<TLKData> TLKData::TLKDataForFile(const std::string &path, bool l
     std::lock_guard guard(registry.mutex);
     if (key) {
         if (auto localized = key->pathForLocalizedFileName(std::nullopt, "tlk")) {
-            auto table = tableFromFile(*localized, loading);
+            auto table = fromFile(*localized, loading);
             registry.tables[path] = table;
             return table;
         }
@@ -51,7 +52,7 @@ std::shared_ptr<TLKData> TLKData::TLKDataForFile(const std::string &path, bool l
     for (std::string dir = paths::parent(path);;) {
         if (auto it = registry.tables.find(dir); it != registry.tables.end()) return it->second;
         if (std::string file = paths::join(dir, "dialog.tlk"); paths::isNonDirectory(file)) {
-            auto table = tableFromFile(file, loading);
+            auto table = fromFile(file, loading);
             registry.tables[dir] = table;
             return table;
         }
@@ -71,12 +72,15 @@ std::unique_ptr<TLKData> TLKData::initWithData(base::Bytes data) {
     return std::unique_ptr<TLKData>(new TLKData(std::move(data)));
 }
 
-void TLKData::setData() {
-    if (!claimParse()) return;
+base::Status TLKData::setData() {
+    if (!claimParse()) return {};
+    base::Status read = _readFailure ? base::Status(*_readFailure)
+                                     : base::Failure("the string table holds no bytes");
     if (_data) {
         const std::span<const uint8_t> d(*_data);
         const auto count = base::readU32LE(d, 10);
         const auto textArea = base::readU32LE(d, 14);
+        read = textArea ? base::Status() : base::Failure("the string table ends inside its header");
         if (count && textArea) {
             {
                 std::lock_guard guard(lock());
@@ -103,6 +107,7 @@ void TLKData::setData() {
         }
     }
     setLoaded(1.0);
+    return read;
 }
 
 std::optional<std::string> TLKData::stringAtIndex(uint32_t i) const {

@@ -6,6 +6,7 @@
 #include "archives/parse_progress.h"
 #include "archives/tlk_string.h"
 #include "base/bytes.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,8 +35,10 @@ public:
     // Keeps the bytes (null: none); nothing is parsed yet.
     static std::unique_ptr<TLKData> initWithData(base::Bytes data);
 
-    // Parses the entry table once; later calls, and calls while it runs, return at once.
-    void setData();
+    // Parses the entry table once; later calls, and calls while it runs, return at once and
+    // succeed. Fails when there are no bytes (the file could not be read: its reason) or too few
+    // for the header; damage that merely leaves entries out does not fail. Loaded is 1.0 after.
+    base::Status setData();
 
     // The text of entry i; none past the entries parsed so far, for a text outside the file, or
     // for bytes that are not UTF-8.
@@ -50,9 +53,11 @@ public:
 
 private:
     explicit TLKData(base::Bytes data) : _data(std::move(data)) {}
+    static std::shared_ptr<TLKData> fromFile(const std::string &path, bool loading);
 
     std::vector<TLKString> _strings;
     std::unordered_map<std::string, uint32_t> _resNames;
     uint32_t _offset = 0;
     const base::Bytes _data;
+    std::optional<base::Failure> _readFailure;
 };

@@ -110,23 +110,38 @@ TEST(KeyData, LoadedRisesOncePerResourceToOneAndParsesOnce) {
     EXPECT_EQ(key->resourceNameForPath(game.path("a.bif"), 0), std::nullopt);
     ProgressLog progress;
     progress.attach(*key);
-    key->setData();
+    EXPECT_TRUE(key->setData());
     EXPECT_EQ(progress.written, (std::vector<double>{0.0, 0.25, 0.5, 0.75, 1.0}));
     EXPECT_EQ(progress.readBack, progress.written);
     EXPECT_EQ(key->loaded(), 1.0);
     EXPECT_EQ(key->resourceNameForPath(game.path("a.bif"), 3), "D");
-    key->setData();
+    EXPECT_TRUE(key->setData());
     EXPECT_EQ(progress.written.size(), 5u);
 }
 
-TEST(KeyData, UnreadableKeyStaysAtZero) {
+TEST(KeyData, UnreadableKeyStaysAtZeroAndSaysWhy) {
     support::GameDir game;
     auto key = KEYData::initWithPath(game.path("missing.key"), true);
     ProgressLog progress;
     progress.attach(*key);
-    key->setData();
+    const base::Status parsed = key->setData();
     EXPECT_EQ(key->loaded(), 0.0);
     EXPECT_TRUE(progress.written.empty());
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.failure().message(), game.path("missing.key") + ": No such file or directory");
+}
+
+TEST(KeyData, AKeyShorterThanItsHeaderFailsAndEndsLoaded) {
+    support::GameDir game;
+    auto bytes = buildKey({{"a.bif", 1}}, {{"A", 4, makeLocator(0, 0)}});
+    bytes.resize(23);
+    auto key = KEYData::initWithPath(game.write("chitin.key", bytes), false);
+    const base::Status parsed = key->setData();
+    EXPECT_EQ(key->loaded(), 1.0);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.failure().message(),
+              game.path("chitin.key") + ": the index ends inside its header");
+    EXPECT_TRUE(key->setData());
 }
 
 TEST(KeyData, ArchivesBeginningWithLocComeFromTheLocalizedDirectory) {

@@ -5,6 +5,7 @@
 #include "tests/archives/test_util.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/game_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -84,19 +85,31 @@ TEST(TlkData, LoadedRisesPerEntryAndTheParseRunsOnce) {
     EXPECT_EQ(tlk->stringAtIndex(0), std::nullopt);
     ProgressLog progress;
     progress.attach(*tlk);
-    tlk->setData();
-    tlk->setData();
+    EXPECT_TRUE(tlk->setData());
+    EXPECT_TRUE(tlk->setData());
     EXPECT_EQ(progress.written, (std::vector<double>{0.0, 0.25, 0.5, 0.75, 1.0}));
     EXPECT_EQ(progress.readBack, progress.written);
     EXPECT_EQ(tlk->strings().size(), 4u);
 }
 
-TEST(TlkData, NoDataParsesToNothingAndEndsLoaded) {
-    auto tlk = TLKData::initWithData(nullptr);
-    tlk->setData();
-    EXPECT_EQ(tlk->loaded(), 1.0);
-    EXPECT_TRUE(tlk->strings().empty());
-    EXPECT_EQ(tlk->stringAtIndex(0), std::nullopt);
+TEST(TlkData, NoDataOrNoHeaderParsesToNothingEndsLoadedAndSaysWhy) {
+    auto cut = buildTlk({{"A", "a"}});
+    cut.resize(17);
+    const struct {
+        base::Bytes bytes;
+        const char *reason;
+    } cases[] = {{nullptr, "the string table holds no bytes"},
+                 {base::makeBytes(cut), "the string table ends inside its header"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        auto tlk = TLKData::initWithData(c.bytes);
+        const base::Status parsed = tlk->setData();
+        EXPECT_EQ(tlk->loaded(), 1.0);
+        EXPECT_TRUE(tlk->strings().empty());
+        EXPECT_EQ(tlk->stringAtIndex(0), std::nullopt);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.failure().reason, c.reason);
+    }
 }
 
 class TlkRegistry : public testing::Test {
@@ -130,6 +143,17 @@ TEST_F(TlkRegistry, ForgottenTablesAreReadAgainWhileTheirHoldersKeepThem) {
 TEST_F(TlkRegistry, NoTableAnywhereGivesNone) {
     game_.makeDir("data/dialog.tlk"); // a directory is no table
     EXPECT_EQ(TLKData::TLKDataForFile(game_.path("data/a.bif"), false, nullptr), nullptr);
+}
+
+TEST_F(TlkRegistry, AnUnreadableTableParsesToNothingAndSaysWhy) {
+    support::TempDir dir;
+    const std::string pipe = dir.fifo("dialog.tlk");
+    auto table = TLKData::TLKDataForFile(dir.path() / "a.bif", false, nullptr);
+    ASSERT_NE(table, nullptr);
+    const base::Status parsed = table->setData();
+    EXPECT_EQ(table->loaded(), 1.0);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.failure().message(), pipe + ": a named pipe, not a regular file");
 }
 
 TEST_F(TlkRegistry, LocalizedTablePreferredAndEachArchiveGetsItsOwn) {
