@@ -63,7 +63,11 @@ TEST(Text, AFailureReadsItsEnglishAndKeepsItsPhrase) {
 
 // The command line and the logs keep reading the system's words, for every errno value.
 TEST(Text, TheSystemsReasonsReadAsStrerror) {
-    for (int e = 0; e < 134; ++e) EXPECT_EQ(base::systemError(e).english(), std::strerror(e)) << e;
+    for (int e = 0; e < 134; ++e) {
+        // strerror's text for an unknown value lives only until its next call.
+        const std::string words = std::strerror(e);
+        EXPECT_EQ(base::systemError(e).english(), words) << e;
+    }
     for (int e : {ENOENT, EACCES, EISDIR, ENOSPC, EROFS, EIO, ELOOP})
         EXPECT_NE(base::systemError(e).phrase(), nullptr) << e;
     EXPECT_EQ(base::systemError(EINTR).phrase(), nullptr);

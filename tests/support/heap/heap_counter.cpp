@@ -30,8 +30,13 @@ void removed(size_t bytes) {
 
 #ifdef SKALD_SANITIZER_ALLOCATOR
 
-// The sanitizers own malloc; they call these for every block instead.
-#include <sanitizer/allocator_interface.h>
+// The sanitizers own malloc; they call these for every block instead. Declared here: GCC installs
+// no header for them.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void *, size_t),
+                                              void (*onFree)(const volatile void *));
+size_t __sanitizer_get_allocated_size(const volatile void *pointer);
+}
 
 namespace {
 
@@ -40,7 +45,7 @@ void onMalloc(const volatile void *, size_t size) {
 }
 
 void onFree(const volatile void *pointer) {
-    if (pointer) removed(__sanitizer_get_allocated_size(const_cast<const void *>(pointer)));
+    if (pointer) removed(__sanitizer_get_allocated_size(pointer));
 }
 
 [[maybe_unused]] const int gHooked = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
