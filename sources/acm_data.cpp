@@ -1,6 +1,7 @@
 #include "sources/acm_data.h"
 
 #include "acm/acm.h"
+#include "sources/reasons.h"
 
 #include <algorithm>
 #include <bit>
@@ -63,12 +64,13 @@ size_t ACMData::readFrames(int16_t *samples, size_t frames) {
 base::Status ACMData::readFailure() const {
     uint32_t frame = 0;
     if (const int error = acm_first_error(_stream, &frame))
-        return base::Failure(std::string(acm_strerror(error)) + " at frame " +
-                                 std::to_string(frame) + " of " + std::to_string(_pcmTotal),
+        return base::Failure(base::Text(sources::reason("__DECODER_STOPPED_AT__"),
+                                        {sources::decoderError(error), std::to_string(frame),
+                                         std::to_string(_pcmTotal)}),
                              _path);
     if (const uint64_t at = PCMTell(); at < _pcmTotal)
-        return base::Failure("the stream ends at frame " + std::to_string(at) + " of " +
-                                 std::to_string(_pcmTotal),
+        return base::Failure(base::Text(sources::reason("__STREAM_ENDS_AT__"),
+                                        {std::to_string(at), std::to_string(_pcmTotal)}),
                              _path);
     return {};
 }

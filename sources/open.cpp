@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "sources/acm_data.h"
 #include "sources/kind.h"
+#include "sources/reasons.h"
 #include "sources/vorbis_data.h"
 
 #include <vorbis/vorbisfile.h>
@@ -19,7 +20,8 @@ void logRefusal(const std::string &path, int acmError, int vorbisError) {
     if (path.empty())
         base::log("WARNING: can't open acm data; %s", acm_strerror(acmError));
     else
-        base::log("WARNING: can't find acm file named %s; %s", path.c_str(), acm_strerror(acmError));
+        base::log("WARNING: can't find acm file named %s; %s", path.c_str(),
+                  acm_strerror(acmError));
 }
 
 // The bytes of a file at path, or of an archive's entry when path is empty.
@@ -36,11 +38,12 @@ Opened openBytes(base::Bytes bytes, const std::string &path) {
             return source;
     }
     logRefusal(path, acmError, vorbisError);
-    if (bytes->empty()) return base::Failure(path.empty() ? "the entry is empty" : "the file is empty", path);
+    if (bytes->empty())
+        return base::Failure(
+            path.empty() ? reason("__ENTRY_IS_EMPTY__") : reason("__FILE_IS_EMPTY__"), path);
     // The decoder's "Not an ACM file" would hide that Vorbis was no more the input's kind.
-    if (acmError == ACM_ERR_NOT_ACM)
-        return base::Failure("not an ACM stream or an Ogg Vorbis file", path);
-    return base::Failure(acm_strerror(acmError), path);
+    if (acmError == ACM_ERR_NOT_ACM) return base::Failure(reason("__NOT_ACM_OR_VORBIS__"), path);
+    return base::Failure(decoderError(acmError), path);
 }
 
 } // namespace

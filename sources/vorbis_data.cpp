@@ -1,5 +1,7 @@
 #include "sources/vorbis_data.h"
 
+#include "sources/reasons.h"
+
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -83,8 +85,8 @@ size_t ACMVorbisData::readFrames(int16_t *samples, size_t frames) {
 
 base::Status ACMVorbisData::readFailure() const {
     if (const uint64_t at = PCMTell(); at < _pcmTotal)
-        return base::Failure("the stream ends at frame " + std::to_string(at) + " of " +
-                                 std::to_string(_pcmTotal),
+        return base::Failure(base::Text(sources::reason("__STREAM_ENDS_AT__"),
+                                        {std::to_string(at), std::to_string(_pcmTotal)}),
                              _path);
     return {};
 }

@@ -1,5 +1,6 @@
 // Every reason a failure can carry is in every string table the application ships, under the same
 // arguments, and the English table says it as the code's English does.
+#include "acm/acm.h"
 #include "acm/reasons.h"
 #include "base/files.h"
 #include "base/languages.h"
@@ -9,6 +10,7 @@
 #include "localization/strings_table.h"
 #include "playback/reasons.h"
 #include "playback/replace_file.h"
+#include "sources/reasons.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -30,6 +32,7 @@ const struct {
     {"acm", acm::kReasons},
     {"base", base::kReasons},
     {"playback", playback::kReasons},
+    {"sources", sources::kReasons},
 };
 
 const QString kTables = QStringLiteral(SKALD_SOURCE_RESOURCE_DIR "/lproj");
@@ -79,6 +82,13 @@ TEST(ReasonTables, EveryTableHoldsEveryReason) {
                 }
             }
     }
+}
+
+// The command line and the logs keep reading the decoder's own words for every code it gives.
+TEST(ReasonTables, TheDecodersMessagesReadAsItsOwn) {
+    for (int code = -9; code <= 1; ++code)
+        if (code != ACM_OK)
+            EXPECT_EQ(sources::decoderError(code).english(), acm_strerror(code)) << code;
 }
 
 // What the windows say of files that cannot be read or written, through the shipped tables.
