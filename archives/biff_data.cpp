@@ -1,5 +1,6 @@
 #include "archives/biff_data.h"
 
+#include "archives/reasons.h"
 #include "base/log.h"
 
 #include <algorithm>
@@ -7,6 +8,9 @@
 #include <cstring>
 #include <string>
 #include <zlib.h>
+
+using archives::reason;
+using archives::zlibError;
 
 namespace {
 
@@ -33,9 +37,9 @@ bool beginsWithRIFF(std::span<const uint8_t> d, uint32_t off) {
 }
 
 // Damage that leaves nothing to read: logged, and handed back.
-base::Failure damaged(const char *form, const std::string &what) {
-    base::log("%s: %s", form, what.c_str());
-    return base::Failure(what);
+base::Failure damaged(const char *form, base::Text what) {
+    base::log("%s: %s", form, what.english().c_str());
+    return base::Failure(std::move(what));
 }
 
 uint64_t expectedInflatedSize(uint64_t compressed, uint64_t declared) {
@@ -72,9 +76,10 @@ int inflateOnto(std::vector<uint8_t> &out, size_t limit, std::span<const uint8_t
 }
 
 // The status logged, and why in zlib's words; what names the stream ("block 2 at byte 60").
-base::Failure notInflated(int status, const std::string &what) {
+base::Failure notInflated(int status, base::Text what) {
     base::log("Status: %d", status);
-    return base::Failure(what + " cannot be inflated: " + zError(status));
+    return base::Failure(
+        base::Text(reason("__CANNOT_INFLATE__"), {std::move(what), zlibError(status)}));
 }
 
 } // namespace
@@ -98,14 +103,14 @@ base::Status BIFFData::read(base::Bytes data, bool inflated) {
     }
     const std::span<const uint8_t> d(*data);
     // What an archive inflates to is only ever read, never refused.
-    if (!hasSignature(d)) return inflated ? base::Status() : base::Failure("not a BIFF archive");
+    if (!hasSignature(d)) return inflated ? base::Status() : base::Failure(reason("__NOT_BIFF__"));
     if (isForm(d, "BIFF")) {
         setBIFFData(std::move(data));
         return {};
     }
     // Real archives are compressed once; reading a payload that is compressed again would let
     // each level multiply the memory a small file can claim.
-    if (inflated) return damaged("BIFF", "the inflated archive is compressed again");
+    if (inflated) return damaged("BIFF", reason("__INFLATED_COMPRESSED_AGAIN__"));
     return isForm(d, "BIF ") ? setBIFData(std::move(data)) : setBIFCData(std::move(data));
 }
 
@@ -141,24 +146,24 @@ void BIFFData::setBIFFData(base::Bytes data) {
 base::Status BIFFData::setBIFData(base::Bytes data) {
     const std::span<const uint8_t> d(*data);
     const auto nameLength = base::readU32LE(d, 8);
-    if (!nameLength) return damaged("BIF", "the archive ends inside its header");
+    if (!nameLength) return damaged("BIF", reason("__ARCHIVE_HEADER_CUT__"));
     const uint64_t at = 12 + uint64_t{*nameLength};
     const auto uncompressedLength = base::readU32LE(d, at);
     const auto compressedLength = base::readU32LE(d, at + 4);
     if (!uncompressedLength || !compressedLength)
-        return damaged("BIF", "the archive ends inside its header");
+        return damaged("BIF", reason("__ARCHIVE_HEADER_CUT__"));
     std::vector<uint8_t> payload;
     if (*uncompressedLength && *compressedLength) {
         if (!base::inBounds(d, at + 8, *compressedLength))
-            return damaged("BIF", "the compressed stream passes the end of the archive");
+            return damaged("BIF", reason("__STREAM_PASSES_END__"));
         if (*uncompressedLength > *compressedLength * kMaxInflateRatio)
-            return damaged("BIF", std::to_string(*compressedLength) +
-                                      " compressed bytes cannot inflate to " +
-                                      std::to_string(*uncompressedLength));
+            return damaged("BIF", base::Text(reason("__BYTES_CANNOT_INFLATE_TO__"),
+                                             {std::to_string(*compressedLength),
+                                              std::to_string(*uncompressedLength)}));
         payload.reserve(expectedInflatedSize(*compressedLength, *uncompressedLength));
         const int status =
             inflateOnto(payload, *uncompressedLength, d.subspan(at + 8, *compressedLength));
-        if (status != Z_OK) return notInflated(status, "the compressed stream");
+        if (status != Z_OK) return notInflated(status, reason("__COMPRESSED_STREAM__"));
     }
     return read(base::makeBytes(std::move(payload)), true);
 }
@@ -173,8 +178,9 @@ struct Block {
     std::span<const uint8_t> stream;
 };
 
-std::string nameOf(uint64_t number, uint64_t header) {
-    return "block " + std::to_string(number) + " at byte " + std::to_string(header);
+base::Text nameOf(uint64_t number, uint64_t header) {
+    return base::Text(reason("__BLOCK_AT_BYTE__"),
+                      {std::to_string(number), std::to_string(header)});
 }
 
 // The blocks from 12 on, each given to visit in order, until their sizes reach the total; fails
@@ -189,17 +195,17 @@ base::Status forEachBlock(std::span<const uint8_t> d, uint32_t total, Visit &&vi
         const auto length = base::readU32LE(d, header);
         const auto compressed = base::readU32LE(d, header + 4);
         if (!length || !compressed)
-            return damaged("BIFC", "the blocks end before their total of " + std::to_string(total) +
-                                       " bytes");
+            return damaged("BIFC",
+                           base::Text(reason("__BLOCKS_END_EARLY__"), {std::to_string(total)}));
         cursor += 8;
         if (*length == 0 || *compressed == 0) continue;
         if (!base::inBounds(d, cursor, *compressed) || *length > total - sum)
             return damaged("BIFC",
-                           nameOf(number, header) + " lies outside the archive or past its total");
+                           base::Text(reason("__BLOCK_OUTSIDE__"), {nameOf(number, header)}));
         if (*length > *compressed * kMaxInflateRatio)
-            return damaged("BIFC", nameOf(number, header) + ": " + std::to_string(*compressed) +
-                                       " compressed bytes cannot inflate to " +
-                                       std::to_string(*length));
+            return damaged("BIFC", base::Text(reason("__BLOCK_CANNOT_INFLATE_TO__"),
+                                              {nameOf(number, header), std::to_string(*compressed),
+                                               std::to_string(*length)}));
         const base::Status visited =
             visit(Block{number, header, *length, d.subspan(cursor, *compressed)});
         if (!visited) return visited;
@@ -217,10 +223,10 @@ base::Status forEachBlock(std::span<const uint8_t> d, uint32_t total, Visit &&vi
 base::Status BIFFData::setBIFCData(base::Bytes data) {
     const std::span<const uint8_t> d(*data);
     const auto total = base::readU32LE(d, 8);
-    if (!total) return damaged("BIFC", "the archive ends inside its header");
+    if (!total) return damaged("BIFC", reason("__ARCHIVE_HEADER_CUT__"));
     if (*total > (d.size() - 12) * kMaxInflateRatio)
-        return damaged("BIFC", std::to_string(d.size() - 12) +
-                                   " bytes of blocks cannot inflate to " + std::to_string(*total));
+        return damaged("BIFC", base::Text(reason("__BLOCKS_CANNOT_INFLATE_TO__"),
+                                          {std::to_string(d.size() - 12), std::to_string(*total)}));
     uint64_t compressedSum = 0;
     uint64_t declaredSum = 0;
     const base::Status table = forEachBlock(d, *total, [&](const Block &block) -> base::Status {
@@ -238,9 +244,9 @@ base::Status BIFFData::setBIFCData(base::Bytes data) {
             status != Z_OK)
             return notInflated(status, nameOf(block.number, block.header));
         if (const size_t got = payload.size() - start; got < block.length)
-            return damaged("BIFC", nameOf(block.number, block.header) + " inflates to " +
-                                       std::to_string(got) + " of its " +
-                                       std::to_string(block.length) + " bytes");
+            return damaged("BIFC", base::Text(reason("__BLOCK_INFLATES_SHORT__"),
+                                              {nameOf(block.number, block.header),
+                                               std::to_string(got), std::to_string(block.length)}));
         return {};
     });
     if (!inflated) return inflated;

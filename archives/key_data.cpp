@@ -1,6 +1,7 @@
 #include "archives/key_data.h"
 
 #include "archives/paths.h"
+#include "archives/reasons.h"
 #include "archives/utf8.h"
 #include "base/files.h"
 #include "base/languages.h"
@@ -107,7 +108,7 @@ std::unique_ptr<KEYData> KEYData::initWithPath(const std::string &path, bool loa
     if (auto bytes = base::readFile(path))
         key->_data = base::makeBytes(std::move(*bytes));
     else
-        key->_readFailure = base::Failure(bytes.failure().reason, path);
+        key->_readFailure = base::Failure(bytes.failure().text, path);
     if (loading) key->setData();
     return key;
 }
@@ -181,7 +182,7 @@ base::Status KEYData::setData() {
     std::lock_guard guard(lock());
     setLoaded(1.0);
     _data.reset();
-    if (!resourceTable) return base::Failure("the index ends inside its header", _path);
+    if (!resourceTable) return base::Failure(archives::reason("__INDEX_HEADER_CUT__"), _path);
     return {};
 }
 

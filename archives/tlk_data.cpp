@@ -2,6 +2,7 @@
 
 #include "archives/key_data.h"
 #include "archives/paths.h"
+#include "archives/reasons.h"
 #include "archives/utf8.h"
 #include "base/files.h"
 
@@ -33,7 +34,7 @@ std::shared_ptr<TLKData> TLKData::fromFile(const std::string &path, bool loading
     auto bytes = base::readFile(path);
     std::shared_ptr<TLKData> table =
         initWithData(bytes ? base::makeBytes(std::move(*bytes)) : nullptr);
-    if (!bytes) table->_readFailure = base::Failure(bytes.failure().reason, path);
+    if (!bytes) table->_readFailure = base::Failure(bytes.failure().text, path);
     if (loading) table->setData();
     return table;
 }
@@ -75,12 +76,13 @@ std::unique_ptr<TLKData> TLKData::initWithData(base::Bytes data) {
 base::Status TLKData::setData() {
     if (!claimParse()) return {};
     base::Status read = _readFailure ? base::Status(*_readFailure)
-                                     : base::Failure("the string table holds no bytes");
+                                     : base::Failure(archives::reason("__STRING_TABLE_EMPTY__"));
     if (_data) {
         const std::span<const uint8_t> d(*_data);
         const auto count = base::readU32LE(d, 10);
         const auto textArea = base::readU32LE(d, 14);
-        read = textArea ? base::Status() : base::Failure("the string table ends inside its header");
+        read = textArea ? base::Status()
+                        : base::Failure(archives::reason("__STRING_TABLE_HEADER_CUT__"));
         if (count && textArea) {
             {
                 std::lock_guard guard(lock());

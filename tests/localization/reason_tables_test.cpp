@@ -2,6 +2,7 @@
 // arguments, and the English table says it as the code's English does.
 #include "acm/acm.h"
 #include "acm/reasons.h"
+#include "archives/reasons.h"
 #include "base/files.h"
 #include "base/languages.h"
 #include "base/reasons.h"
@@ -21,6 +22,7 @@
 #include <set>
 #include <span>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace {
 
@@ -29,10 +31,8 @@ const struct {
     std::string folder;
     std::span<const base::Phrase> phrases;
 } kCatalogs[] = {
-    {"acm", acm::kReasons},
-    {"base", base::kReasons},
-    {"playback", playback::kReasons},
-    {"sources", sources::kReasons},
+    {"acm", acm::kReasons},           {"archives", archives::kReasons}, {"base", base::kReasons},
+    {"playback", playback::kReasons}, {"sources", sources::kReasons},
 };
 
 const QString kTables = QStringLiteral(SKALD_SOURCE_RESOURCE_DIR "/lproj");
@@ -86,9 +86,15 @@ TEST(ReasonTables, EveryTableHoldsEveryReason) {
 
 // The command line and the logs keep reading the decoder's own words for every code it gives.
 TEST(ReasonTables, TheDecodersMessagesReadAsItsOwn) {
-    for (int code = -9; code <= 1; ++code)
+    for (int code = -9; code <= 1; ++code) {
         if (code != ACM_OK)
             EXPECT_EQ(sources::decoderError(code).english(), acm_strerror(code)) << code;
+    }
+}
+
+TEST(ReasonTables, ZlibsReasonsReadAsItsOwn) {
+    for (int status = -7; status <= 2; ++status)
+        EXPECT_EQ(archives::zlibError(status).english(), zError(status)) << status;
 }
 
 // What the windows say of files that cannot be read or written, through the shipped tables.
