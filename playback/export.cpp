@@ -2,7 +2,9 @@
 
 #include "acm/encoder.h"
 #include "base/log.h"
+#include "base/reasons.h"
 #include "playback/playlist.h"
+#include "playback/reasons.h"
 #include "playback/replace_file.h"
 #include "playback/status_text.h"
 #include "sources/sound_source.h"
@@ -18,6 +20,8 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+
+using playback::reason;
 
 namespace {
 
@@ -54,7 +58,7 @@ Container containerFor(ExportFormat format) {
 // What a file of the format is called, the name it ends in, and the most bytes of 16-bit samples
 // it holds.
 struct FormatFacts {
-    const char *file;
+    const base::Phrase &file;
     const char *suffix;
     uint64_t capacity;
 };
@@ -64,17 +68,17 @@ FormatFacts factsOf(ExportFormat format) {
     constexpr uint64_t kChunked = 0xffffffffull - 1024;
     switch (format) {
     case ExportFormat::WAV:
-        return {"a WAV file", "wav", kChunked};
+        return {reason("__A_WAV_FILE__"), "wav", kChunked};
     case ExportFormat::FLAC:
         // 36 bits of frames: more than any game's sound.
-        return {"a FLAC file", "flac", (uint64_t{1} << 36) * 2};
+        return {reason("__A_FLAC_FILE__"), "flac", (uint64_t{1} << 36) * 2};
     case ExportFormat::ACM:
         // The header counts the values, over all channels, in 32 bits.
-        return {"an ACM file", "acm", 0xffffffffull * 2};
+        return {reason("__AN_ACM_FILE__"), "acm", 0xffffffffull * 2};
     case ExportFormat::AIFF:
         break;
     }
-    return {"an AIFF file", "aiff", kChunked};
+    return {reason("__AN_AIFF_FILE__"), "aiff", kChunked};
 }
 
 // What an export of the playlist writes: every entry, then the last listed epilogue.
@@ -256,7 +260,8 @@ namespace {
 base::Status exportWalk(const Playlist &playlist, ExportSink &sink, const std::string &path,
                         const std::function<void()> &blockWritten) {
     auto writeFailed = [&](const base::Status &written) {
-        return base::Failure("Can't write \"" + path + "\": " + written.failure().reason);
+        return base::Failure(
+            base::Text(reason("__CANNOT_WRITE__"), {path, written.failure().text}));
     };
     // Reads a source from its start to its end into the sink.
     auto writeSource = [&](SoundSource *source, bool reportProgress) -> base::Status {
@@ -272,7 +277,7 @@ base::Status exportWalk(const Playlist &playlist, ExportSink &sink, const std::s
         }
         // Samples past a block that did not decode would be another sound than the file holds.
         if (base::Status read = source->readFailure(); !read)
-            return base::Failure("A sound did not decode; \"" + path + "\" was not written", {},
+            return base::Failure(base::Text(reason("__SOUND_DID_NOT_DECODE__"), {path}), {},
                                  std::make_shared<const base::Failure>(read.failure()));
         return {};
     };
@@ -298,7 +303,8 @@ base::Status exportACM(const Playlist &playlist, const std::string &path,
     samples.resize(samples.size() - samples.size() % first->channels());
     const auto encoded = acm_encode(samples, first->channels(), first->rate());
     if (!encoded)
-        return base::Failure{"Can't encode \"" + path + "\": " + encoded.failure().reason, {}};
+        return base::Failure(
+            base::Text(reason("__CANNOT_ENCODE__"), {path, encoded.failure().text}));
     return replaceFile(path, encoded->bytes);
 }
 
@@ -311,15 +317,14 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
     // another sound.
     if (const uint64_t bytes = sampleBytes(playlist); bytes > factsOf(format).capacity) {
         const FormatFacts facts = factsOf(format);
-        std::string reason = "\"" + path + "\" would hold " + gibibytes(bytes) +
-                             " of samples, more than " + facts.file + " can (" +
-                             gibibytes(facts.capacity) + ")";
+        std::vector<base::Text> arguments{path, gibibytes(bytes), facts.file,
+                                          gibibytes(facts.capacity)};
         for (const ExportFormat other : alternatives) {
             if (bytes > factsOf(other).capacity) continue;
-            reason += std::string("; a .") + factsOf(other).suffix + " file can hold it";
-            break;
+            arguments.emplace_back(factsOf(other).suffix);
+            return base::Failure(base::Text(reason("__TOO_LARGE_ALTERNATIVE__"), arguments));
         }
-        return base::Failure(reason);
+        return base::Failure(base::Text(reason("__TOO_LARGE_FOR_FORMAT__"), arguments));
     }
     if (format == ExportFormat::ACM) return exportACM(playlist, path, blockWritten);
     SoundSource *first = playlist.entries().front().get();
@@ -328,8 +333,7 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
     const Container container = containerFor(format);
     // libsndfile writes no FLAC stream when no frame comes: the file would open nowhere.
     if (format == ExportFormat::FLAC && sampleBytes(playlist) < 2 * channels)
-        return base::Failure("\"" + path + "\" would hold no samples, and a FLAC file of none " +
-                             "cannot be written");
+        return base::Failure(base::Text(reason("__FLAC_NO_SAMPLES__"), {path}));
 
     SF_INFO info{};
     info.samplerate = static_cast<int>(first->rate());
@@ -337,27 +341,28 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
     info.format = container.format;
 
     const base::Result<std::string> target = writeTarget(path);
-    if (!target) return base::Failure("Can't write \"" + path + "\": " + target.failure().reason);
+    if (!target)
+        return base::Failure(base::Text(reason("__CANNOT_WRITE__"), {path, target.failure().text}));
     std::string tempPath;
     SNDFILE *file = nullptr;
     int status = 0;
-    std::string reason;
+    base::Text why("");
     // libsndfile never closes the descriptor (it does on some failures when asked to own it),
     // so it is closed here exactly once.
     const int fd = createBeside(*target, tempPath);
     if (fd < 0) {
         status = errno;
-        reason = std::strerror(status);
+        why = base::systemError(status);
     } else if (!(file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE))) {
         status = sf_error(nullptr);
-        reason = sf_strerror(nullptr);
+        why = sf_strerror(nullptr);
         ::close(fd);
         std::remove(tempPath.c_str());
     }
     if (!file) {
         base::log("AudioFileCreateWithURL: error '%.4s' URL %s rate %f file %d",
                   statusText(status).data(), path.c_str(), rate, 0);
-        return base::Failure{"Can't create \"" + path + "\": " + reason, {}};
+        return base::Failure(base::Text(reason("__CANNOT_CREATE__"), {path, why}));
     }
 
     // Set before the first write, as libsndfile asks; where it refuses, its own default stays.
@@ -373,9 +378,11 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
     const bool completed = sf_close(file) == 0;
     const bool closed = ::close(fd) == 0;
     base::Status result = walked;
-    if (result && !(completed && closed)) result = base::Failure("Can't complete \"" + path + "\"");
+    if (result && !(completed && closed))
+        result = base::Failure(base::Text(reason("__CANNOT_COMPLETE_FILE__"), {path}));
     if (result && std::rename(tempPath.c_str(), target->c_str()) != 0)
-        result = base::Failure("Can't replace \"" + path + "\": " + std::strerror(errno));
+        result = base::Failure(
+            base::Text(reason("__CANNOT_REPLACE__"), {path, base::systemError(errno)}));
     if (!result) std::remove(tempPath.c_str());
     return result;
 }

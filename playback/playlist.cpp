@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/log.h"
+#include "playback/reasons.h"
 #include "sources/open.h"
 
 namespace playback {
@@ -34,8 +35,8 @@ Playlist::fromFiles(const std::vector<std::string> &files,
     }
     if (p->_acms.empty()) {
         if (files.size() == 1) return *firstFailure;
-        return base::Failure(files.empty() ? "the playlist has no sounds"
-                                           : "none of the playlist's sounds can be opened",
+        return base::Failure(files.empty() ? reason("__PLAYLIST_EMPTY__")
+                                           : reason("__PLAYLIST_NONE_OPEN__"),
                              {}, firstFailure);
     }
 

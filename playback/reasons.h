@@ -14,6 +14,23 @@ inline constexpr base::Phrase kReasons[] = {
     {"__CANNOT_CREATE__", "Can't create \"%@\": %@"},
     {"__CANNOT_COMPLETE__", "Can't complete \"%@\": %@"},
     {"__CANNOT_REPLACE__", "Can't replace \"%@\": %@"},
+    {"__CANNOT_COMPLETE_FILE__", "Can't complete \"%@\""},
+    // Exports: the file's path first.
+    {"__SOUND_DID_NOT_DECODE__", "A sound did not decode; \"%@\" was not written"},
+    {"__CANNOT_ENCODE__", "Can't encode \"%@\": %@"},
+    {"__FLAC_NO_SAMPLES__",
+     "\"%@\" would hold no samples, and a FLAC file of none cannot be written"},
+    // The path, the samples' size, the kind of file and what it holds; then a suffix that holds it.
+    {"__TOO_LARGE_FOR_FORMAT__", "\"%@\" would hold %@ of samples, more than %@ can (%@)"},
+    {"__TOO_LARGE_ALTERNATIVE__",
+     "\"%@\" would hold %@ of samples, more than %@ can (%@); a .%@ file can hold it"},
+    {"__A_WAV_FILE__", "a WAV file"},
+    {"__A_FLAC_FILE__", "a FLAC file"},
+    {"__AN_ACM_FILE__", "an ACM file"},
+    {"__AN_AIFF_FILE__", "an AIFF file"},
+    // Playlists.
+    {"__PLAYLIST_EMPTY__", "the playlist has no sounds"},
+    {"__PLAYLIST_NONE_OPEN__", "none of the playlist's sounds can be opened"},
     // A sound file read whole, to be encoded.
     {"__SOUND_NOT_READ_TO_END__", "the file could not be read to its end: %@"},
 };

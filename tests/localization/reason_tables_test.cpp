@@ -87,8 +87,8 @@ TEST(ReasonTables, EveryTableHoldsEveryReason) {
 // The command line and the logs keep reading the decoder's own words for every code it gives.
 TEST(ReasonTables, TheDecodersMessagesReadAsItsOwn) {
     for (int code = -9; code <= 1; ++code) {
-        if (code != ACM_OK)
-            EXPECT_EQ(sources::decoderError(code).english(), acm_strerror(code)) << code;
+        if (code == ACM_OK) continue;
+        EXPECT_EQ(sources::decoderError(code).english(), acm_strerror(code)) << code;
     }
 }
 
