@@ -2,6 +2,7 @@
 #include "bundle/resources.h"
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
+#include "localization/qt_translations.h"
 #include "settings/user_settings.h"
 #include "ui/app_controller.h"
 #include "ui/termination_signals.h"
@@ -22,7 +23,7 @@ void describeOptions(QCommandLineParser &parser) {
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("files"),
-                                 QStringLiteral("Sound files, MUS playlists or BIFF archives."),
+                                 Parlandi::sharedParlandi().copyLocalizedTitle("__HELP_FILES__"),
                                  QStringLiteral("[files...]"));
 }
 
@@ -54,8 +55,9 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(SKALDWICK_VERSION));
     if (onlyPrints(argc, argv)) {
         QCoreApplication app(argc, argv);
-        // The description is localized by the same rule as the windows.
+        // The help is localized by the same rule as the windows, Qt's own lines too.
         settings::installPreferredLanguagesProvider();
+        localization::installQtTranslations();
         QCommandLineParser parser;
         describeOptions(parser);
         parser.process(app); // prints and ends the process
