@@ -6,24 +6,26 @@
 // (tests/support/manual_audio_output.h). The mixer (playback/mixer.h) holds the one output of
 // the process.
 
+#include "base/result.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace playback {
 
-// Fills left[0..frames) and right[0..frames); returns 0. Runs on the output's thread.
-using RenderCallback = int (*)(void *context, uint32_t frames, float *left, float *right);
+// Fills left[0..frames) and right[0..frames). Runs on the output's thread.
+using RenderCallback = void (*)(void *context, uint32_t frames, float *left, float *right);
 
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
-    // Status 0 on success: the device is open, stopped, at rate(). maxFrames() is then the
-    // largest pull it will ask for.
-    virtual int32_t open(double rate, RenderCallback callback, void *context) = 0;
-    virtual int32_t start() = 0;
+    // The device is open, stopped, at rate(), and maxFrames() is the largest pull it will ask
+    // for; or why not.
+    virtual base::Status open(double rate, RenderCallback callback, void *context) = 0;
+    virtual base::Status start() = 0;
     // Returns only once the callback is no longer running; none follows until start().
-    virtual int32_t stop() = 0;
+    virtual void stop() = 0;
     // Ends the device; the callback is never called again.
     virtual void close() = 0;
     virtual uint32_t maxFrames() const = 0;

@@ -6,7 +6,6 @@
 #include "playback/playlist.h"
 #include "playback/reasons.h"
 #include "playback/replace_file.h"
-#include "playback/status_text.h"
 #include "sources/sound_source.h"
 
 #include <sndfile.h>
@@ -202,14 +201,14 @@ private:
         }
     }
 
-    // Writes a block; why not, when it could not.
+    // Writes a block; libsndfile's reason when it could not.
     std::string _put(Block &block) {
         const auto frames = static_cast<sf_count_t>(block.whole / _channels);
         if (frames == 0 || sf_writef_short(_file, block.samples.data(), frames) == frames)
             return {};
-        const int status = sf_error(_file);
-        base::log("AudioFileWritePackets: error '%.4s'", playback::statusText(status).data());
-        return sf_strerror(_file);
+        const std::string error = sf_strerror(_file);
+        base::log("sf_writef_short: %s", error.c_str());
+        return error;
     }
 
     // Two blocks would do; more let the decoding run ahead while a block takes long to encode.
@@ -345,24 +344,21 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
         return base::Failure(base::Text(reason("__CANNOT_WRITE__"), {path, target.failure().text}));
     std::string tempPath;
     SNDFILE *file = nullptr;
-    int status = 0;
     base::Text why("");
     // libsndfile never closes the descriptor (it does on some failures when asked to own it),
     // so it is closed here exactly once.
     const int fd = createBeside(*target, tempPath);
     if (fd < 0) {
-        status = errno;
-        why = base::systemError(status);
+        why = base::systemError(errno);
     } else if (!(file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE))) {
-        status = sf_error(nullptr);
         why = sf_strerror(nullptr);
         ::close(fd);
         std::remove(tempPath.c_str());
     }
     if (!file) {
-        base::log("AudioFileCreateWithURL: error '%.4s' URL %s rate %f file %d",
-                  statusText(status).data(), path.c_str(), rate, 0);
-        return base::Failure(base::Text(reason("__CANNOT_CREATE__"), {path, why}));
+        const base::Failure failure(base::Text(reason("__CANNOT_CREATE__"), {path, why}));
+        base::log("WARNING: %s (%.0f Hz, %zu channels)", failure.reason.c_str(), rate, channels);
+        return failure;
     }
 
     // Set before the first write, as libsndfile asks; where it refuses, its own default stays.

@@ -1,6 +1,6 @@
 #include "playback/mixer.h"
 
-#include "playback/status_text.h"
+#include "playback/reasons.h"
 #include "playback/voice.h"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ Mixer &Mixer::shared() {
 
 Mixer::Mixer() : _owned(std::make_unique<const Voices>()), _voices(_owned.get()) {}
 
-int Mixer::render(void *context, uint32_t frames, float *left, float *right) {
+void Mixer::render(void *context, uint32_t frames, float *left, float *right) {
     auto *self = static_cast<Mixer *>(context);
     self->_callbacks.fetch_add(1, std::memory_order_seq_cst);
     std::fill(left, left + frames, 0.0f);
@@ -32,7 +32,6 @@ int Mixer::render(void *context, uint32_t frames, float *left, float *right) {
     for (Voice *voice : *self->_voices.load(std::memory_order_seq_cst))
         voice->mix(left, right, frames);
     self->_callbacks.fetch_add(1, std::memory_order_release);
-    return 0;
 }
 
 void Mixer::_publish(std::unique_ptr<const Voices> voices) {
@@ -45,29 +44,32 @@ void Mixer::_publish(std::unique_ptr<const Voices> voices) {
     _owned = std::move(voices);
 }
 
-int32_t Mixer::add(Voice &voice, uint32_t rate) {
+base::Status Mixer::add(Voice &voice, uint32_t rate) {
     const Voices &now = *_owned;
-    if (std::find(now.begin(), now.end(), &voice) != now.end()) return 0;
+    if (std::find(now.begin(), now.end(), &voice) != now.end()) return {};
     if (_output && now.empty() && _output->rate() != rate) close();
     if (!_output) {
         std::unique_ptr<AudioOutput> output = makeAudioOutput();
-        if (int32_t status = output->open(rate, &Mixer::render, this)) return status;
+        if (base::Status opened = output->open(rate, &Mixer::render, this); !opened) return opened;
         _output = std::move(output);
     }
     if (const double at = _output->rate(); rate > at * kMaxRateRatio || rate * kMaxRateRatio < at)
-        return statusCode("rate");
+        return base::Failure(
+            base::Text(reason("__RATES_TOO_FAR_APART__"),
+                       {std::to_string(rate), std::to_string(static_cast<uint32_t>(at)),
+                        std::to_string(static_cast<int>(kMaxRateRatio))}));
     voice.prepare(static_cast<uint32_t>(_output->rate()), _output->maxFrames());
     auto voices = std::make_unique<Voices>(now);
     voices->push_back(&voice);
     const bool first = now.empty();
     _publish(std::move(voices));
     if (first) {
-        if (int32_t status = _output->start()) {
+        if (base::Status started = _output->start(); !started) {
             remove(voice);
-            return status;
+            return started;
         }
     }
-    return 0;
+    return {};
 }
 
 void Mixer::remove(Voice &voice) {

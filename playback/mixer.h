@@ -13,6 +13,7 @@
 // atomic pointer, and before it lets an old set or a voice go it waits for the callback that may
 // still be reading it (the callback counts its entries and exits).
 
+#include "base/result.h"
 #include "playback/audio_output.h"
 
 #include <atomic>
@@ -29,9 +30,9 @@ public:
     static Mixer &shared();
 
     // Main thread: the voice, over a playlist at rate, joins the mix; the output is opened if
-    // there is none. The output's status when that fails, or 'rate' for a rate too far from the
-    // output's (the voice is then out).
-    int32_t add(Voice &voice, uint32_t rate);
+    // there is none. Why not, when the output fails or the rate lies too far from the output's
+    // (the voice is then out).
+    base::Status add(Voice &voice, uint32_t rate);
     // Main thread: the voice leaves the mix; returns once no callback reads it any more.
     void remove(Voice &voice);
     // Main thread, while nothing sounds: closes the output; the next add opens another.
@@ -44,7 +45,7 @@ private:
     using Voices = std::vector<Voice *>;
 
     Mixer();
-    static int render(void *context, uint32_t frames, float *left, float *right);
+    static void render(void *context, uint32_t frames, float *left, float *right);
     void _publish(std::unique_ptr<const Voices> voices);
 
     std::unique_ptr<AudioOutput> _output;

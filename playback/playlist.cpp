@@ -51,7 +51,9 @@ Playlist::fromFiles(const std::vector<std::string> &files,
             if (found != p->_epilogues.end() && found->second) continue;
             sources::Opened source = sources::open(name);
             if (!source)
-                base::log("WARNING: can't find epilogue named %s; using NSNull", name.c_str());
+                base::log("WARNING: can't find epilogue named %s; the entries that name it have "
+                          "none",
+                          name.c_str());
             p->_epilogues[name] = source ? std::move(source).value() : nullptr;
         }
         // Each entry's epilogue looked up once, now that every path has had its try: the audio

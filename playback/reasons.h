@@ -31,6 +31,13 @@ inline constexpr base::Phrase kReasons[] = {
     // Playlists.
     {"__PLAYLIST_EMPTY__", "the playlist has no sounds"},
     {"__PLAYLIST_NONE_OPEN__", "none of the playlist's sounds can be opened"},
+    // The audio output: SDL's own message, or the rates.
+    {"__AUDIO_NOT_SET_UP__", "the audio system cannot be set up: %@"},
+    {"__NO_AUDIO_DEVICE__", "no audio device can be opened: %@"},
+    {"__NO_DEVICE_AT_RATE__", "no audio device plays at %@ Hz"},
+    {"__AUDIO_DEVICE_CLOSED__", "the audio device is not open"},
+    {"__RATES_TOO_FAR_APART__",
+     "a sound at %@ Hz cannot join the output at %@ Hz: the rates lie more than %@ times apart"},
     // A sound file read whole, to be encoded.
     {"__SOUND_NOT_READ_TO_END__", "the file could not be read to its end: %@"},
 };

@@ -3,7 +3,6 @@
 #include "base/log.h"
 #include "playback/index_pass.h"
 #include "playback/mixer.h"
-#include "playback/status_text.h"
 #include "playback/voice.h"
 
 ACMRenderer::ACMRenderer(std::unique_ptr<playback::Playlist> playlist, bool indexPass)
@@ -65,23 +64,16 @@ void ACMRenderer::setDelegate(ACM *delegate) {
     _voice->progressNoted.store(false, std::memory_order_relaxed);
 }
 
-bool ACMRenderer::_initAUGraph() {
+base::Status ACMRenderer::start() {
+    if (_nowPlaying) return {};
     const uint32_t rate = _playlist->rate();
-    const int32_t status = playback::Mixer::shared().add(*_voice, rate);
-    if (status == 0) return true;
-    if (_data)
-        base::log("_initAUGraph: %d failed: '%.4s'", static_cast<int>(rate),
-                  playback::statusText(status).data());
-    else
-        base::log("_initAUGraph: %f failed: '%.4s'", static_cast<double>(rate),
-                  playback::statusText(status).data());
-    return false;
-}
-
-void ACMRenderer::start() {
-    if (_nowPlaying || !_initAUGraph()) return;
+    if (base::Status joined = playback::Mixer::shared().add(*_voice, rate); !joined) {
+        base::log("WARNING: can't play at %u Hz: %s", rate, joined.failure().reason.c_str());
+        return joined;
+    }
     _nowPlaying = true;
     playback::wakeUpDelivery();
+    return {};
 }
 
 void ACMRenderer::stop() {
@@ -99,8 +91,12 @@ void ACMRenderer::gotoPct(double pct) {
     if (wasPlaying) start();
 }
 
+double ACMRenderer::clampAmp(double amp) {
+    return amp > 0.0 ? (amp < 1.0 ? amp : 1.0) : 0.0;
+}
+
 void ACMRenderer::setAmp(double amp) {
-    _amp.store(amp > 0.0 ? (amp < 1.0 ? amp : 1.0) : 0.0, std::memory_order_relaxed);
+    _amp.store(clampAmp(amp), std::memory_order_relaxed);
 }
 
 base::Status ACMRenderer::exportToURL(const std::string &path, ExportFormat format,

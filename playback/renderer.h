@@ -63,9 +63,13 @@ public:
 
     // The renderer's voice joins or leaves the process's output, which opens at the first start
     // and stays open. A renderer that never starts (an export copy) never touches an output.
-    void start();
+    // Why the voice cannot join (logged; the renderer stays stopped).
+    base::Status start();
     void stop();
-    void setAmp(double amp); // clamped to [0, 1]
+    // The gain's one rule, for whoever holds a volume: below 0 (or not a number) is 0, above 1
+    // is 1.
+    static double clampAmp(double amp);
+    void setAmp(double amp); // clampAmp(amp)
 
     // Writes every entry once, then the final epilogue (playback/export.h); the delegate's
     // acmExportProgress follows each block of an entry. Ends the index pass, which would only
@@ -107,8 +111,6 @@ private:
     static Made _overPlaylist(std::vector<std::string> files,
                               std::optional<std::vector<std::string>> epilogues, bool indexPass);
     static Made _overData(base::Bytes bytes, bool indexPass);
-    // Joins the mix; false (logged as the output's setup failing) when the output cannot play.
-    bool _initAUGraph();
 
     std::atomic<double> _amp{0.5};
     std::vector<std::string> _acmFiles;

@@ -1,11 +1,12 @@
 #include "playback/sdl_audio_output.h"
 
 #include "base/log.h"
-#include "playback/status_text.h"
+#include "playback/reasons.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -13,10 +14,8 @@ namespace playback {
 
 namespace {
 
-constexpr int32_t kInitFailed = statusCode("init");
-constexpr int32_t kOpenFailed = statusCode("open");
-constexpr int32_t kBadRate = statusCode("rate");
 constexpr Uint16 kFramesPerPull = 1024;
+constexpr double kMaxRate = 1e6;
 
 // SDL's audio subsystem is process-wide: initialised once, and switched to the dummy driver at
 // most once. Quitting the subsystem closes every device, so that switch happens only while no
@@ -25,6 +24,13 @@ std::mutex gAudioMutex;
 bool gAudioReady = false;
 bool gFellBack = false;
 int gOpenDevices = 0;
+
+// A rate as the reasons write it, in whole hertz.
+std::string hertz(double rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", rate);
+    return text;
+}
 
 bool userChoseDriver() {
     const char *driver = std::getenv("SDL_AUDIODRIVER");
@@ -41,16 +47,17 @@ bool fallBackToDummyLocked(const char *reason) {
     return gAudioReady;
 }
 
-bool initAudioLocked() {
-    if (gAudioReady) return true;
+base::Status initAudioLocked() {
+    if (gAudioReady) return {};
     // The programs handle SIGINT and SIGTERM themselves; SDL's handlers would swallow them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         gAudioReady = true;
-        return true;
+        return {};
     }
-    base::log("SDL_InitSubSystem: %s", SDL_GetError());
-    return fallBackToDummyLocked(SDL_GetError());
+    const std::string error = SDL_GetError();
+    if (fallBackToDummyLocked(error.c_str())) return {};
+    return base::Failure(base::Text(reason("__AUDIO_NOT_SET_UP__"), {error}));
 }
 
 } // namespace
@@ -64,8 +71,9 @@ SDLAudioOutput::~SDLAudioOutput() {
     close();
 }
 
-int32_t SDLAudioOutput::open(double rate, RenderCallback callback, void *context) {
-    if (!(rate >= 1 && rate <= 1e6)) return kBadRate;
+base::Status SDLAudioOutput::open(double rate, RenderCallback callback, void *context) {
+    if (!(rate >= 1 && rate <= kMaxRate))
+        return base::Failure(base::Text(reason("__NO_DEVICE_AT_RATE__"), {hertz(rate)}));
     close();
     _rate = static_cast<int>(rate);
     _callback = callback;
@@ -82,28 +90,26 @@ int32_t SDLAudioOutput::open(double rate, RenderCallback callback, void *context
     want.callback = &SDLAudioOutput::fill;
     want.userdata = this;
     std::lock_guard lock(gAudioMutex);
-    if (!initAudioLocked()) return kInitFailed;
+    if (base::Status ready = initAudioLocked(); !ready) return ready;
     _device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (_device == 0 && fallBackToDummyLocked(SDL_GetError()))
         _device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (_device == 0) {
-        base::log("SDL_OpenAudioDevice: %s", SDL_GetError());
-        return kOpenFailed;
-    }
+    if (_device == 0)
+        return base::Failure(
+            base::Text(reason("__NO_AUDIO_DEVICE__"), {std::string(SDL_GetError())}));
     ++gOpenDevices;
-    return 0;
+    return {};
 }
 
-int32_t SDLAudioOutput::start() {
-    if (_device == 0) return kOpenFailed;
+base::Status SDLAudioOutput::start() {
+    if (_device == 0) return base::Failure(reason("__AUDIO_DEVICE_CLOSED__"));
     SDL_PauseAudioDevice(_device, 0);
-    return 0;
+    return {};
 }
 
-int32_t SDLAudioOutput::stop() {
+void SDLAudioOutput::stop() {
     // Returns once the callback has finished; none follows until the device is resumed.
     if (_device != 0) SDL_PauseAudioDevice(_device, 1);
-    return 0;
 }
 
 void SDLAudioOutput::close() {

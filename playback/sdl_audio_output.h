@@ -19,9 +19,9 @@ public:
     SDLAudioOutput() = default;
     ~SDLAudioOutput() override;
 
-    int32_t open(double rate, RenderCallback callback, void *context) override;
-    int32_t start() override;
-    int32_t stop() override;
+    base::Status open(double rate, RenderCallback callback, void *context) override;
+    base::Status start() override;
+    void stop() override;
     void close() override;
     uint32_t maxFrames() const override { return _maxFrames; }
     double rate() const override { return _rate; }

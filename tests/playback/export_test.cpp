@@ -251,8 +251,8 @@ TEST_P(Export, ReplacesAnExistingFileOnlyWhenItSucceeds) {
     ASSERT_FALSE(result);
     EXPECT_FALSE(result.failure().reason.empty());
     EXPECT_FALSE(result.failure().cause);
-    EXPECT_EQ(logs.count("AudioFileCreateWithURL: error '"), 1u);
-    EXPECT_EQ(logs.count("' URL " + nowhere + " rate 22050.000000 file 0"), 1u);
+    EXPECT_EQ(logs.exact("WARNING: " + result.failure().reason + " (22050 Hz, 2 channels)"), 1u);
+    EXPECT_EQ(logs.count("WARNING: Can't create \"" + nowhere + "\": "), 1u);
     EXPECT_EQ(slurp(out()), exported);
 }
 
@@ -310,7 +310,7 @@ TEST_P(Export, AFailedWriteLeavesTheTargetAsItWas) {
         const base::Status result = run(*r, out());
         const bool intact = slurp(old) == "an older file" && leftovers(f.dir.path()) == 0;
         std::fprintf(stderr, "ok %d intact %d writes %zu error %s\n", result ? 1 : 0, intact,
-                     logs.count("AudioFileWritePackets: error '"),
+                     logs.count("sf_writef_short: "),
                      result ? "" : result.failure().reason.c_str());
         std::_Exit(0);
     };

@@ -133,27 +133,26 @@ private:
     public:
         Output(std::unique_ptr<playback::AudioOutput> device, PlayedBuffers &buffers)
             : _device(std::move(device)), _buffers(buffers) {}
-        int32_t open(double rate, playback::RenderCallback callback, void *context) override {
+        base::Status open(double rate, playback::RenderCallback callback, void *context) override {
             _callback = callback;
             _context = context;
             return _device->open(rate, &Output::render, this);
         }
-        int32_t start() override { return _device->start(); }
-        int32_t stop() override { return _device->stop(); }
+        base::Status start() override { return _device->start(); }
+        void stop() override { _device->stop(); }
         void close() override { _device->close(); }
         uint32_t maxFrames() const override { return _device->maxFrames(); }
         double rate() const override { return _device->rate(); }
 
     private:
-        static int render(void *self, uint32_t frames, float *left, float *right) {
+        static void render(void *self, uint32_t frames, float *left, float *right) {
             auto *output = static_cast<Output *>(self);
-            const int status = output->_callback(output->_context, frames, left, right);
+            output->_callback(output->_context, frames, left, right);
             {
                 std::lock_guard lock(output->_buffers._mutex);
                 ++output->_buffers._played;
             }
             output->_buffers._next.notify_all();
-            return status;
         }
 
         std::unique_ptr<playback::AudioOutput> _device;
@@ -171,9 +170,9 @@ private:
 // the test pulls it and delivers the notifications.
 class Harness {
 public:
-    explicit Harness(uint32_t maxFrames = 4096, int32_t openStatus = 0) {
-        playback::setAudioOutputFactory([this, maxFrames, openStatus] {
-            auto output = std::make_unique<support::ManualAudioOutput>(maxFrames, openStatus);
+    explicit Harness(uint32_t maxFrames = 4096, std::string openFailure = {}) {
+        playback::setAudioOutputFactory([this, maxFrames, openFailure] {
+            auto output = std::make_unique<support::ManualAudioOutput>(maxFrames, openFailure);
             outputs.push_back(output.get());
             return output;
         });

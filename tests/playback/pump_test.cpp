@@ -1,7 +1,6 @@
 // The sample pump and render callback, driven pull by pull through a manual output.
 
 #include "base/files.h"
-#include "playback/status_text.h"
 #include "sources/open.h"
 #include "tests/playback/playback_fixture.h"
 
@@ -276,10 +275,13 @@ TEST(SamplePump, SamplesAreScaledBy32767AndTheGain) {
 
     struct {
         double set, stored;
-    } gains[] = {{1.0, 1.0}, {0.5, 0.5}, {1.7, 1.0}, {-1.0, 0.0}, {0.25, 0.25}};
+    } gains[] = {{1.0, 1.0},  {0.5, 0.5},   {1.7, 1.0},
+                 {-1.0, 0.0}, {0.25, 0.25}, {std::nan(""), 0.0}};
     for (auto g : gains) {
         r->setAmp(g.set);
         EXPECT_EQ(r->amp(), g.stored);
+        // The one rule every holder of a volume follows.
+        EXPECT_EQ(ACMRenderer::clampAmp(g.set), g.stored);
         r->gotoPct(0);
         h.output().pull(3);
         EXPECT_TRUE(holds(h.output(), 0, clip, 0, 3, g.stored)) << "gain " << g.set;
@@ -428,21 +430,23 @@ TEST(SamplePump, OutputOpenedAtTheRateOfTheLastFileThatOpened) {
 }
 
 TEST(SamplePump, AnOutputThatCannotBeSetUpLeavesTheRendererStopped) {
-    Harness h(4096, playback::statusCode("fail"));
+    Harness h(4096, "no device here");
     Files f;
     LogCapture logs;
     auto a = f.add("a", 100, 1);
     std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({a});
     ASSERT_TRUE(r) << "a renderer needs no output until it plays";
-    r->start();
+    base::Status started = r->start();
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.failure().reason, "no device here");
     EXPECT_FALSE(r->playing());
-    EXPECT_EQ(logs.count("_initAUGraph: 22050.000000 failed: 'fail'"), 1u);
+    EXPECT_EQ(logs.exact("WARNING: can't play at 22050 Hz: no device here"), 1u);
     std::unique_ptr<ACMRenderer> memory =
         ACMRenderer::initWithData(base::makeBytes(*base::readFile(a)));
     ASSERT_TRUE(memory);
-    memory->start();
+    EXPECT_FALSE(memory->start());
     EXPECT_FALSE(memory->playing());
-    EXPECT_EQ(logs.count("_initAUGraph: 22050 failed: 'fail'"), 1u);
+    EXPECT_EQ(logs.exact("WARNING: can't play at 22050 Hz: no device here"), 2u);
 }
 
 } // namespace

@@ -179,14 +179,14 @@ namespace {
 // The process's output, pulled on this thread with the flag set around the callback alone.
 class CountingOutput : public playback::AudioOutput {
 public:
-    int32_t open(double rate, playback::RenderCallback callback, void *context) override {
+    base::Status open(double rate, playback::RenderCallback callback, void *context) override {
         _rate = rate;
         _callback = callback;
         _context = context;
-        return 0;
+        return {};
     }
-    int32_t start() override { return 0; }
-    int32_t stop() override { return 0; }
+    base::Status start() override { return {}; }
+    void stop() override {}
     void close() override { _callback = nullptr; }
     uint32_t maxFrames() const override { return kFrames; }
     double rate() const override { return _rate; }

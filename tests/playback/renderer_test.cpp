@@ -106,7 +106,9 @@ TEST(Renderer, EpiloguesOfOnePathShareOneSource) {
     ASSERT_TRUE(r);
     r->start();
     EXPECT_EQ(counter.opens(), 1u);
-    EXPECT_EQ(logs.count("WARNING: can't find epilogue named " + gone + "; using NSNull"), 2u);
+    EXPECT_EQ(logs.count("WARNING: can't find epilogue named " + gone +
+                         "; the entries that name it have none"),
+              2u);
 
     r->setDoesLoop(true);
     r->doEpilogue(true);

@@ -4,24 +4,24 @@
 
 namespace support {
 
-int32_t ManualAudioOutput::open(double rate, playback::RenderCallback callback, void *context) {
-    if (_openStatus != 0) return _openStatus;
+base::Status ManualAudioOutput::open(double rate, playback::RenderCallback callback,
+                                     void *context) {
+    if (!_openFailure.empty()) return base::Failure(_openFailure);
     _rate = rate;
     _callback = callback;
     _context = context;
     _left.assign(_maxFrames, 0.0f);
     _right.assign(_maxFrames, 0.0f);
-    return 0;
+    return {};
 }
 
-int32_t ManualAudioOutput::start() {
+base::Status ManualAudioOutput::start() {
     _started = true;
-    return 0;
+    return {};
 }
 
-int32_t ManualAudioOutput::stop() {
+void ManualAudioOutput::stop() {
     _started = false;
-    return 0;
 }
 
 void ManualAudioOutput::close() {

@@ -4,18 +4,20 @@
 
 #include "playback/audio_output.h"
 
+#include <string>
 #include <vector>
 
 namespace support {
 
 class ManualAudioOutput : public playback::AudioOutput {
 public:
-    explicit ManualAudioOutput(uint32_t maxFrames = 4096, int32_t openStatus = 0)
-        : _maxFrames(maxFrames), _openStatus(openStatus) {}
+    // An output whose open fails with openFailure, when one is given.
+    explicit ManualAudioOutput(uint32_t maxFrames = 4096, std::string openFailure = {})
+        : _maxFrames(maxFrames), _openFailure(std::move(openFailure)) {}
 
-    int32_t open(double rate, playback::RenderCallback callback, void *context) override;
-    int32_t start() override;
-    int32_t stop() override;
+    base::Status open(double rate, playback::RenderCallback callback, void *context) override;
+    base::Status start() override;
+    void stop() override;
     void close() override;
     uint32_t maxFrames() const override { return _maxFrames; }
     double rate() const override { return _rate; }
@@ -30,7 +32,7 @@ public:
 
 private:
     uint32_t _maxFrames;
-    int32_t _openStatus;
+    std::string _openFailure;
     double _rate = 0;
     playback::RenderCallback _callback = nullptr;
     void *_context = nullptr;
