@@ -45,14 +45,12 @@ int acm_open_decoder(ACMStream **out, void *io_handle, ACMStreamIO io, int force
 // input buffer: they must stay, unchanged, until acm_close. The stream reads, seeks and indexes
 // as one over an input whose reads hand out as much as they are asked for; nothing is closed.
 int acm_open_memory(ACMStream **out, const uint8_t *bytes, size_t size, int force_channels);
-int acm_open_file(ACMStream **out, const char *path, int force_channels);
 void acm_close(ACMStream *acm);
 const char *acm_strerror(int code);
 
 int acm_read(ACMStream *acm, void *buf, uint32_t size, int bigendian, int wordlen, int sgned);
 int acm_read_loop(ACMStream *acm, void *buf, uint32_t size, int bigendian, int wordlen, int sgned);
 int acm_seek_pcm(ACMStream *acm, uint32_t frame);
-int acm_seek_time(ACMStream *acm, uint32_t ms);
 
 // The seek index. While a stream decodes it records checkpoints at block boundaries, so that
 // acm_seek_pcm starts from the nearest one at or before its target instead of the first block.
@@ -84,5 +82,4 @@ uint32_t acm_is_wavc(ACMStream *acm);
 // there is none), and in *frame, when given, the frame at which the block that failed began.
 int acm_first_error(ACMStream *acm, uint32_t *frame);
 uint32_t acm_pcm_tell(ACMStream *acm);
-uint32_t acm_time_tell(ACMStream *acm);
 uint32_t acm_raw_tell(ACMStream *acm);

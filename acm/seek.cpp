@@ -54,13 +54,6 @@ int acm_seek_pcm(ACMStream *acm, uint32_t frame) {
     return static_cast<int>(acm->values_done / acm->hdr.out_channels);
 }
 
-int acm_seek_time(ACMStream *acm, uint32_t ms) {
-    const uint32_t frame = static_cast<uint32_t>(uint64_t{ms} * acm->hdr.sample_rate / 1000);
-    const int r = acm_seek_pcm(acm, frame);
-    if (r <= 0) return r;
-    return static_cast<int>(uint64_t(static_cast<uint32_t>(r)) * 1000 / acm->hdr.sample_rate);
-}
-
 int acm_read_loop(ACMStream *acm, void *buf, uint32_t size, int bigendian, int wordlen, int sgned) {
     uint8_t *dst = static_cast<uint8_t *>(buf);
     // The byte count is returned as an int.
@@ -101,10 +94,6 @@ uint32_t acm_index_checkpoints(ACMStream *acm) {
 
 uint32_t acm_pcm_tell(ACMStream *acm) {
     return acm->values_done / acm->hdr.out_channels;
-}
-
-uint32_t acm_time_tell(ACMStream *acm) {
-    return static_cast<uint32_t>(uint64_t{acm_pcm_tell(acm)} * 1000 / acm->hdr.sample_rate);
 }
 
 uint32_t acm_raw_tell(ACMStream *acm) {

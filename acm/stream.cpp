@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <new>
 
 using acm_detail::get_bits;
@@ -19,31 +18,6 @@ constexpr uint32_t kWavTag = 0x564157; // "WAV"
 // No game file comes near this many values per block (they use a few thousand); the largest
 // header allows 4095 << 15, which would take half a gigabyte. Headers beyond it are refused.
 constexpr uint32_t kMaxBlockValues = 1u << 22;
-
-int _read_file(void *buffer, int size, int count, void *file) {
-    FILE *f = static_cast<FILE *>(file);
-    const size_t n = fread(buffer, static_cast<size_t>(size), static_cast<size_t>(count), f);
-    // A read error must not pass for the end of the input.
-    if (n == 0 && ferror(f)) return -1;
-    return static_cast<int>(n);
-}
-
-int _seek_file(void *file, int offset, int whence) {
-    return fseek(static_cast<FILE *>(file), offset, whence) == 0 ? 0 : -1;
-}
-
-int _close_file(void *file) {
-    return fclose(static_cast<FILE *>(file));
-}
-
-int _get_length_file(void *file) {
-    FILE *f = static_cast<FILE *>(file);
-    const long here = ftell(f);
-    if (here < 0 || fseek(f, 0, SEEK_END) != 0) return -1;
-    const long end = ftell(f);
-    fseek(f, here, SEEK_SET);
-    return end >= 0 && end <= INT_MAX ? static_cast<int>(end) : -1;
-}
 
 // Reads one header field; any failure of the bit reader makes the header invalid.
 bool field(ACMStream *acm, unsigned bits, uint32_t &value) {
@@ -155,15 +129,6 @@ int acm_open_memory(ACMStream **out, const uint8_t *bytes, size_t size, int forc
     acm->input_length = static_cast<uint32_t>(std::min<size_t>(size, INT_MAX));
     acm->in_memory = acm->input_length ? bytes : nullptr;
     return open_stream(out, acm, force_channels);
-}
-
-int acm_open_file(ACMStream **out, const char *path, int force_channels) {
-    FILE *f = fopen(path, "rb");
-    if (!f) return ACM_ERR_OPEN;
-    const ACMStreamIO io = {_read_file, _seek_file, _close_file, _get_length_file};
-    const int r = acm_open_decoder(out, f, io, force_channels);
-    if (r < 0) fclose(f);
-    return r;
 }
 
 void acm_close(ACMStream *acm) {

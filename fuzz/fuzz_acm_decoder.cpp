@@ -121,15 +121,6 @@ struct Stream {
         }
         return r;
     }
-
-    int seekTime(uint32_t ms) {
-        const int r = acm_seek_time(acm, ms);
-        if (ref) {
-            require(r == ref->seekTime(ms), "time seek result differs from the reference");
-            samePlace();
-        }
-        return r;
-    }
 };
 
 uint32_t frameBytes(ACMStream *acm) {
@@ -167,7 +158,7 @@ void checkHeader(ACMStream *acm, int forced) {
     require(info->col_count == 1u << info->col_shift, "column count");
     require(forced <= 0 || acm_channels(acm) == static_cast<uint32_t>(forced), "forced channels");
     require(acm_channels(acm) != 0, "no channels");
-    require(acm_pcm_tell(acm) == 0 && acm_time_tell(acm) == 0, "open is not at the start");
+    require(acm_pcm_tell(acm) == 0, "open is not at the start");
     (void)acm_pcm_total(acm);
     (void)acm_time_total(acm);
     (void)acm_bitrate(acm);
@@ -275,7 +266,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         reached = acm_seek_pcm(end.acm, uint32_t(past));
         require(reached == static_cast<int>(framesRead), "a seek past the end stopped elsewhere");
     }
-    r = skip.seekTime(seeks.next() % 4096);
-    require(r >= 0, "a time seek in a seekable memory stream failed");
     return 0;
 }

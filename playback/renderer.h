@@ -76,9 +76,6 @@ public:
     // take a core from the export.
     base::Status exportToURL(const std::string &path, ExportFormat format,
                              const std::vector<ExportFormat> &alternatives = {});
-    base::Status exportAIFFToURL(const std::string &path) {
-        return exportToURL(path, ExportFormat::AIFF);
-    }
 
     double pct() const { return _playlist->pct(); }
     double loopPct() const { return _playlist->loopPct(); }

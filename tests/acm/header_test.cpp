@@ -2,7 +2,6 @@
 #include "acm/stream_state.h"
 #include "tests/acm/memory_input.h"
 #include "tests/support/acm_writer.h"
-#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +178,6 @@ TEST(AcmHeader, Accessors) {
     EXPECT_EQ(s->block_values, 800u);
     EXPECT_EQ(s->carry_len, 14u);
     EXPECT_EQ(acm_pcm_tell(s.get()), 0u);
-    EXPECT_EQ(acm_time_tell(s.get()), 0u);
 }
 
 TEST(AcmHeader, BitrateEdges) {
@@ -229,24 +227,4 @@ TEST(AcmHeader, Messages) {
         {INT32_MAX, "Unknown error"},
     };
     for (const auto &[code, text] : cases) EXPECT_STREQ(acm_strerror(code), text) << code;
-}
-
-TEST(AcmHeader, OpenFile) {
-    support::TempDir dir;
-    const std::vector<int16_t> samples = {1, -2, 3, -4, 32767, -32768};
-    const std::string good = dir.write("a.acm", support::encodeLosslessACM(samples, 2, 22050));
-    const std::string bad = dir.write("b.acm", std::string("not an acm file at all"));
-
-    ACMStream *s = nullptr;
-    EXPECT_EQ(acm_open_file(&s, (dir.path() / "missing.acm").c_str(), 0), -2);
-    EXPECT_EQ(acm_open_file(&s, bad.c_str(), 0), -3);
-    EXPECT_EQ(s, nullptr);
-    ASSERT_EQ(acm_open_file(&s, good.c_str(), 0), 0);
-    EXPECT_EQ(acm_raw_total(s), std::filesystem::file_size(good));
-    EXPECT_EQ(readAll(s), samples);
-    // Rewinding goes through the file's seek.
-    EXPECT_EQ(acm_seek_pcm(s, 1), 1);
-    EXPECT_EQ(readAll(s), std::vector<int16_t>(samples.begin() + 2, samples.end()));
-    acm_close(s);
-    acm_close(nullptr);
 }

@@ -100,34 +100,14 @@ TEST(AcmSeek, BackwardWithoutWorkingSeek) {
         ASSERT_EQ(code, 0);
         EXPECT_EQ(acm_seek_pcm(s.get(), 500), 500); // forward needs no seek
         EXPECT_EQ(acm_seek_pcm(s.get(), 499), ACM_ERR_NOT_SEEKABLE);
-        EXPECT_EQ(acm_seek_time(s.get(), 0), ACM_ERR_NOT_SEEKABLE);
         EXPECT_EQ(acm_pcm_tell(s.get()), 500u);
         EXPECT_EQ(readFrames(s.get(), 100),
                   std::vector<int16_t>(all.begin() + 1000, all.begin() + 1200));
     }
 }
 
-TEST(AcmSeek, ByTime) {
-    std::vector<int16_t> samples(40000);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 3);
-    MemoryInput in(support::encodeLosslessACM(samples, 1, 22050, true));
-    int code;
-    Stream s = open(in, &code);
-    ASSERT_EQ(code, 0);
-    EXPECT_EQ(acm_seek_time(s.get(), 1500), 1500);
-    EXPECT_EQ(acm_pcm_tell(s.get()), 33075u);
-    EXPECT_EQ(acm_time_tell(s.get()), 1500u);
-    int16_t v;
-    ASSERT_EQ(acm_read(s.get(), &v, 2, 0, 2, 1), 2);
-    EXPECT_EQ(v, samples[33075]);
-    EXPECT_EQ(acm_seek_time(s.get(), 0), 0);
-    EXPECT_EQ(acm_pcm_tell(s.get()), 0u);
-    // 1999 ms is frame 44082, past the end: the time reached is that of the end, truncated.
-    EXPECT_EQ(acm_seek_time(s.get(), 1999), 40000 * 1000 / 22050);
-}
-
-// Frames times 1000 and milliseconds times the rate pass 2^32 after about three minutes.
-TEST(AcmSeek, TimesOfLongStreams) {
+// Frames times 1000 pass 2^32 after about three minutes.
+TEST(AcmSeek, TimeTotalOfALongStream) {
     support::ACMFile f;
     f.wavc.emplace();
     f.header.channels = 1;
@@ -139,9 +119,7 @@ TEST(AcmSeek, TimesOfLongStreams) {
     Stream s = open(in, &code);
     ASSERT_EQ(code, 0);
     EXPECT_EQ(acm_time_total(s.get()), 204285u);
-    EXPECT_EQ(acm_seek_time(s.get(), 200000), 200000);
-    EXPECT_EQ(acm_pcm_tell(s.get()), 4410000u);
-    EXPECT_EQ(acm_time_tell(s.get()), 200000u);
+    EXPECT_EQ(acm_seek_pcm(s.get(), 4410000), 4410000);
 }
 
 TEST(AcmReadLoop, FillsAcrossBlocksAndReturnsShortAtTheEnd) {

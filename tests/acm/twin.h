@@ -49,7 +49,6 @@ struct Twin {
         for (ACMStream *s : {fast.get(), inPlace.get()}) {
             if (!s) continue;
             EXPECT_EQ(acm_pcm_tell(s), ref->pcmTell());
-            EXPECT_EQ(acm_time_tell(s), ref->timeTell());
             EXPECT_EQ(acm_raw_tell(s), ref->rawTell());
         }
     }

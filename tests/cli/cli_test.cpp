@@ -1,6 +1,8 @@
 #include "acm/acm.h"
 #include "browse/size_text.h"
 #include "file_names/file_names.h"
+#include "sources/acm_data.h"
+#include "sources/open.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/archive_builder.h"
@@ -720,18 +722,16 @@ struct DecodedFile {
 
 DecodedFile decodeFile(const std::string &path) {
     DecodedFile d;
-    ACMStream *acm = nullptr;
-    if (acm_open_file(&acm, path.c_str(), 0) != 0) return d;
-    d.channels = acm_channels(acm);
-    d.rate = acm_rate(acm);
-    d.frames = acm_pcm_total(acm);
-    d.wavc = acm_is_wavc(acm);
-    d.colShift = acm_info(acm)->col_shift;
+    sources::Opened source = sources::open(path);
+    const auto *acm = source ? dynamic_cast<const ACMData *>(&*source) : nullptr;
+    if (!acm) return d;
+    d.channels = source->channels();
+    d.rate = source->rate();
+    d.frames = static_cast<uint32_t>(source->PCMTotal());
+    d.wavc = acm_is_wavc(acm->acmStream());
+    d.colShift = acm_info(acm->acmStream())->col_shift;
     d.samples.resize(uint64_t{d.frames} * d.channels);
-    const int got =
-        acm_read_loop(acm, d.samples.data(), static_cast<uint32_t>(d.samples.size() * 2), 0, 2, 1);
-    d.samples.resize(got > 0 ? static_cast<size_t>(got) / 2 : 0);
-    acm_close(acm);
+    d.samples.resize(source->readFrames(d.samples.data(), d.frames) * d.channels);
     return d;
 }
 

@@ -1,6 +1,7 @@
 // The export in every container, read back with libsndfile.
 
 #include "acm/acm.h"
+#include "sources/acm_data.h"
 #include "sources/open.h"
 #include "tests/playback/playback_fixture.h"
 #include "tests/support/vorbis_writer.h"
@@ -347,17 +348,15 @@ struct DecodedACM {
 
 DecodedACM decodeACM(const std::string &path) {
     DecodedACM d;
-    ACMStream *acm = nullptr;
-    if (acm_open_file(&acm, path.c_str(), 0) != 0) return d;
-    d.channels = acm_channels(acm);
-    d.rate = acm_rate(acm);
-    d.colShift = acm_info(acm)->col_shift;
-    d.wavc = acm_is_wavc(acm);
-    d.samples.resize(uint64_t{acm_pcm_total(acm)} * d.channels);
-    const int got =
-        acm_read_loop(acm, d.samples.data(), static_cast<uint32_t>(d.samples.size() * 2), 0, 2, 1);
-    d.samples.resize(got > 0 ? static_cast<size_t>(got) / 2 : 0);
-    acm_close(acm);
+    sources::Opened source = sources::open(path);
+    const auto *acm = source ? dynamic_cast<const ACMData *>(&*source) : nullptr;
+    if (!acm) return d;
+    d.channels = source->channels();
+    d.rate = source->rate();
+    d.colShift = acm_info(acm->acmStream())->col_shift;
+    d.wavc = acm_is_wavc(acm->acmStream());
+    d.samples.resize(source->PCMTotal() * d.channels);
+    d.samples.resize(source->readFrames(d.samples.data(), source->PCMTotal()) * d.channels);
     return d;
 }
 
@@ -455,7 +454,7 @@ TEST(AIFFExport, IsTheExportInAIFF) {
     ASSERT_TRUE(r);
     const std::string viaAIFF = (f.dir.path() / "a.aiff").string();
     const std::string viaFormat = (f.dir.path() / "b.aiff").string();
-    ASSERT_TRUE(r->exportAIFFToURL(viaAIFF));
+    ASSERT_TRUE(r->exportToURL(viaAIFF, ExportFormat::AIFF));
     ASSERT_TRUE(r->exportToURL(viaFormat, ExportFormat::AIFF));
     EXPECT_GT(slurp(viaAIFF).size(), 2000u);
     EXPECT_EQ(slurp(viaAIFF), slurp(viaFormat));

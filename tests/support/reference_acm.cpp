@@ -350,14 +350,4 @@ int ReferenceACM::seekPCM(uint32_t frame) {
     return static_cast<int>(valuesDone_ / hdr_.out_channels);
 }
 
-int ReferenceACM::seekTime(uint32_t ms) {
-    const int r = seekPCM(static_cast<uint32_t>(uint64_t{ms} * hdr_.sample_rate / 1000));
-    if (r <= 0) return r;
-    return static_cast<int>(uint64_t(static_cast<uint32_t>(r)) * 1000 / hdr_.sample_rate);
-}
-
-uint32_t ReferenceACM::timeTell() const {
-    return static_cast<uint32_t>(uint64_t{pcmTell()} * 1000 / hdr_.sample_rate);
-}
-
 } // namespace support

@@ -30,13 +30,11 @@ public:
     int read(void *buf, uint32_t size, int bigEndian, int wordLen, int sgned);
     int readLoop(void *buf, uint32_t size, int bigEndian, int wordLen, int sgned);
     int seekPCM(uint32_t frame);
-    int seekTime(uint32_t ms);
 
     const ACMStreamInfo &info() const { return hdr_; }
     uint32_t valueTotal() const { return valueTotal_; }
     uint32_t pcmTotal() const { return valueTotal_ / hdr_.out_channels; }
     uint32_t pcmTell() const { return valuesDone_ / hdr_.out_channels; }
-    uint32_t timeTell() const;
     uint32_t rawTell() const { return inBase_ + inPos_; }
     bool isWAVC() const { return isWAVC_; }
 

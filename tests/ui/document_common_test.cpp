@@ -1,8 +1,9 @@
-#include "acm/acm.h"
 #include "tests/ui/gui_fixture.h"
 
 #include "playback/notifications.h"
 #include "settings/user_settings.h"
+#include "sources/kind.h"
+#include "sources/open.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/double_slider.h"
 #include "ui/image_button.h"
@@ -370,12 +371,11 @@ TEST_F(SaveSheetTest, AnACMNameExportsACM) {
     choose("chosen.acm");
     static_cast<QDialog *>(panel)->accept(); // as the Save button does
     const std::string path = target("chosen.acm").toStdString();
-    ACMStream *acm = nullptr;
-    ASSERT_EQ(acm_open_file(&acm, path.c_str(), 0), 0);
-    EXPECT_FALSE(acm_is_wavc(acm));
-    EXPECT_EQ(acm_channels(acm), 2u);
-    EXPECT_EQ(acm_pcm_total(acm), 8192u);
-    acm_close(acm);
+    sources::Opened source = sources::open(path);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(sources::kindOf(*source->data()), sources::Kind::ACM);
+    EXPECT_EQ(source->channels(), 2u);
+    EXPECT_EQ(source->PCMTotal(), 8192u);
     EXPECT_TRUE(messageBoxes().empty());
 }
 
