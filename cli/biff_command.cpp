@@ -1,10 +1,10 @@
 #include "browse/size_text.h"
-#include "cli/archive_table.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/playback_input.h"
 #include "cli/progress_bar.h"
 #include "cli/sound_export.h"
-#include "file_names/file_names.h"
+#include "inputs/archive_catalog.h"
 #include "playback/renderer.h"
 
 #include <QDir>
@@ -20,8 +20,18 @@ namespace cli {
 
 namespace {
 
+using inputs::ArchiveCatalog;
+
 QJsonValue optionalJson(const std::optional<std::string> &text) {
     return text ? QJsonValue(QString::fromStdString(*text)) : QJsonValue(QJsonValue::Null);
+}
+
+// The catalog of the archive, with every name and text loaded.
+base::Result<std::unique_ptr<ArchiveCatalog>> loadedCatalog(const QString &path) {
+    ArchiveCatalog::Opened catalog = ArchiveCatalog::open(bytesOf(path));
+    if (!catalog) return catalog.failure();
+    catalog->load();
+    return catalog;
 }
 
 // Table cells are one line each.
@@ -30,16 +40,19 @@ QString cellText(const std::optional<std::string> &text) {
     return QString::fromStdString(*text).simplified();
 }
 
-QString tableText(const ArchiveTable &table, const std::vector<size_t> &positions) {
+// The rows the catalog shows: position (from 1), file index, size, bytes, name and text.
+QString tableText(const ArchiveCatalog &catalog) {
     struct Line {
         QString position, index, size, bytes, name, text;
     };
     std::vector<Line> lines{{"#", "Index", "Size", "Bytes", "Name", "Text"}};
-    for (size_t position : positions) {
-        const ArchiveRow row = table.row(position);
-        lines.push_back({QString::number(row.position), QString::number(row.index),
-                         QString::fromStdString(browse::sizeText(row.length)),
-                         QString::number(row.length), cellText(row.name), cellText(row.text)});
+    for (size_t row = 0; row < catalog.rowCount(); ++row) {
+        const size_t i = catalog.entryOfRow(row);
+        const ArchiveCatalog::Entry entry = catalog.entry(i);
+        lines.push_back({QString::number(i + 1), QString::number(entry.fileIndex()),
+                         QString::fromStdString(browse::sizeText(entry.length)),
+                         QString::number(entry.length), cellText(catalog.name(i)),
+                         cellText(catalog.text(i))});
     }
     qsizetype w[5] = {};
     for (const Line &l : lines) {
@@ -60,26 +73,28 @@ QString tableText(const ArchiveTable &table, const std::vector<size_t> &position
     return text;
 }
 
-QJsonObject listJson(const ArchiveTable &table, const std::vector<size_t> &positions) {
+QJsonObject listJson(const QString &path, const ArchiveCatalog &catalog) {
     QJsonArray entries;
-    for (size_t position : positions) {
-        const ArchiveRow row = table.row(position);
-        entries.append(QJsonObject{{"position", static_cast<qint64>(row.position)},
-                                   {"index", static_cast<qint64>(row.index)},
-                                   {"locator", static_cast<qint64>(row.locator)},
-                                   {"offset", static_cast<qint64>(row.offset)},
-                                   {"length", static_cast<qint64>(row.length)},
-                                   {"size", QString::fromStdString(browse::sizeText(row.length))},
-                                   {"name", optionalJson(row.name)},
-                                   {"text", optionalJson(row.text)}});
+    for (size_t row = 0; row < catalog.rowCount(); ++row) {
+        const size_t i = catalog.entryOfRow(row);
+        const ArchiveCatalog::Entry entry = catalog.entry(i);
+        entries.append(QJsonObject{{"position", static_cast<qint64>(i + 1)},
+                                   {"index", static_cast<qint64>(entry.fileIndex())},
+                                   {"locator", static_cast<qint64>(entry.locator)},
+                                   {"offset", static_cast<qint64>(entry.offset)},
+                                   {"length", static_cast<qint64>(entry.length)},
+                                   {"size", QString::fromStdString(browse::sizeText(entry.length))},
+                                   {"name", optionalJson(catalog.name(i))},
+                                   {"text", optionalJson(catalog.text(i))}});
     }
-    return QJsonObject{{"archive", table.path()}, {"entries", entries}};
+    return QJsonObject{{"archive", path}, {"entries", entries}};
 }
 
-int runList(const QStringList &arguments) {
+Parsed parseList(const QStringList &arguments) {
     CommandParser parser({"biff", "list"},
-                         "List the sound entries of a game archive as the archive browser shows "
-                         "them: position, file index, size, bytes, name and subtitle text.");
+                         "List the sound entries of a game archive with the archive browser's "
+                         "columns (position, file index, size, name and subtitle text) and each "
+                         "entry's size in bytes.");
     const QCommandLineOption json("json", "Print one JSON document.");
     const QCommandLineOption search(
         "search", "Only the entries whose name or text contains TEXT (ignoring case and accents).",
@@ -87,17 +102,23 @@ int runList(const QStringList &arguments) {
     parser.addOption(json);
     parser.addOption(search);
     parser.addPositional("archive", "A BIFF archive of a game.", "ARCHIVE");
-    if (!parser.parse(arguments)) return ExitSuccess;
+    const base::Result<bool> proceed = parser.parse(arguments);
+    if (!proceed) return proceed.failure();
+    if (!*proceed) return done();
     const QStringList rest = parser.arguments();
-    if (rest.size() != 1) throw parser.usage("biff list takes one ARCHIVE");
+    if (rest.size() != 1) return parser.usage("biff list takes one ARCHIVE");
 
-    const ArchiveTable table(rest.front());
-    const std::vector<size_t> positions = table.search(parser.value(search));
-    if (parser.isSet(json))
-        printOut(QString::fromUtf8(QJsonDocument(listJson(table, positions)).toJson()));
-    else
-        printOut(tableText(table, positions));
-    return ExitSuccess;
+    return Action([path = rest.front(), text = parser.value(search),
+                   asJson = parser.isSet(json)]() -> base::Result<int> {
+        base::Result<std::unique_ptr<ArchiveCatalog>> catalog = loadedCatalog(path);
+        if (!catalog) return catalog.failure();
+        catalog->setSearchText(bytesOf(text));
+        if (asJson)
+            printOut(QString::fromUtf8(QJsonDocument(listJson(path, *catalog)).toJson()));
+        else
+            printOut(tableText(*catalog));
+        return ExitSuccess;
+    });
 }
 
 // A file name from a game's resource name that stays inside the folder it is written to.
@@ -111,7 +132,7 @@ QString safeFileStem(const std::optional<std::string> &name, uint32_t index) {
     return stem;
 }
 
-int runBiffExport(const QStringList &arguments) {
+Parsed parseBiffExport(const QStringList &arguments) {
     CommandParser parser({"biff", "export"},
                          "Export every sound entry of a game archive into a folder, each as "
                          "NAME.aiff (the file index when it has no name).");
@@ -120,79 +141,83 @@ int runBiffExport(const QStringList &arguments) {
     parser.addOption(all);
     parser.addOption(format);
     parser.addPositional("archive", "A BIFF archive of a game.", "ARCHIVE");
-    if (!parser.parse(arguments)) return ExitSuccess;
+    const base::Result<bool> proceed = parser.parse(arguments);
+    if (!proceed) return proceed.failure();
+    if (!*proceed) return done();
     const QStringList rest = parser.arguments();
-    if (rest.size() != 1) throw parser.usage("biff export takes one ARCHIVE");
+    if (rest.size() != 1) return parser.usage("biff export takes one ARCHIVE");
     if (!parser.isSet(all))
-        throw parser.usage("biff export needs --all DIR; for one sound use "
-                           "'skaldwick-cli export ARCHIVE OUTPUT --entry N'");
+        return parser.usage("biff export needs --all DIR; for one sound use "
+                            "'skaldwick-cli export ARCHIVE OUTPUT --entry N'");
     ExportFormat exportFormat = ExportFormat::AIFF;
     if (parser.isSet(format)) {
         std::optional<ExportFormat> chosen =
             exportFormatForPath("x." + parser.value(format).toLower());
-        if (!chosen) throw parser.usage("unknown --format '" + parser.value(format) + "'");
+        if (!chosen) return parser.usage("unknown --format '" + parser.value(format) + "'");
         exportFormat = *chosen;
     }
 
-    const ArchiveTable table(rest.front());
-    const QDir dir(parser.value(all));
-    std::error_code made;
-    std::filesystem::create_directories(file_names::toBytes(dir.path()), made);
-    if (made)
-        throw inputError(dir.path() +
-                         ": cannot make the folder: " + file_names::fromBytes(made.message()));
+    return Action([path = rest.front(), dir = QDir(parser.value(all)),
+                   exportFormat]() -> base::Result<int> {
+        base::Result<std::unique_ptr<ArchiveCatalog>> opened = loadedCatalog(path);
+        if (!opened) return opened.failure();
+        const ArchiveCatalog &catalog = *opened;
+        std::error_code made;
+        std::filesystem::create_directories(bytesOf(dir.path()), made);
+        if (made)
+            return failureAbout(dir.path(), "cannot make the folder: " + textOf(made.message()));
 
-    ProgressBar progress("Exporting " + QFileInfo(table.path()).fileName());
-    std::set<QString> used;
-    int failures = 0;
-    for (size_t position = 1; position <= table.size(); ++position) {
-        const ArchiveRow row = table.row(position);
-        QString stem = safeFileStem(row.name, row.index);
-        // Two entries may carry one name; the later ones add their file index.
-        while (used.count(stem.toLower())) stem += QString("-%1").arg(row.index);
-        used.insert(stem.toLower());
-        const QString output = dir.filePath(stem + "." + exportFormatSuffix(exportFormat));
-        progress.setLabel(
-            QString("Exporting %1 (%2/%3)").arg(stem).arg(position).arg(table.size()));
+        ProgressBar progress("Exporting " + QFileInfo(path).fileName());
+        std::set<QString> used;
+        int failures = 0;
+        for (size_t i = 0; i < catalog.size(); ++i) {
+            const uint32_t index = catalog.entry(i).fileIndex();
+            const std::optional<std::string> name = catalog.name(i);
+            QString stem = safeFileStem(name, index);
+            // Two entries may carry one name; the later ones add their file index.
+            while (used.count(stem.toLower())) stem += QString("-%1").arg(index);
+            used.insert(stem.toLower());
+            const QString output = dir.filePath(stem + "." + exportFormatSuffix(exportFormat));
+            progress.setLabel(
+                QString("Exporting %1 (%2/%3)").arg(stem).arg(i + 1).arg(catalog.size()));
 
-        const base::Bytes bytes = table.bytes(position);
-        std::optional<QString> failure;
-        if (ACMRenderer::Made renderer = ACMRenderer::initWithData(bytes); !renderer) {
-            failure = file_names::fromBytes(renderer.failure().reason);
-        } else {
-            const base::Status exported = exportSound(*renderer, output, exportFormat, nullptr);
-            // A sound that stops decoding early says more than the export's own sentence.
-            if (!exported && exported.failure().cause)
-                failure = file_names::fromBytes(exported.failure().cause->reason) +
-                          "; nothing was written";
-            else if (!exported)
-                failure = file_names::fromBytes(exported.failure().reason);
+            std::optional<QString> failure;
+            if (ACMRenderer::Made renderer = ACMRenderer::initWithData(catalog.bytes(i));
+                !renderer) {
+                failure = textOf(renderer.failure().reason);
+            } else {
+                const base::Status exported = exportSound(*renderer, output, exportFormat, nullptr);
+                // A sound that stops decoding early says more than the export's own sentence.
+                if (!exported && exported.failure().cause)
+                    failure = textOf(exported.failure().cause->reason) + "; nothing was written";
+                else if (!exported)
+                    failure = textOf(exported.failure().reason);
+            }
+            if (failure) {
+                ++failures;
+                printError(entryLabel(path, i + 1, index, name) + ": " + *failure);
+            }
+            progress.update(static_cast<double>(i + 1) / static_cast<double>(catalog.size()));
         }
-        if (failure) {
-            ++failures;
-            printError(QString("%1 entry %2: %3").arg(table.path()).arg(position).arg(*failure));
-        }
-        progress.update(static_cast<double>(position) / static_cast<double>(table.size()));
-    }
-    progress.finish();
-    if (failures) return ExitInputFailed;
-    return ExitSuccess;
+        progress.finish();
+        return failures ? ExitInputFailed : ExitSuccess;
+    });
 }
 
 } // namespace
 
-int runBiff(const QStringList &arguments) {
+Parsed parseBiff(const QStringList &arguments) {
     const QString sub = arguments.value(2);
-    if (sub == "list") return runList(arguments);
-    if (sub == "export") return runBiffExport(arguments);
+    if (sub == "list") return parseList(arguments);
+    if (sub == "export") return parseBiffExport(arguments);
     if (sub == "-h" || sub == "--help") {
         printOut("Usage: skaldwick-cli biff list ARCHIVE [--search TEXT] [--json]\n"
                  "       skaldwick-cli biff export ARCHIVE --all DIR [--format FORMAT]\n");
-        return ExitSuccess;
+        return done();
     }
-    throw usageError((sub.isEmpty() ? QString("biff needs list or export")
-                                    : "unknown biff command '" + sub + "'") +
-                     "\nTry 'skaldwick-cli biff --help'.");
+    return usageError((sub.isEmpty() ? QString("biff needs list or export")
+                                     : "unknown biff command '" + sub + "'") +
+                      "\nTry 'skaldwick-cli biff --help'.");
 }
 
 } // namespace cli

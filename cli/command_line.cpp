@@ -1,6 +1,5 @@
 #include "cli/command_line.h"
 
-#include "base/files.h"
 #include "cli/log_capture.h"
 #include "file_names/file_names.h"
 
@@ -18,13 +17,22 @@ void printLine(FILE *stream, const QString &text) {
 }
 } // namespace
 
-Failure inputError(const base::Failure &failure) {
-    return inputError(file_names::fromBytes(failure.message()));
+Action done() {
+    return [] { return base::Result<int>(ExitSuccess); };
 }
 
-void requireReadableFile(const QString &path) {
-    if (const base::Status readable = base::checkReadableFile(file_names::toBytes(path)); !readable)
-        throw inputError(path + ": " + file_names::fromBytes(readable.failure().reason));
+QString failureText(const base::Failure &failure) {
+    QString text = textOf(failure.message());
+    if (failure.cause) text += "; " + textOf(failure.cause->message());
+    return text;
+}
+
+base::Failure failureAbout(const QString &path, const QString &reason) {
+    return base::Failure(bytesOf(reason), bytesOf(path));
+}
+
+base::Failure usageError(const QString &message) {
+    return base::Failure(bytesOf(message));
 }
 
 void printError(const QString &message) {
@@ -48,8 +56,8 @@ CommandParser::CommandParser(const QStringList &words, const QString &descriptio
     for (const QString &word : words) _parser.addPositionalArgument(word, {}, word);
 }
 
-bool CommandParser::parse(const QStringList &arguments) {
-    if (!_parser.parse(arguments)) throw usage(_parser.errorText());
+base::Result<bool> CommandParser::parse(const QStringList &arguments) {
+    if (!_parser.parse(arguments)) return usage(_parser.errorText());
     if (_parser.isSet(_verbose)) LogCapture::instance().setVerbose(true);
     if (_parser.isSet(_help)) {
         // Qt's usage line names the executable's full path and lists the command words among
@@ -68,12 +76,20 @@ QStringList CommandParser::arguments() const {
     return _parser.positionalArguments().mid(static_cast<qsizetype>(_words.size()));
 }
 
-Failure CommandParser::usage(const QString &message) const {
+base::Failure CommandParser::usage(const QString &message) const {
     return usageError(message + "\nTry 'skaldwick-cli " + _words.join(' ') + " --help'.");
 }
 
 bool verbose() {
     return LogCapture::instance().verbose();
+}
+
+std::string bytesOf(const QString &path) {
+    return file_names::toBytes(path);
+}
+
+QString textOf(const std::string &bytes) {
+    return file_names::fromBytes(bytes);
 }
 
 } // namespace cli

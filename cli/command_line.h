@@ -1,13 +1,21 @@
 #pragma once
 
-// What every command shares: its failures as exit statuses, its option parser with the common
-// options, and the way it prints messages.
+// What every command shares: how it reads its command line, how its outcome becomes the exit
+// status, and how it prints messages.
+//
+// A command reads its command line first, and what is wrong there is a usage error (exit status
+// 2). It then hands back what to do; what that does ends in an exit status, or in the failure
+// that stopped it (status 1). Failures are base::Failure throughout: the tool's top alone turns
+// them into a message and a status.
 
 #include "base/result.h"
 
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <string>
 
 namespace cli {
 
@@ -18,24 +26,20 @@ enum ExitStatus : int {
     ExitInterrupted = 130,
 };
 
-// Thrown by a command that cannot go on; main prints the message and exits with the status.
-struct Failure {
-    int status;
-    QString message;
-};
+// What a command does once its command line is read: the exit status, or why it failed.
+using Action = std::function<base::Result<int>()>;
+// What reading a command line gives: the action, or why the command line is wrong.
+using Parsed = base::Result<Action>;
 
-inline Failure usageError(const QString &message) {
-    return {ExitUsage, message};
-}
-inline Failure inputError(const QString &message) {
-    return {ExitInputFailed, message};
-}
-// The reason a layer below handed back, naming its file; names keep their bytes.
-Failure inputError(const base::Failure &failure);
+// The action of a command that has nothing more to do (its help was printed).
+Action done();
 
-// Throws an input Failure naming the path and the system's reason unless it is a file that can
-// be read.
-void requireReadableFile(const QString &path);
+// "file: reason", the file as the user named it (its bytes), then what it followed from when
+// that says more ("...; T/TA.acm: No such file or directory").
+QString failureText(const base::Failure &failure);
+// A failure about path, for a reason of the tool's own.
+base::Failure failureAbout(const QString &path, const QString &reason);
+base::Failure usageError(const QString &message);
 
 // "skaldwick-cli: message" on standard error, one line.
 void printError(const QString &message);
@@ -49,32 +53,36 @@ class CommandParser {
 public:
     CommandParser(const QStringList &words, const QString &description);
 
-    QCommandLineParser &parser() { return _parser; }
     void addOption(const QCommandLineOption &option) { _parser.addOption(option); }
     void addPositional(const QString &name, const QString &description, const QString &syntax) {
         _parser.addPositionalArgument(name, description, syntax);
         _syntax.append(syntax);
     }
 
-    // Parses the whole command line; false when --help was given (the help was printed).
-    // Throws a usage error for unknown options; the command's own arguments follow.
-    bool parse(const QStringList &arguments);
+    // Reads the whole command line: true to go on, false when --help was given (the help was
+    // printed); a usage error for unknown options.
+    base::Result<bool> parse(const QStringList &arguments);
+    // The command's own arguments.
     QStringList arguments() const;
     bool isSet(const QCommandLineOption &option) const { return _parser.isSet(option); }
     QString value(const QCommandLineOption &option) const { return _parser.value(option); }
 
     // A usage error that points at this command's help.
-    Failure usage(const QString &message) const;
+    base::Failure usage(const QString &message) const;
 
 private:
     QCommandLineParser _parser;
     QStringList _words;
     QStringList _syntax;
     QCommandLineOption _help{{"h", "help"}, "Show this help."};
-    QCommandLineOption _verbose{{"v", "verbose"}, "Show the playback and archive layers' log."};
+    QCommandLineOption _verbose{"verbose", "Show the playback and archive layers' log."};
 };
 
 // Whether log lines are shown (set by --verbose of any command).
 bool verbose();
+
+// Paths as the layers take them: the bytes the user gave.
+std::string bytesOf(const QString &path);
+QString textOf(const std::string &bytes);
 
 } // namespace cli

@@ -1,17 +1,17 @@
 #pragma once
 
-// The tool's commands. Each takes the whole command line (program, command word, the rest),
-// returns the exit status, and throws Failure for what ends it early.
+// The tool's commands. Each reads the whole command line (program, command word, the rest) and
+// hands back what to do, or the usage error (command_line.h).
 
-#include <QStringList>
+#include "cli/command_line.h"
 
 namespace cli {
 
-int runInfo(const QStringList &arguments);
-int runExport(const QStringList &arguments);
-int runEncode(const QStringList &arguments);
-int runPlay(const QStringList &arguments);
-int runBiff(const QStringList &arguments);
-int runMus(const QStringList &arguments);
+Parsed parseInfo(const QStringList &arguments);
+Parsed parseExport(const QStringList &arguments);
+Parsed parseEncode(const QStringList &arguments);
+Parsed parsePlay(const QStringList &arguments);
+Parsed parseBiff(const QStringList &arguments);
+Parsed parseMus(const QStringList &arguments);
 
 } // namespace cli

@@ -1,34 +1,31 @@
-#include "acm/encoder.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "file_names/file_names.h"
-#include "playback/replace_file.h"
-#include "playback/sound_file.h"
+#include "inputs/sound_encoding.h"
 
 namespace cli {
 
 namespace {
 
 // A whole number of kbit/s from 1 on, or a usage error.
-uint32_t bitrateValue(const CommandParser &parser, const QString &text) {
+base::Result<uint32_t> bitrateValue(const CommandParser &parser, const QString &text) {
     bool ok = false;
     const uint32_t kbps = text.toUInt(&ok);
     if (!ok || kbps == 0)
-        throw parser.usage("--bitrate takes a whole number of kbit/s, not '" + text + "'");
+        return parser.usage("--bitrate takes a whole number of kbit/s, not '" + text + "'");
     return kbps;
 }
 
-int colShiftValue(const CommandParser &parser, const QString &text) {
+base::Result<int> colShiftValue(const CommandParser &parser, const QString &text) {
     bool ok = false;
     const int shift = text.toInt(&ok);
     if (!ok || shift < 0 || shift > 15)
-        throw parser.usage("--col-shift takes 0 to 15, not '" + text + "'");
+        return parser.usage("--col-shift takes 0 to 15, not '" + text + "'");
     return shift;
 }
 
 } // namespace
 
-int runEncode(const QStringList &arguments) {
+Parsed parseEncode(const QStringList &arguments) {
     CommandParser parser(
         {"encode"},
         "Encode a sound file (anything libsndfile reads: WAV, AIFF, FLAC, Ogg Vorbis, ...; mono or "
@@ -54,37 +51,43 @@ int runEncode(const QStringList &arguments) {
     parser.addPositional("input", "The sound file to encode.", "INPUT");
     parser.addPositional("output", "The ACM or WAVC file to write; an existing one is replaced.",
                          "OUTPUT");
-    if (!parser.parse(arguments)) return ExitSuccess;
+    const base::Result<bool> proceed = parser.parse(arguments);
+    if (!proceed) return proceed.failure();
+    if (!*proceed) return done();
     const QStringList rest = parser.arguments();
-    if (rest.size() != 2) throw parser.usage("encode takes INPUT and OUTPUT");
+    if (rest.size() != 2) return parser.usage("encode takes INPUT and OUTPUT");
     if (parser.isSet(lossless) && (parser.isSet(bitrate) || parser.isSet(colShift)))
-        throw parser.usage("--lossless takes neither --bitrate nor --col-shift");
+        return parser.usage("--lossless takes neither --bitrate nor --col-shift");
 
-    ACMEncodeOptions options;
+    inputs::EncodeOptions options;
     options.wavc = parser.isSet(wavc);
     options.lossless = parser.isSet(lossless);
-    if (parser.isSet(bitrate)) options.bitrate = bitrateValue(parser, parser.value(bitrate));
-    if (parser.isSet(colShift)) options.colShift = colShiftValue(parser, parser.value(colShift));
-
-    const QString input = rest[0], output = rest[1];
-    requireReadableFile(input);
-    const auto sound = playback::readSoundFile(file_names::toBytes(input));
-    if (!sound) throw inputError(sound.failure());
-    const auto encoded = acm_encode(sound->samples, sound->channels, sound->rate, options);
-    if (!encoded) throw inputError(input + ": " + file_names::fromBytes(encoded.failure().reason));
-    const base::Status written = playback::replaceFile(file_names::toBytes(output), encoded->bytes);
-    if (!written) throw inputError(written.failure());
-    if (verbose()) {
-        const double seconds =
-            static_cast<double>(sound->samples.size() / sound->channels) / sound->rate;
-        printOut(QString("%1: %2 bytes, %3 kbit/s, col_shift %4, %5 rows a block\n")
-                     .arg(output)
-                     .arg(encoded->bytes.size())
-                     .arg(encoded->bytes.size() * 8 / seconds / 1000, 0, 'f', 1)
-                     .arg(encoded->colShift)
-                     .arg(encoded->rowCount));
+    if (parser.isSet(bitrate)) {
+        const base::Result<uint32_t> kbps = bitrateValue(parser, parser.value(bitrate));
+        if (!kbps) return kbps.failure();
+        options.bitrate = *kbps;
     }
-    return ExitSuccess;
+    if (parser.isSet(colShift)) {
+        const base::Result<int> shift = colShiftValue(parser, parser.value(colShift));
+        if (!shift) return shift.failure();
+        options.colShift = *shift;
+    }
+
+    return Action([input = rest[0], output = rest[1], options]() -> base::Result<int> {
+        const base::Result<inputs::EncodedFile> encoded =
+            inputs::encodeSoundFile(bytesOf(input), bytesOf(output), options);
+        if (!encoded) return encoded.failure();
+        if (verbose()) {
+            const double seconds = static_cast<double>(encoded->frames) / encoded->rate;
+            printOut(QString("%1: %2 bytes, %3 kbit/s, col_shift %4, %5 rows a block\n")
+                         .arg(output)
+                         .arg(encoded->bytes)
+                         .arg(encoded->bytes * 8 / seconds / 1000, 0, 'f', 1)
+                         .arg(encoded->colShift)
+                         .arg(encoded->rowCount));
+        }
+        return ExitSuccess;
+    });
 }
 
 } // namespace cli

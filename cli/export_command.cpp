@@ -3,13 +3,12 @@
 #include "cli/playback_input.h"
 #include "cli/progress_bar.h"
 #include "cli/sound_export.h"
-#include "file_names/file_names.h"
 
 #include <QFileInfo>
 
 namespace cli {
 
-int runExport(const QStringList &arguments) {
+Parsed parseExport(const QStringList &arguments) {
     CommandParser parser(
         {"export"},
         "Write what a sound, a MUS playlist or an archive entry plays to an audio file: every "
@@ -21,27 +20,32 @@ int runExport(const QStringList &arguments) {
     parser.addPositional(
         "input", "A sound file, a MUS playlist, or an archive with --entry/--name.", "INPUT");
     parser.addPositional("output", "The file to write; an existing one is replaced.", "OUTPUT");
-    if (!parser.parse(arguments)) return ExitSuccess;
+    const base::Result<bool> proceed = parser.parse(arguments);
+    if (!proceed) return proceed.failure();
+    if (!*proceed) return done();
     const QStringList rest = parser.arguments();
-    if (rest.size() != 2) throw parser.usage("export takes INPUT and OUTPUT");
-    entry.read(parser);
+    if (rest.size() != 2) return parser.usage("export takes INPUT and OUTPUT");
+    if (const base::Status read = entry.read(parser); !read) return read.failure();
     const QString output = rest[1];
     const std::optional<ExportFormat> format = exportFormatForPath(output);
     if (!format)
-        throw parser.usage(output + ": the extension must be .aiff, .aif, .wav, .flac or .acm");
+        return parser.usage(output + ": the extension must be .aiff, .aif, .wav, .flac or .acm");
+    base::Result<InputArgument> input = InputArgument::read(rest[0], entry);
+    if (!input) return input.failure();
 
-    PlaybackInput input = openPlaybackInput(rest[0], entry);
-
-    ProgressBar progress("Exporting " + QFileInfo(input.label).fileName());
-    const base::Status exported = exportSound(*input.renderer, output, *format, &progress);
-    if (!exported) {
+    return Action([input = std::move(*input), output, format = *format]() -> base::Result<int> {
+        base::Result<PlaybackInput> opened = input.open();
+        if (!opened) return opened.failure();
+        ProgressBar progress("Exporting " + QFileInfo(opened->label).fileName());
+        const base::Status exported =
+            exportSound(*opened->opened.renderer, output, format, &progress);
+        if (exported) return ExitSuccess;
         // A sound that stops decoding early says more than the export's own sentence.
         if (const auto &sound = exported.failure().cause)
-            throw inputError(labelOf(input, *sound) + ": " + file_names::fromBytes(sound->reason) +
-                             "; " + output + " was not written");
-        throw inputError(file_names::fromBytes(exported.failure().reason));
-    }
-    return ExitSuccess;
+            return failureAbout(labelOf(*opened, *sound),
+                                textOf(sound->reason) + "; " + output + " was not written");
+        return base::Failure(exported.failure().text);
+    });
 }
 
 } // namespace cli

@@ -1,10 +1,8 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/playback_input.h"
-#include "cli/sound_probe.h"
-#include "file_names/file_names.h"
-#include "mus/playlist.h"
-#include "sources/open.h"
+#include "inputs/playlist.h"
+#include "inputs/sound_facts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,8 +12,22 @@ namespace cli {
 
 namespace {
 
-QString durationText(double seconds) {
-    const auto ms = static_cast<long long>(seconds * 1000.0 + 0.5);
+using inputs::ProbedSound;
+using inputs::SoundFacts;
+
+// By inputs::SoundKind, in its order: the key `info --json` prints, and the name people read.
+struct KindText {
+    const char *key;
+    const char *name;
+};
+constexpr KindText kKindTexts[] = {{"acm", "ACM"}, {"wavc", "WAVC"}, {"vorbis", "Ogg Vorbis"}};
+
+const KindText &kindText(inputs::SoundKind kind) {
+    return kKindTexts[static_cast<size_t>(kind)];
+}
+
+QString durationText(const SoundFacts &facts) {
+    const uint64_t ms = facts.milliseconds();
     return QString("%1:%2:%3.%4")
         .arg(ms / 3600000)
         .arg(ms / 60000 % 60, 2, 10, QChar(u'0'))
@@ -24,13 +36,13 @@ QString durationText(double seconds) {
 }
 
 QJsonObject factsJson(const SoundFacts &facts) {
-    QJsonObject object{{"kind", kindKey(facts.kind)},
+    QJsonObject object{{"kind", kindText(facts.kind).key},
                        {"rate", static_cast<qint64>(facts.rate)},
                        {"channels", static_cast<qint64>(facts.channels)},
                        {"frames", static_cast<qint64>(facts.frames)},
-                       {"seconds", facts.seconds}};
+                       {"seconds", facts.seconds()}};
     if (facts.acm) {
-        const ACMHeaderFacts &h = *facts.acm;
+        const inputs::ACMHeaderFacts &h = *facts.acm;
         object["acm"] = QJsonObject{{"header_channels", static_cast<qint64>(h.headerChannels)},
                                     {"col_shift", static_cast<qint64>(h.colShift)},
                                     {"col_count", static_cast<qint64>(h.colCount)},
@@ -43,13 +55,13 @@ QJsonObject factsJson(const SoundFacts &facts) {
 
 QString factsText(const SoundFacts &facts) {
     QString text;
-    text += "  kind:      " + kindName(facts.kind) + "\n";
+    text += QString("  kind:      %1\n").arg(kindText(facts.kind).name);
     text += QString("  rate:      %1 Hz\n").arg(facts.rate);
     text += QString("  channels:  %1\n").arg(facts.channels);
     text += QString("  frames:    %1\n").arg(facts.frames);
-    text += "  duration:  " + durationText(facts.seconds) + "\n";
+    text += "  duration:  " + durationText(facts) + "\n";
     if (facts.acm) {
-        const ACMHeaderFacts &h = *facts.acm;
+        const inputs::ACMHeaderFacts &h = *facts.acm;
         text += QString("  header:    %1 channel%2, %3 column%4 (shift %5), %6 rows, %7 values\n")
                     .arg(h.headerChannels)
                     .arg(h.headerChannels == 1 ? "" : "s")
@@ -66,12 +78,12 @@ QString factsText(const SoundFacts &facts) {
 // One line of a playlist entry's facts: "ACM, 22050 Hz, 2 channels, 4410 frames, 0:00:00.200".
 QString factsLine(const SoundFacts &facts) {
     return QString("%1, %2 Hz, %3 channel%4, %5 frames, %6")
-        .arg(kindName(facts.kind))
+        .arg(kindText(facts.kind).name)
         .arg(facts.rate)
         .arg(facts.channels)
         .arg(facts.channels == 1 ? "" : "s")
         .arg(facts.frames)
-        .arg(durationText(facts.seconds));
+        .arg(durationText(facts));
 }
 
 // What info says of each input: a text block, a JSON document, and the failures it met, each
@@ -82,84 +94,85 @@ struct Described {
     QStringList failures;
 };
 
+Described failed(const QString &path, const base::Failure &failure) {
+    return {{}, {{"path", path}, {"error", textOf(failure.reason)}}, {failureText(failure)}};
+}
+
+// Why a sound that opened does not decode to its end, with --check.
+std::optional<base::Failure> checkFailure(const ProbedSound &probed) {
+    if (!probed.decoded || *probed.decoded) return std::nullopt;
+    return probed.decoded->failure();
+}
+
 class Describer {
 public:
     explicit Describer(bool check) : _check(check) {}
+    bool checks() const { return _check; }
 
-    // The facts of a source, or why there are none (it did not open, or with --check did not
-    // decode to its end).
-    std::optional<SoundFacts> facts(sources::Opened &source, QString &failure) const {
-        if (!source) {
-            failure = file_names::fromBytes(source.failure().reason);
-            return std::nullopt;
-        }
-        if (_check) {
-            if (std::optional<QString> stopped = decodeFailure(*source)) {
-                failure = *stopped;
-                return std::nullopt;
-            }
-        }
-        return factsOf(*source);
-    }
-
-    Described sound(const QString &label, sources::Opened source) const {
+    // A sound's facts, and with --check whether it decodes to its end; a sound that does not
+    // keeps its facts beside the failure.
+    Described sound(const QString &label, const base::Result<ProbedSound> &probed) const {
+        if (!probed) return failed(label, probed.failure());
         Described described;
-        QString failure;
-        described.json = {{"path", label}};
-        if (const std::optional<SoundFacts> facts = this->facts(source, failure)) {
-            const QJsonObject json = factsJson(*facts);
-            for (auto it = json.begin(); it != json.end(); ++it) described.json[it.key()] = *it;
-            described.text = label + "\n" + factsText(*facts);
-        } else {
-            described.json["error"] = failure;
-            described.failures.append(label + ": " + failure);
+        described.json = factsJson(probed->facts);
+        described.json["path"] = label;
+        described.text = label + "\n" + factsText(probed->facts);
+        if (const std::optional<base::Failure> stopped = checkFailure(*probed)) {
+            described.json["error"] = textOf(stopped->reason);
+            described.text += "  error:     " + textOf(stopped->reason) + "\n";
+            described.failures.append(label + ": " + textOf(stopped->reason));
         }
         return described;
+    }
+
+    Described file(const QString &path) const {
+        return sound(path, inputs::probeSound(bytesOf(path), _check));
     }
 
     // A playlist: its loop entry, then every entry's file and ending with their facts.
     Described playlist(const QString &path) const {
-        const base::Result<mus::Playlist> resolved = mus::resolvePlaylist(path);
-        if (!resolved) {
-            const QString failure = file_names::fromBytes(resolved.failure().reason);
-            return {{}, {{"path", path}, {"error", failure}}, {path + ": " + failure}};
-        }
-        const mus::Playlist &playlist = *resolved;
-        const QStringList &files = *playlist.files;
+        const base::Result<inputs::Playlist> opened = inputs::openPlaylist(bytesOf(path));
+        if (!opened) return failed(path, opened.failure());
+        const inputs::Playlist &playlist = *opened;
         Described described;
         described.text = path + "\n  kind:      MUS playlist\n" +
-                         QString("  entries:   %1\n").arg(files.size()) +
+                         QString("  entries:   %1\n").arg(playlist.files.size()) +
                          QString("  loop:      entry %1\n").arg(playlist.loop);
         QJsonArray entries;
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            QJsonObject entry = part(QString("  entry %1:").arg(i), files[i],
-                                     file_names::toBytes(files[i]), described);
-            if (i < playlist.epilogues.size() && !playlist.epilogues[i].isEmpty())
-                entry["ending"] = part("  ending:", playlist.epilogues[i],
-                                       endingPath(playlist.epilogues[i]), described);
+        for (size_t i = 0; i < playlist.files.size(); ++i) {
+            QJsonObject entry = part(QString("  entry %1:").arg(i), playlist.files[i],
+                                     playlist.files[i], described);
+            if (const std::string ending = playlist.ending(i); !ending.empty())
+                entry["ending"] = part("  ending:", playlist.epilogues[i], ending, described);
             entries.append(entry);
         }
-        described.json = {
-            {"path", path}, {"kind", "mus"}, {"loop", playlist.loop}, {"entries", entries}};
+        described.json = {{"path", path},
+                          {"kind", "mus"},
+                          {"loop", static_cast<qint64>(playlist.loop)},
+                          {"entries", entries}};
         return described;
     }
 
 private:
-    // One file of a playlist, two lines of text: the heading and path, then its facts or why
-    // there are none.
-    QJsonObject part(const QString &heading, const QString &file, const std::string &path,
+    // One file of a playlist: the heading and its name as listed, then its facts or why there
+    // are none, the failure of a check on a line of its own.
+    QJsonObject part(const QString &heading, const std::string &listed, const std::string &path,
                      Described &described) const {
-        sources::Opened source = sources::open(path);
-        QString failure;
-        const std::optional<SoundFacts> facts = this->facts(source, failure);
-        described.text += heading.leftJustified(13) + file + "\n" + QString(13, u' ') +
-                          (facts ? factsLine(*facts) : failure) + "\n";
-        if (!facts) {
-            described.failures.append(file_names::fromBytes(path) + ": " + failure);
-            return {{"path", file}, {"error", failure}};
+        const base::Result<ProbedSound> probed = inputs::probeSound(path, _check);
+        described.text += heading.leftJustified(13) + textOf(listed) + "\n";
+        if (!probed) {
+            described.text += QString(13, u' ') + textOf(probed.failure().reason) + "\n";
+            described.failures.append(failureText(probed.failure()));
+            return {{"path", textOf(listed)}, {"error", textOf(probed.failure().reason)}};
         }
-        QJsonObject json = factsJson(*facts);
-        json["path"] = file;
+        QJsonObject json = factsJson(probed->facts);
+        json["path"] = textOf(listed);
+        described.text += QString(13, u' ') + factsLine(probed->facts) + "\n";
+        if (const std::optional<base::Failure> stopped = checkFailure(*probed)) {
+            json["error"] = textOf(stopped->reason);
+            described.text += QString(13, u' ') + textOf(stopped->reason) + "\n";
+            described.failures.append(failureText(*stopped));
+        }
         return json;
     }
 
@@ -168,7 +181,7 @@ private:
 
 } // namespace
 
-int runInfo(const QStringList &arguments) {
+Parsed parseInfo(const QStringList &arguments) {
     CommandParser parser({"info"},
                          "Show what sound files hold: kind, rate, channels, frames and duration, "
                          "and for ACM streams their header; for a MUS playlist, its loop entry and "
@@ -183,45 +196,50 @@ int runInfo(const QStringList &arguments) {
     parser.addPositional(
         "files", "ACM, WAVC or Ogg Vorbis files, MUS playlists, or archives with --entry/--name.",
         "FILE...");
-    if (!parser.parse(arguments)) return ExitSuccess;
+    const base::Result<bool> proceed = parser.parse(arguments);
+    if (!proceed) return proceed.failure();
+    if (!*proceed) return done();
     const QStringList files = parser.arguments();
-    if (files.isEmpty()) throw parser.usage("info needs at least one FILE");
-    entry.read(parser);
+    if (files.isEmpty()) return parser.usage("info needs at least one FILE");
+    if (const base::Status read = entry.read(parser); !read) return read.failure();
 
-    const Describer describer(parser.isSet(check));
-    QJsonArray documents;
-    QStringList texts;
-    bool failed = false;
-    for (const QString &path : files) {
-        Described described;
-        if (entry.given()) {
-            try {
-                const ArchiveEntry chosen = archiveEntry(path, entry);
-                described = describer.sound(chosen.label, sources::open(chosen.bytes));
-            } catch (const Failure &failure) {
-                // The message names the archive; the document does so on its own.
-                QString reason = failure.message;
-                if (reason.startsWith(path + ": ")) reason.remove(0, path.size() + 2);
-                described = {{}, {{"path", path}, {"error", reason}}, {failure.message}};
+    return Action([files, entry, asJson = parser.isSet(json),
+                   describer = Describer(parser.isSet(check))]() -> base::Result<int> {
+        QJsonArray documents;
+        QStringList texts;
+        bool anyFailed = false;
+        for (const QString &path : files) {
+            Described described;
+            if (entry.given()) {
+                const base::Result<inputs::ArchiveEntry> chosen =
+                    inputs::openArchiveEntry(bytesOf(path), entry.choice());
+                described =
+                    chosen ? describer.sound(entryLabel(path, chosen->position, chosen->fileIndex,
+                                                        chosen->name),
+                                             inputs::probeSound(chosen->bytes, describer.checks()))
+                           : failed(path, chosen.failure());
+            } else if (const base::Result<inputs::InputKind> kind = inputs::sniff(bytesOf(path));
+                       !kind) {
+                described = failed(path, kind.failure());
+            } else if (*kind == inputs::InputKind::Playlist) {
+                described = describer.playlist(path);
+            } else if (*kind == inputs::InputKind::Archive) {
+                described =
+                    failed(path, failureAbout(path, QString("a game archive; ") + kChooseAnEntry));
+            } else {
+                described = describer.file(path);
             }
-        } else if (isPlaylist(path)) {
-            described = describer.playlist(path);
-        } else if (looksLikeArchive(path)) {
-            const QString failure = "a game archive; choose a sound with --entry N or --name NAME";
-            described = {{}, {{"path", path}, {"error", failure}}, {path + ": " + failure}};
-        } else {
-            described = describer.sound(path, sources::open(file_names::toBytes(path)));
+            for (const QString &failure : described.failures) printError(failure);
+            anyFailed = anyFailed || !described.failures.isEmpty();
+            documents.append(described.json);
+            if (!described.text.isEmpty()) texts.append(described.text);
         }
-        for (const QString &failure : described.failures) printError(failure);
-        failed = failed || !described.failures.isEmpty();
-        documents.append(described.json);
-        if (!described.text.isEmpty()) texts.append(described.text);
-    }
-    if (parser.isSet(json))
-        printOut(QString::fromUtf8(QJsonDocument(documents).toJson()));
-    else
-        printOut(texts.join("\n"));
-    return failed ? ExitInputFailed : ExitSuccess;
+        if (asJson)
+            printOut(QString::fromUtf8(QJsonDocument(documents).toJson()));
+        else
+            printOut(texts.join("\n"));
+        return anyFailed ? ExitInputFailed : ExitSuccess;
+    });
 }
 
 } // namespace cli

@@ -24,42 +24,58 @@ const char kOverview[] =
     "  info FILE...                 kind, rate, channels, length; ACM header facts;\n"
     "                               a playlist's entries\n"
     "  export INPUT OUTPUT          write INPUT to an .aiff, .wav, .flac or .acm file\n"
-    "  encode INPUT OUTPUT          encode a WAV, AIFF, FLAC or Ogg file as ACM or WAVC\n"
+    "  encode INPUT OUTPUT          encode a WAV, AIFF, FLAC or Ogg file as ACM/WAVC\n"
     "  play INPUT                   play through the audio output\n"
     "  biff list ARCHIVE            list an archive's sounds with names and texts\n"
     "  biff export ARCHIVE --all DIR\n"
     "                               export every sound of an archive\n"
     "  mus FILE.mus                 show the playlist a MUS file makes\n"
     "\n"
-    "INPUT is a sound file (ACM, WAVC, Ogg Vorbis), a MUS playlist, or an archive with\n"
-    "--entry N (position from 1) or --name NAME.\n"
+    "INPUT is a sound file (ACM, WAVC, Ogg Vorbis), a MUS playlist, or an archive\n"
+    "with --entry N (position from 1) or --name NAME.\n"
     "\n"
     "Options:\n"
-    "  -h, --help     this help; 'skaldwick-cli COMMAND --help' for a command's\n"
-    "  --version      the program's version\n"
+    "  -h, --help     this help ('skaldwick-cli COMMAND --help': a command's options)\n"
+    "  -v, --version  the program's version\n"
     "\n"
     "Exit status: 0 success, 1 an input could not be read, decoded or written,\n"
     "2 a usage error.\n";
 
-int run(const QStringList &arguments) {
-    static const std::map<QString, int (*)(const QStringList &)> commands = {
-        {"info", cli::runInfo}, {"export", cli::runExport}, {"encode", cli::runEncode},
-        {"play", cli::runPlay}, {"biff", cli::runBiff},     {"mus", cli::runMus},
+cli::Parsed parse(const QStringList &arguments) {
+    static const std::map<QString, cli::Parsed (*)(const QStringList &)> commands = {
+        {"info", cli::parseInfo}, {"export", cli::parseExport}, {"encode", cli::parseEncode},
+        {"play", cli::parsePlay}, {"biff", cli::parseBiff},     {"mus", cli::parseMus},
     };
     const QString first = arguments.value(1);
-    if (first.isEmpty()) throw cli::usageError("a command is missing\nTry 'skaldwick-cli --help'.");
+    if (first.isEmpty())
+        return cli::usageError("a command is missing\nTry 'skaldwick-cli --help'.");
     if (first == "-h" || first == "--help" || first == "help") {
         cli::printOut(kOverview);
-        return cli::ExitSuccess;
+        return cli::done();
     }
-    if (first == "--version") {
+    if (first == "-v" || first == "--version") {
         cli::printOut(QString("skaldwick-cli %1\n").arg(SKALDWICK_VERSION));
-        return cli::ExitSuccess;
+        return cli::done();
     }
     const auto command = commands.find(first);
     if (command == commands.end())
-        throw cli::usageError("unknown command '" + first + "'\nTry 'skaldwick-cli --help'.");
+        return cli::usageError("unknown command '" + first + "'\nTry 'skaldwick-cli --help'.");
     return command->second(arguments);
+}
+
+// The one place where a failure becomes the exit status.
+int run(const QStringList &arguments) {
+    const cli::Parsed parsed = parse(arguments);
+    if (!parsed) {
+        cli::printError(cli::failureText(parsed.failure()));
+        return cli::ExitUsage;
+    }
+    const base::Result<int> ran = (*parsed)();
+    if (!ran) {
+        cli::printError(cli::failureText(ran.failure()));
+        return cli::ExitInputFailed;
+    }
+    return *ran;
 }
 
 } // namespace
@@ -73,13 +89,7 @@ int main(int argc, char **argv) {
     settings::installPreferredLanguagesProvider();
     event_loop::installNotificationTimer();
 
-    int status = cli::ExitSuccess;
-    try {
-        status = run(file_names::arguments(argc, argv));
-    } catch (const cli::Failure &failure) {
-        cli::printError(failure.message);
-        status = failure.status;
-    }
+    const int status = run(file_names::arguments(argc, argv));
     // The process's audio output stays open once played through; it goes before the program.
     playback::Mixer::shared().close();
     return status;

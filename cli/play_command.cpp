@@ -5,7 +5,7 @@
 
 namespace cli {
 
-int runPlay(const QStringList &arguments) {
+Parsed parsePlay(const QStringList &arguments) {
     CommandParser parser(
         {"play"},
         "Play a sound, a MUS playlist or an archive entry through the audio output, showing "
@@ -25,10 +25,12 @@ int runPlay(const QStringList &arguments) {
     parser.addOption(endAfter);
     parser.addPositional(
         "input", "A sound file, a MUS playlist, or an archive with --entry/--name.", "INPUT");
-    if (!parser.parse(arguments)) return ExitSuccess;
+    const base::Result<bool> proceed = parser.parse(arguments);
+    if (!proceed) return proceed.failure();
+    if (!*proceed) return done();
     const QStringList rest = parser.arguments();
-    if (rest.size() != 1) throw parser.usage("play takes one INPUT");
-    entry.read(parser);
+    if (rest.size() != 1) return parser.usage("play takes one INPUT");
+    if (const base::Status read = entry.read(parser); !read) return read.failure();
 
     PlayOptions options;
     options.loop = parser.isSet(loop);
@@ -36,21 +38,26 @@ int runPlay(const QStringList &arguments) {
         bool ok = false;
         options.volume = parser.value(volume).toDouble(&ok);
         if (!ok || !(options.volume >= 0.0 && options.volume <= 1.0))
-            throw parser.usage("--volume takes a number from 0 to 1, not '" + parser.value(volume) +
-                               "'");
+            return parser.usage("--volume takes a number from 0 to 1, not '" +
+                                parser.value(volume) + "'");
     }
     if (parser.isSet(endAfter)) {
         bool ok = false;
         const double seconds = parser.value(endAfter).toDouble(&ok);
         if (!ok || !(seconds >= 0.0 && seconds < 1e6))
-            throw parser.usage("--end-after takes a number of seconds, not '" +
-                               parser.value(endAfter) + "'");
+            return parser.usage("--end-after takes a number of seconds, not '" +
+                                parser.value(endAfter) + "'");
         options.endAfter = seconds;
     }
+    base::Result<InputArgument> input = InputArgument::read(rest.front(), entry);
+    if (!input) return input.failure();
 
-    PlaybackInput input = openPlaybackInput(rest.front(), entry);
-    PlaySession session(std::move(input), options);
-    return session.run();
+    return Action([input = std::move(*input), options]() -> base::Result<int> {
+        base::Result<PlaybackInput> opened = input.open();
+        if (!opened) return opened.failure();
+        PlaySession session(std::move(*opened), options);
+        return session.run();
+    });
 }
 
 } // namespace cli

@@ -32,7 +32,7 @@ QString stateText(int32_t state) {
 } // namespace
 
 PlaySession::PlaySession(PlaybackInput input, const PlayOptions &options)
-    : _input(std::move(input)), _renderer(*_input.renderer), _options(options),
+    : _input(std::move(input)), _renderer(*_input.opened.renderer), _options(options),
       _live(isTerminal(STDOUT_FILENO)) {
     _endTimer.setSingleShot(true);
     QObject::connect(&_endTimer, &QTimer::timeout, [this] { requestEnding(); });
@@ -42,7 +42,7 @@ PlaySession::~PlaySession() {
     _renderer.setDelegate(nullptr);
 }
 
-int PlaySession::run() {
+base::Result<int> PlaySession::run() {
     _renderer.setDelegate(this);
     _renderer.setAmp(_options.volume);
     // As a document does when its window opens: looping off puts a playlist with a final
@@ -62,7 +62,7 @@ int PlaySession::run() {
     _renderer.start();
     if (!_renderer.playing()) {
         _renderer.setDelegate(nullptr);
-        throw inputError(_input.label + ": the audio output cannot be started");
+        return failureAbout(_input.label, "the audio output cannot be started");
     }
     // The device is opened by start, which is where the silent fallback happens.
     if (playback::fellBackToSilence())
@@ -125,7 +125,7 @@ void PlaySession::acmDidFinishPlaying(ACMRenderer *) {
     if (_epilogueOf)
         how += QString(" after the epilogue of entry %1 of %2")
                    .arg(*_epilogueOf + 1)
-                   .arg(_input.entries);
+                   .arg(_input.opened.entries);
     end(0, how);
 }
 
@@ -178,7 +178,7 @@ void PlaySession::requestEnding() {
     refresh();
     _endTimer.stop();
     // Without endings there is nothing to play out: the ending is now.
-    if (!_input.hasEpilogues) {
+    if (!_input.opened.hasEndings) {
         end(0, "ended on request");
         return;
     }
@@ -216,8 +216,8 @@ QString PlaySession::statusLine() const {
                             : _paused ? "paused "
                                       : "playing",
                             timeText(_position), timeText(_whole));
-    if (_input.entries > 1) line += QString("  entry %1").arg(_renderer.currentACM() + 1);
-    if (_input.hasEpilogues) line += "  epilogue: " + stateText(_state);
+    if (_input.opened.entries > 1) line += QString("  entry %1").arg(_renderer.currentACM() + 1);
+    if (_input.opened.hasEndings) line += "  epilogue: " + stateText(_state);
     return line;
 }
 

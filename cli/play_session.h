@@ -34,8 +34,9 @@ public:
     PlaySession(PlaybackInput input, const PlayOptions &options);
     ~PlaySession() override;
 
-    // Plays until the end of play, q or a stop signal; returns the exit status.
-    int run();
+    // Plays until the end of play, q or a stop signal; returns the exit status, or why play could
+    // not start.
+    base::Result<int> run();
 
     void acmDidFinishPlaying(ACMRenderer *) override;
     void acmProgress(ACMRenderer *) override;

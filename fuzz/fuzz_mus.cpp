@@ -10,8 +10,9 @@
 //   (likewise), and the script's output
 //
 // Checks: the script is handed the MUS file's full path, "." and ".." resolved, as the bytes the
-// path names; a script that fails is refused with the last line it said, or a sentence naming
-// the MUS file by its bytes; one that succeeds gives what its output read in place gives. Every
+// path names; whatever its exit status, a run gives what its output and error text read in place
+// give: the playlist when the output lists files, else a refusal of the MUS file by its bytes
+// with the last line the script said, or with what is wrong with the output. Every
 // path of the playlist names the bytes libplist itself reads there (data as it is, strings as
 // UTF-8). The renderer holds the files that open, and the loop index when it names one of them.
 
@@ -122,9 +123,8 @@ std::optional<std::vector<std::optional<Name>>> namesByLibplist(const std::strin
 }
 
 // Each path names the bytes libplist reads for it: data exactly, a string of valid UTF-8 exactly.
-void checkPaths(const QStringList &paths,
+void checkPaths(const std::vector<std::string> &bytes,
                 const std::optional<std::vector<std::optional<Name>>> &read, const char *what) {
-    const std::vector<std::string> bytes = mus::toStdStrings(paths);
     require(read && read->size() == bytes.size(), what);
     for (size_t i = 0; i < bytes.size(); ++i) {
         const std::optional<Name> &name = (*read)[i];
@@ -139,12 +139,12 @@ bool samePlaylist(const mus::Playlist &a, const mus::Playlist &b) {
 }
 
 void checkRenderer(const mus::Playlist &playlist) {
-    const std::vector<std::string> files = mus::toStdStrings(*playlist.files);
+    const std::vector<std::string> &files = *playlist.files;
     size_t opened = 0;
     for (const std::string &file : files)
         if (sources::open(file)) ++opened;
     std::optional<std::vector<std::string>> epilogues;
-    if (!playlist.epilogues.isEmpty()) epilogues = mus::toStdStrings(playlist.epilogues);
+    if (!playlist.epilogues.empty()) epilogues = playlist.epilogues;
     ACMRenderer::Made renderer = ACMRenderer::initWithPlaylist(files, epilogues);
     require(bool(renderer) == (opened > 0), "a renderer without sounds, or none with them");
     if (!renderer) {
@@ -217,15 +217,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     require(file_names::toBytes(musPath) == musBytes, "a name's bytes lost through its text");
 
     const base::Result<mus::Playlist> inPlace =
-        mus::playlistFromScriptOutput(QByteArray::fromStdString(output), musPath);
+        mus::playlistFromScriptOutput(output, errorText, musBytes);
     if (!inPlace) require(inPlace.failure().file == musBytes, "a refusal that names another file");
+    if (!inPlace && !file_names::fromBytes(errorText).trimmed().isEmpty())
+        require(inPlace.failure().reason ==
+                    file_names::toBytes(
+                        file_names::fromBytes(errorText).trimmed().section(u'\n', -1).trimmed()),
+                "a refusal's reason is not the script's last line");
 
     if (flags & 4) {
         const int status = kStatuses[flags & 3];
         writeFile(gScriptDir + "/stdout", output);
         writeFile(gScriptDir + "/stderr", errorText);
         writeFile(gScriptDir + "/status", std::to_string(status));
-        const base::Result<mus::Playlist> run = mus::resolvePlaylist(musPath);
+        const base::Result<mus::Playlist> run = mus::resolvePlaylist(musBytes);
         // A run of slashes names what one does (libstdc++ keeps a leading "//" as written).
         std::string handed = readFile(gScriptDir + "/stdin");
         handed.erase(std::unique(handed.begin(), handed.end(),
@@ -233,29 +238,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                      handed.end());
         require(handed == absoluteBytes(musBytes),
                 "the script was not handed the MUS file's full path");
-        if (status != 0) {
-            require(!run, "a failed script's playlist was taken");
-            const QString said = file_names::fromBytes(errorText).trimmed();
-            if (said.isEmpty())
-                require(run.failure().reason == "the playlist script failed" &&
-                            run.failure().file == musBytes,
-                        "a silent failure's reason");
-            else
-                require(run.failure().reason == file_names::toBytes(said.section(u'\n', -1)),
-                        "a failure's reason is not the script's last line");
-        } else {
-            require(bool(run) == bool(inPlace) && (!run || samePlaylist(*run, *inPlace)),
-                    "the script's output read otherwise than in place");
-            if (!run)
-                require(run.failure().reason == inPlace.failure().reason, "a refusal's reason");
-        }
+        require(bool(run) == bool(inPlace) && (!run || samePlaylist(*run, *inPlace)),
+                "the script's outcome read otherwise than in place");
+        if (!run)
+            require(run.failure().reason == inPlace.failure().reason &&
+                        run.failure().file == musBytes,
+                    "a refusal's reason");
     }
 
     // What the documents read: every playlist with files, well-formed endings or not.
-    const base::Result<mus::Playlist> read = mus::readPlaylist(QByteArray::fromStdString(output));
+    const base::Result<mus::Playlist> read = mus::readPlaylist(output);
     if (!read || !read->files) return 0;
     checkPaths(*read->files, namesByLibplist(output, "files"), "a file's path");
-    if (read->epiloguesWellFormed && !read->epilogues.isEmpty())
+    if (read->epiloguesWellFormed && !read->epilogues.empty())
         checkPaths(read->epilogues, namesByLibplist(output, "epilogues"), "an ending's path");
     if (flags & 8) checkRenderer(*read);
     return 0;

@@ -1,7 +1,7 @@
 // The property-list readers on arbitrary bytes: the settings defaults, the MUS script's output in
 // the documents and the generic reader (bundle::readPropertyList), the string tables
-// (localization::readStringsTable, read from a file) and the MUS script's output as the
-// command-line tool reads it (mus::playlistFromScriptOutput). All three read XML with libplist, so
+// (localization::readStringsTable, read from a file) and the MUS script's output as both programs
+// take it (mus::playlistFromScriptOutput). All three read XML with libplist, so
 // they must agree about the same bytes; binary lists are refused by all of them.
 
 #include "bundle/property_list.h"
@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
 
-    const base::Result<mus::Playlist> playlist = mus::playlistFromScriptOutput(bytes, "fuzz.mus");
+    const base::Result<mus::Playlist> playlist =
+        mus::playlistFromScriptOutput({reinterpret_cast<const char *>(data), size}, {}, "fuzz.mus");
     if (playlist) {
         require(!binary, "the MUS reader took a binary list");
         require(any && any->typeId() == QMetaType::QVariantMap, "a playlist from no dictionary");

@@ -7,34 +7,29 @@
 
 #include <QVariantMap>
 
-#include <optional>
-
 namespace mus {
 namespace {
 
 // A path the script printed: a string, or data holding the bytes of a name that is not UTF-8.
-std::optional<QString> pathOf(const QVariant &item) {
-    if (item.typeId() == QMetaType::QString) return item.toString();
-    if (item.typeId() == QMetaType::QByteArray) {
-        const QByteArray bytes = item.toByteArray();
-        return file_names::fromBytes({bytes.constData(), static_cast<size_t>(bytes.size())});
-    }
+std::optional<std::string> pathOf(const QVariant &item) {
+    if (item.typeId() == QMetaType::QString) return file_names::toBytes(item.toString());
+    if (item.typeId() == QMetaType::QByteArray) return item.toByteArray().toStdString();
     return std::nullopt;
 }
 
 // The paths of an array; none when the value is no array or holds anything else.
-std::optional<QStringList> pathArray(const QVariant &value) {
+std::optional<std::vector<std::string>> pathArray(const QVariant &value) {
     if (value.typeId() != QMetaType::QVariantList) return std::nullopt;
-    QStringList paths;
+    std::vector<std::string> paths;
     for (const QVariant &item : value.toList()) {
-        std::optional<QString> path = pathOf(item);
+        std::optional<std::string> path = pathOf(item);
         if (!path) return std::nullopt;
-        paths.append(*path);
+        paths.push_back(std::move(*path));
     }
     return paths;
 }
 
-qint64 loopIndexOf(const QVariant &value) {
+int64_t loopIndexOf(const QVariant &value) {
     if (value.typeId() == QMetaType::LongLong) return value.toLongLong();
     if (value.typeId() == QMetaType::QString) {
         bool ok = false;
@@ -46,8 +41,9 @@ qint64 loopIndexOf(const QVariant &value) {
 
 } // namespace
 
-base::Result<Playlist> readPlaylist(const QByteArray &output) {
-    const std::optional<QVariant> root = bundle::readPropertyList(output);
+base::Result<Playlist> readPlaylist(std::string_view output) {
+    const std::optional<QVariant> root = bundle::readPropertyList(
+        QByteArray::fromRawData(output.data(), static_cast<qsizetype>(output.size())));
     if (!root || root->typeId() != QMetaType::QVariantMap)
         return base::Failure("the playlist script printed no property list");
     const QVariantMap dictionary = root->toMap();
@@ -59,58 +55,48 @@ base::Result<Playlist> readPlaylist(const QByteArray &output) {
     if (endings != dictionary.constEnd() && endings->typeId() != QMetaType::QVariantList) {
         playlist.epiloguesWellFormed = false;
     } else if (endings != dictionary.constEnd()) {
-        // An ending that is not a path names no sound: that entry has none.
         for (const QVariant &item : endings->toList()) {
-            const std::optional<QString> path = pathOf(item);
+            std::optional<std::string> path = pathOf(item);
             playlist.epiloguesWellFormed = playlist.epiloguesWellFormed && path;
-            playlist.epilogues.append(path.value_or(QString()));
+            playlist.epilogues.push_back(path.value_or(std::string()));
         }
     }
     playlist.loop = loopIndexOf(dictionary.value(QStringLiteral("loop")));
     return playlist;
 }
 
-base::Result<Playlist> playlistFromScriptOutput(const QByteArray &output, const QString &musPath) {
-    const std::string file = file_names::toBytes(musPath);
+base::Result<Playlist> playlistFromScriptOutput(std::string_view output, std::string_view errorText,
+                                                const std::string &musPath) {
     base::Result<Playlist> read = readPlaylist(output);
-    if (!read) return base::Failure(read.failure().reason, file);
-    if (!read->files) return base::Failure(kNoFilesReason, file);
-    if (!read->epiloguesWellFormed)
-        return base::Failure("the playlist script gave a malformed list of endings", file);
-    return read;
+    if (read && read->files) return read;
+    // The script's last line says what is wrong with the playlist, in the user's terms.
+    const QString said = file_names::fromBytes(errorText).trimmed().section(u'\n', -1).trimmed();
+    if (!said.isEmpty()) return base::Failure(file_names::toBytes(said), musPath);
+    if (!read) return base::Failure(read.failure().text, musPath);
+    return base::Failure("the playlist script gave no list of files", musPath);
 }
 
-base::Result<Playlist> resolvePlaylist(const QString &musPath) {
-    const std::string file = file_names::toBytes(musPath);
+base::Result<Playlist> resolvePlaylist(const std::string &musPath) {
+    const QString scriptName = QStringLiteral("mus.py");
     const ScriptRun run =
-        runResourceScript(QStringLiteral("mus.py"), file_names::absolutePath(musPath));
+        runResourceScript(scriptName, file_names::absolutePath(file_names::fromBytes(musPath)));
     switch (run.status) {
     case ScriptRun::Status::Missing:
-        return base::Failure(
-            file_names::toBytes("the playlist script mus.py is not in " + bundle::resourceDir()),
-            file);
+        return base::Failure(file_names::toBytes("the playlist script " + scriptName +
+                                                 " is missing from " + bundle::resourceDir()),
+                             musPath);
     case ScriptRun::Status::NotStarted:
-        return base::Failure(file_names::toBytes("cannot run " + run.path + ": " + run.errorText),
-                             file);
+        return base::Failure(file_names::toBytes("the playlist script " + run.path +
+                                                 " cannot run: " + run.errorText),
+                             musPath);
     case ScriptRun::Status::TimedOut:
-        return base::Failure("the playlist script did not finish", file);
+        return base::Failure("the playlist script did not finish", musPath);
     case ScriptRun::Status::Finished:
         break;
     }
-    if (!run.succeeded) {
-        // The script says what is wrong, file name included, in one line.
-        if (!run.errorText.isEmpty())
-            return base::Failure(file_names::toBytes(run.errorText.section(u'\n', -1)));
-        return base::Failure("the playlist script failed", file);
-    }
-    return playlistFromScriptOutput(run.output, musPath);
-}
-
-std::vector<std::string> toStdStrings(const QStringList &paths) {
-    std::vector<std::string> strings;
-    strings.reserve(static_cast<size_t>(paths.size()));
-    for (const QString &path : paths) strings.push_back(file_names::toBytes(path));
-    return strings;
+    return playlistFromScriptOutput(
+        {run.output.constData(), static_cast<size_t>(run.output.size())},
+        file_names::toBytes(run.errorText), musPath);
 }
 
 } // namespace mus

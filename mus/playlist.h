@@ -4,49 +4,42 @@
 // sound files in playing order (required), "epilogues", one ending per file (may be absent), and
 // "loop", the entry where play resumes when looping (a number or a string of decimal digits;
 // anything else counts as 0). A path is a string, or data holding the bytes of a name that is not
-// UTF-8; the paths here carry those bytes (file_names.h).
+// UTF-8; the paths here are those bytes.
 
 #include "base/result.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
-
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mus {
 
 struct Playlist {
-    // None when "files" is missing, no array, or holds something other than strings; nothing
+    // None when "files" is missing, no array, or holds something other than paths; nothing
     // else is read then.
-    std::optional<QStringList> files;
-    // Empty when the playlist has no endings; else one per file, "" for a file without one.
-    QStringList epilogues;
-    qint64 loop = 0;
-    // False when "epilogues" is there but is no array of strings. The playlist then has the
-    // array's strings ("" in place of anything else), or no endings when it is no array.
+    std::optional<std::vector<std::string>> files;
+    // Empty when the playlist has no endings; else one per entry of the array, "" where it names
+    // no sound (an entry that is no path names none).
+    std::vector<std::string> epilogues;
+    int64_t loop = 0;
+    // False when "epilogues" is there but is no array of paths.
     bool epiloguesWellFormed = true;
 };
 
-// Why a playlist without "files" cannot play.
-inline constexpr char kNoFilesReason[] = "the playlist script gave no list of files";
+// What the script printed; fails when it is no property-list dictionary.
+base::Result<Playlist> readPlaylist(std::string_view output);
 
-// What the script printed, as the documents read it; fails when it is no property-list
-// dictionary.
-base::Result<Playlist> readPlaylist(const QByteArray &output);
+// The outcome of one run of the script, worded once for every program: the playlist when what
+// it printed lists the files (its exit status is not examined), else why not, about musPath: the
+// last line the script said on its standard error, which tells what is wrong with the playlist,
+// or, when it said nothing, what is wrong with its output.
+base::Result<Playlist> playlistFromScriptOutput(std::string_view output, std::string_view errorText,
+                                                const std::string &musPath);
 
-// The same output as the command-line tool takes it: it also refuses a playlist without files
-// and one with malformed endings. Failures are about musPath.
-base::Result<Playlist> playlistFromScriptOutput(const QByteArray &output, const QString &musPath);
-
-// Runs the script "mus.py" among the resources on the playlist's full path and takes its output
-// as playlistFromScriptOutput does; a script that fails or cannot run is refused too, with what
-// the script said when it said anything.
-base::Result<Playlist> resolvePlaylist(const QString &musPath);
-
-// The paths as the renderer takes them: the bytes they name.
-std::vector<std::string> toStdStrings(const QStringList &paths);
+// Runs the script "mus.py" among the resources on the playlist's full path and takes its outcome
+// as playlistFromScriptOutput does; a script that cannot run is refused too, saying why.
+base::Result<Playlist> resolvePlaylist(const std::string &musPath);
 
 } // namespace mus

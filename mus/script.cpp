@@ -62,7 +62,6 @@ ScriptRun runResourceScript(const QString &name, const QString &input) {
     run.errorText =
         file_names::fromBytes({errorText.constData(), static_cast<size_t>(errorText.size())})
             .trimmed();
-    run.succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return run;
 }
 

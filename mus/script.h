@@ -22,8 +22,6 @@ struct ScriptRun {
     QByteArray output;
     // Finished: what it wrote to its standard error, trimmed. NotStarted: the system's reason.
     QString errorText;
-    // It finished normally with exit status 0.
-    bool succeeded = false;
 };
 
 // Runs the resource of exactly that name under the interpreter, input on its standard input (a

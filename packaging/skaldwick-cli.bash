@@ -3,13 +3,13 @@
 
 _skaldwick_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local common="-h --help -v --verbose"
+    local common="-h --help --verbose"
     local entry="--entry --name"
 
     # The command is the first word after the program, or the first two for biff.
     local command=${COMP_WORDS[1]}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "info export encode play biff mus help --help -h --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "info export encode play biff mus help --help -h --version -v" -- "$cur"))
         return
     fi
     if [ "$command" = biff ]; then

@@ -11,6 +11,10 @@ A MUS file holds the playlist's name, the number of entries, then one line per e
 LOOP is a part of this playlist, or a playlist and a part. Parts lie in the folder named after
 the playlist beside the MUS file, as <name><PART>.acm; parts beginning with "SPC" lie beside the
 MUS file itself. The games ship names in any case, so files are looked up without regard to it.
+
+A MUS file that cannot be read is refused on standard error, in one line that the player shows
+under the playlist's name: the line of the file at fault when there is one, and what is wrong
+("line 2 should give the number of entries, but reads “three”"), exit status 1.
 """
 
 import os
@@ -37,17 +41,17 @@ def read_text(path):
     try:
         info = os.stat(path)
     except (OSError, ValueError) as error:
-        raise MusError(f"cannot read {path}: {describe(error)}")
+        raise MusError(describe(error))
     # Opening a FIFO would block and a device might never end.
     if not stat.S_ISREG(info.st_mode):
-        raise MusError(f"cannot read {path}: not a regular file")
+        raise MusError("not a regular file")
     try:
         with open(path, "rb") as f:
             data = f.read(MAX_MUS_BYTES + 1)
     except (OSError, ValueError) as error:
-        raise MusError(f"cannot read {path}: {describe(error)}")
+        raise MusError(describe(error))
     if len(data) > MAX_MUS_BYTES:
-        raise MusError(f"{path} is too large for a playlist")
+        raise MusError(f"the file is larger than a playlist can be ({MAX_MUS_BYTES >> 20} MiB)")
     if data.startswith(b"\xef\xbb\xbf"):
         data = data[3:]
     try:
@@ -61,15 +65,17 @@ def describe(error):
 
 
 def word_lines(text):
-    """Yields the words of each line that is neither blank nor a comment."""
-    for line in LINE_ENDS.split(text):
+    """Yields the line number (from 1) and the words of each line that is neither blank nor a
+    comment."""
+    for number, line in enumerate(LINE_ENDS.split(text), 1):
         words = [w for w in WORD_SEPARATORS.split(line) if w]
         if words and not words[0].startswith("#"):
-            yield words
+            yield number, words
 
 
 class Entry:
-    def __init__(self, words):
+    def __init__(self, number, words):
+        self.line = number
         self.part = words[0]
         tag = next((i for i in range(1, len(words)) if words[i].upper() == "@TAG"), len(words))
         # One loop word names a part of this playlist, two name a playlist and its part.
@@ -78,23 +84,30 @@ class Entry:
         self.end = words[tag + 1] if tag + 1 < len(words) else None
 
 
-def parse(text, path):
+def parse(text):
     lines = word_lines(text)
     header = next(lines, None)
     if header is None:
-        raise MusError(f"{path} has no playlist name")
-    name = header[0]
+        what = "holds only comments" if text.strip() else "is empty"
+        raise MusError(f"the file {what}; its first line should give the playlist's name")
+    name_line, (name, *_) = header
+    if NOT_IN_XML.search(name):
+        raise MusError(f"line {name_line} names the playlist with control characters")
     count_line = next(lines, None)
-    if count_line is None or not COUNT.fullmatch(count_line[0]):
-        raise MusError(f"{path} has no entry count")
+    if count_line is None:
+        raise MusError(f"the file ends after the playlist's name on line {name_line}; "
+                       "the next line should give the number of entries")
+    number, (count_text, *_) = count_line
+    if not COUNT.fullmatch(count_text):
+        raise MusError(f"line {number} should give the number of entries, but reads “{count_text}”")
     # Every entry needs a line, so a count beyond the lines left only means "all of them".
-    digits = count_line[0].lstrip("0") or "0"
+    digits = count_text.lstrip("0") or "0"
     count = int(digits) if len(digits) <= 18 else sys.maxsize
     entries = []
-    for words in lines:
+    for number, words in lines:
         if len(entries) >= count:
             break
-        entries.append(Entry(words))
+        entries.append(Entry(number, words))
     return name, entries
 
 
@@ -153,15 +166,16 @@ def loop_index(name, entries):
 
 
 def playlist(mus_path):
-    name, entries = parse(read_text(mus_path), mus_path)
+    name, entries = parse(read_text(mus_path))
     resolver = Resolver(mus_path, name)
+    for entry in entries:
+        for part in (entry.part, entry.end):
+            if part and NOT_IN_XML.search(part):
+                raise MusError(f"line {entry.line} names a sound with control characters")
     files = [resolver.sound(e.part) for e in entries]
     epilogues = []
     if any(e.end for e in entries):
         epilogues = [resolver.sound(e.end) if e.end else "" for e in entries]
-    for text in files + epilogues:
-        if NOT_IN_XML.search(text):
-            raise MusError(f"{mus_path} names a sound with control characters")
     return {"files": [as_plist(f) for f in files], "epilogues": [as_plist(e) for e in epilogues],
             "loop": loop_index(name, entries)}
 
@@ -192,12 +206,12 @@ if __name__ == "__main__":
         main()
     except MusError as error:
         # Names as their bytes, so the reader sees the file the user gave.
-        sys.stderr.buffer.write(os.fsencode(f"mus.py: {error}\n"))
+        sys.stderr.buffer.write(os.fsencode(f"{error}\n"))
         sys.exit(1)
     except BrokenPipeError:
         # The reader went away; keep the interpreter's final flush from failing as well.
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         sys.exit(1)
     except Exception as error:
-        print(f"mus.py: {type(error).__name__}: {error}", file=sys.stderr)
+        print(f"the playlist cannot be read: {error}", file=sys.stderr)
         sys.exit(1)

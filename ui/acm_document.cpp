@@ -1,11 +1,9 @@
 #include "ui/acm_document.h"
 
 #include "base/log.h"
-#include "bundle/resources.h"
 #include "file_names/file_names.h"
+#include "inputs/playlist.h"
 #include "localization/parlandi.h"
-#include "mus/playlist.h"
-#include "mus/script.h"
 #include "settings/user_settings.h"
 #include "ui/acm_progress_slider.h"
 #include "ui/document_types.h"
@@ -39,7 +37,7 @@ ui::Error illegalFileType(const QString &type, const QString &path) {
     return skaldwickError(-1, ui::stringWithFormat(format, {type}), path);
 }
 
-// The script's own words (or why it did not run) are the reason, for the user to act on.
+// What is wrong with the playlist (or why the script could not say) is the reason.
 ui::Error scriptFailed(const QString &path, const QString &reason) {
     ui::Error error = skaldwickError(
         -2,
@@ -56,33 +54,6 @@ ACMDocument::ACMDocument() = default;
 
 ACMDocument::~ACMDocument() = default;
 
-ACMDocument::ScriptOutput ACMDocument::_runScript(const QString &name, const QString &input) {
-    const mus::ScriptRun run = mus::runResourceScript(name, input);
-    ScriptOutput result;
-    switch (run.status) {
-    case mus::ScriptRun::Status::Missing:
-        result.errorText = name + QStringLiteral(" is missing from ") + bundle::resourceDir();
-        base::log("WARNING: %s", qPrintable(result.errorText));
-        break;
-    case mus::ScriptRun::Status::NotStarted:
-        base::log("WARNING: %s: %s", qPrintable(run.path), qPrintable(run.errorText));
-        result.errorText = ui::sentence("cannot run " + run.path + ": " + run.errorText);
-        break;
-    case mus::ScriptRun::Status::TimedOut:
-        result.errorText = name + QStringLiteral(" did not finish");
-        base::log("WARNING: %s", qPrintable(result.errorText));
-        break;
-    case mus::ScriptRun::Status::Finished:
-        result.output = QString::fromUtf8(run.output);
-        result.errorText = run.errorText;
-        // What the script says (it names itself) is kept in the log as well, whether or not its
-        // output is usable.
-        if (!result.errorText.isEmpty()) base::log("%s", qPrintable(result.errorText));
-        break;
-    }
-    return result;
-}
-
 bool ACMDocument::read(const QString &path, const QString &type, std::optional<ui::Error> *error) {
     std::optional<std::vector<std::string>> files;
     std::optional<std::vector<std::string>> epilogues;
@@ -91,22 +62,15 @@ bool ACMDocument::read(const QString &path, const QString &type, std::optional<u
     if (type == ui::kACMType || type == ui::kWAVType) {
         files = std::vector<std::string>{file_names::toBytes(path)};
     } else if (type == ui::kMUSType) {
-        const ScriptOutput run = _runScript(QStringLiteral("mus.py"), path);
-        const base::Result<mus::Playlist> read = mus::readPlaylist(run.output.toUtf8());
+        base::Result<inputs::Playlist> read = inputs::openPlaylist(file_names::toBytes(path));
         if (!read) {
-            if (error)
-                *error = scriptFailed(path, run.errorText.isEmpty()
-                                                ? ui::sentenceFrom(read.failure().reason)
-                                                : run.errorText);
+            base::log("%s", read.failure().message().c_str());
+            if (error) *error = scriptFailed(path, ui::reasonText(read.failure(), path));
             return false;
         }
-        if (!read->files) {
-            if (error) *error = scriptFailed(path, ui::sentenceFrom(mus::kNoFilesReason));
-            return false;
-        }
-        files = mus::toStdStrings(*read->files);
-        _haveEpilogue = !read->epilogues.isEmpty();
-        if (_haveEpilogue) epilogues = mus::toStdStrings(read->epilogues);
+        files = std::move(read->files);
+        _haveEpilogue = !read->epilogues.empty();
+        if (_haveEpilogue) epilogues = std::move(read->epilogues);
         loopIndex = read->loop;
     } else {
         if (error) *error = illegalFileType(type, path);

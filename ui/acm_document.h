@@ -21,9 +21,9 @@ public:
 
     QString windowNibName() const override { return QStringLiteral("ACMDocument"); }
 
-    // "__ACM__" and "__WAV__": the file alone. "__MUS__": the script's playlist; when the script
-    // cannot run or prints no property list, *error tells the user why, with what the script
-    // wrote to its standard error. Any other type: the "__ILLEGAL_FILE_TYPE__" error.
+    // "__ACM__" and "__WAV__": the file alone. "__MUS__": the script's playlist (inputs/); when
+    // it cannot be read, *error tells the user what is wrong with it. Any other type: the
+    // "__ILLEGAL_FILE_TYPE__" error.
     bool read(const QString &path, const QString &type, std::optional<ui::Error> *error) override;
 
     // Volume, position, loop mark, epilogue button and title, and the "defaultLoop" switch.
@@ -34,16 +34,6 @@ public:
 
     void acmEpilogueStateChanged(ACMRenderer *renderer) override;
     bool answersEpilogueStateChanged() const override { return true; }
-
-    // What running a resource script gave: its standard output decoded as UTF-8 (null when the
-    // script could not be run at all) and its standard error.
-    struct ScriptOutput {
-        QString output;
-        QString errorText;
-    };
-    // Runs the resource of exactly that name as a program without arguments, input on its
-    // standard input (UTF-8, then closed), and waits for it to end.
-    static ScriptOutput _runScript(const QString &name, const QString &input);
 
     bool haveEpilogue() const { return _haveEpilogue; }
     QAbstractButton *epilogueButton() const { return _epilogueButton; }

@@ -11,10 +11,8 @@ inline const QString kWAVType = QStringLiteral("__WAV__");   // ACM behind a WAV
 inline const QString kMUSType = QStringLiteral("__MUS__");   // MUS playlist
 inline const QString kBIFFType = QStringLiteral("__BIFF__"); // BIFF archive, any form
 
-// By extension (letter case ignored): .acm and .ogg are ACM, .wav WAV, .mus MUS, .bif, .biff and
-// .cbf BIFF. A file with another name is typed by its first bytes: "BIFF", "BIF " or "BIFC" is
-// an archive, the ACM signature 97 28 03 or "OggS" an ACM, "WAVC" a WAV. A null string when
-// nothing fits.
+// By the input layer's one look at the file (inputs::sniff): an ACM or Ogg sound is ACM, a WAVC
+// one WAV, a playlist MUS, an archive BIFF. A null string when nothing fits.
 QString documentTypeForFile(const QString &path);
 
 } // namespace ui

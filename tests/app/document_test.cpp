@@ -271,9 +271,9 @@ TEST_F(DocumentTest, ScriptThatFailsIsReportedWithWhatItWroteToStandardError) {
         EXPECT_EQ(error->domain, QStringLiteral("Skaldwick"));
         EXPECT_EQ(error->localizedDescription,
                   QStringLiteral("The playlist “empty.mus” could not be read."));
-        EXPECT_EQ(error->localizedFailureReason, QStringLiteral("mus.py: ") +
-                                                     QString::fromStdString(empty) +
-                                                     QStringLiteral(" has no playlist name"));
+        EXPECT_EQ(error->localizedFailureReason,
+                  QStringLiteral("The file is empty; its first line should give the playlist's "
+                                 "name."));
         EXPECT_EQ(error->filePath, QString::fromStdString(empty));
     }
     struct Case {
@@ -282,13 +282,14 @@ TEST_F(DocumentTest, ScriptThatFailsIsReportedWithWhatItWroteToStandardError) {
         std::string detail;
     };
     const Case cases[] = {
-        {printingScript("no plist here\n", "mus.py: broken\n"), "", "mus.py: broken"},
+        {printingScript("no plist here\n", "a first line\nline 2 is broken\n"), "",
+         "Line 2 is broken."},
         {printingScript("no plist here\n"), "", "The playlist script printed no property list."},
-        {printingScript("", "mus.py: exit before reading\n", 1), "", "mus.py: exit before reading"},
+        {printingScript("", "exit before reading\n", 1), "", "Exit before reading."},
         // The interpreter, not the script, is the program: the script need not be executable,
         // and a missing interpreter says so.
         {printingScript("no plist here\n"), "/nonexistent/python3",
-         "/mus.py: its interpreter /nonexistent/python3 is missing."},
+         "/mus.py cannot run: its interpreter /nonexistent/python3 is missing."},
     };
     const QString interpreter = mus::scriptInterpreter();
     for (const Case &c : cases) {
@@ -315,7 +316,8 @@ TEST_F(DocumentTest, FailedPlaylistOpensNoWindowAndTellsTheUser) {
     const std::vector<QMessageBox *> boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->text(), QStringLiteral("The playlist “empty.mus” could not be read."));
-    EXPECT_TRUE(boxes[0]->informativeText().endsWith(QStringLiteral("has no playlist name")))
+    EXPECT_TRUE(boxes[0]->informativeText().endsWith(
+        QStringLiteral("its first line should give the playlist's name.")))
         << boxes[0]->informativeText().toStdString();
 }
 

@@ -238,6 +238,31 @@ TEST(CliBiffExport, EveryEntryNamedInsideTheFolder) {
     EXPECT_EQ(readAudioFile(out + "/_._EVIL.aiff").samples, g.evil.samples);
 }
 
+// A sound that does not export is named by its entry, as the other commands name one.
+TEST(CliBiffExport, AFailureNamesTheEntry) {
+    support::TempDir dir;
+    using support::makeLocator;
+    const Pcm good = sound(1, 800, 16);
+    const std::string archive = dir.write(
+        "data/SOUNDS.BIF",
+        support::buildBiff({{makeLocator(0, 0), 4, acm(good)},
+                            {makeLocator(0, 1), 4, support::bytesOf("not a sound at all")},
+                            {makeLocator(0, 2), 4, support::bytesOf("nor this one")}}));
+    dir.write("chitin.key",
+              support::buildKey({{"data:SOUNDS.BIF", 1}}, {{"GOOD", 4, makeLocator(0, 0)},
+                                                           {"BROKEN", 4, makeLocator(0, 1)}}));
+    const std::string out = (dir.path() / "out").string();
+    const CliRun run = runCli({"biff", "export", q(archive), "--all", q(out)});
+    EXPECT_EQ(run.status, 1);
+    const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << run.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("skaldwick-cli: " + q(archive) + " entry 2 (BROKEN): "))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("skaldwick-cli: " + q(archive) + " entry 3 (file index 2): "))
+        << lines[1].toStdString();
+    EXPECT_EQ(readAudioFile(out + "/GOOD.aiff").samples, good.samples);
+}
+
 // Qt reads a path that starts with ':' as a resource path, absolute, so a folder does not hold it.
 TEST(CliBiffExport, ANameStartingWithAColonStaysInsideTheFolder) {
     support::TempDir dir;
@@ -295,7 +320,7 @@ TEST(CliInfo, JsonDescribesEachKindAndNamesUnreadableFiles) {
     EXPECT_EQ(p["rate"].toInt(), 22050);
     EXPECT_EQ(p["channels"].toInt(), 2);
     EXPECT_EQ(p["frames"].toInt(), 3000);
-    EXPECT_DOUBLE_EQ(p["seconds"].toDouble(), 0.136);
+    EXPECT_DOUBLE_EQ(p["seconds"].toDouble(), 3000.0 / 22050);
     const QJsonObject header = p["acm"].toObject();
     EXPECT_EQ(header["header_channels"].toInt(), 2);
     EXPECT_EQ(header["col_shift"].toInt(), 0);
@@ -312,6 +337,46 @@ TEST(CliInfo, JsonDescribesEachKindAndNamesUnreadableFiles) {
     EXPECT_EQ(m["path"].toString(), q(missing));
     EXPECT_EQ(m["error"].toString(), "No such file or directory");
     EXPECT_EQ(run.err.trimmed(), "skaldwick-cli: " + q(missing) + ": No such file or directory");
+}
+
+// One rule for every kind: the same frames at the same rate last the same, to the millisecond
+// shown and in the seconds given.
+TEST(CliInfo, ACMAndOggOfTheSameLengthLastTheSame) {
+    support::TempDir dir;
+    // 45.85 ms: the ACM source counts whole milliseconds, libvorbisfile the exact length.
+    const Pcm pcm = sound(2, 1011, 24);
+    const std::string plain = dir.write("s.acm", acm(pcm));
+    const std::string ogg = support::writeVorbisFile(dir, "s.ogg", pcm);
+    const CliRun run = runCli({"info", "--json", q(plain), q(ogg)});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonArray files = json(run).array();
+    ASSERT_EQ(files.size(), 2);
+    for (const QJsonValue &file : files) {
+        EXPECT_EQ(file.toObject()["frames"].toInt(), 1011);
+        EXPECT_DOUBLE_EQ(file.toObject()["seconds"].toDouble(), 1011.0 / 22050);
+    }
+    const CliRun text = runCli({"info", q(plain), q(ogg)});
+    EXPECT_EQ(text.out.count("  duration:  0:00:00.046\n"), 2) << text.out.toStdString();
+}
+
+// A sound that does not decode to its end still shows what its header says, beside why.
+TEST(CliInfo, ACheckThatFailsKeepsTheHeaderFacts) {
+    support::TempDir dir;
+    const QString bad = q(dir.write("bad.acm", support::corruptBlockBetweenTwoGoodOnes()));
+    const CliRun run = runCli({"info", "--check", "--json", bad});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "skaldwick-cli: " + bad + ": Corrupt file at frame 16 of 32\n");
+    const QJsonObject file = json(run).array()[0].toObject();
+    EXPECT_EQ(file["error"].toString(), "Corrupt file at frame 16 of 32");
+    EXPECT_EQ(file["kind"].toString(), "acm");
+    EXPECT_EQ(file["frames"].toInt(), 32);
+    EXPECT_EQ(file["acm"].toObject()["row_count"].toInt(), 32);
+
+    const CliRun text = runCli({"info", "--check", bad});
+    EXPECT_TRUE(text.out.contains("  frames:    32\n")) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains("  header:    ")) << text.out.toStdString();
+    EXPECT_TRUE(text.out.endsWith("  error:     Corrupt file at frame 16 of 32\n"))
+        << text.out.toStdString();
 }
 
 TEST(CliExport, APlaylistPartThatIsNoRegularFileIsLeftOutWithoutWaitingForIt) {
@@ -476,6 +541,31 @@ TEST(CliMus, MarksTheFilesThatAreMissing) {
               QJsonArray({q(f.path("T/TB.acm")), q(f.path("T/TCE.acm"))}));
 }
 
+// What is wrong with a playlist, as a user reads it: which playlist, which line, what.
+TEST(CliMus, SaysWhichLineOfThePlaylistIsWrong) {
+    support::TempDir dir;
+    const struct {
+        const char *text;
+        const char *reason;
+    } cases[] = {
+        {"NAN\nNaN\nA\n", "line 2 should give the number of entries, but reads “NaN”"},
+        {"# a comment\n\n", "the file holds only comments; its first line should give the "
+                            "playlist's name"},
+        {"NAN\n", "the file ends after the playlist's name on line 1; the next line should give "
+                  "the number of entries"},
+    };
+    for (const auto &c : cases) {
+        const std::string mus = dir.write("nan.mus", std::string(c.text));
+        for (const char *command : {"mus", "info", "play"}) {
+            const CliRun run = runCli({command, q(mus)});
+            EXPECT_EQ(run.status, 1) << command;
+            EXPECT_EQ(run.err,
+                      "skaldwick-cli: " + q(mus) + ": " + QString::fromUtf8(c.reason) + "\n")
+                << command;
+        }
+    }
+}
+
 TEST(CliMus, JsonIsTheScriptsPlaylist) {
     PlaylistFixture f;
     const CliRun run = runCli({"mus", "--json", q(f.mus)});
@@ -522,7 +612,6 @@ TEST(CliFailures, StatusAndOneLineMessage) {
     const Case cases[] = {
         {{"info", missing}, 1, missing + ": No such file or directory"},
         {{"play", missing}, 1, missing + ": No such file or directory"},
-        {{"info", "--check", corrupt}, 1, corrupt + ": Corrupt file at frame 0 of 32"},
         {{"export", corrupt, out},
          1,
          corrupt + ": Corrupt file at frame 0 of 32; " + out + " was not written"},
@@ -603,16 +692,42 @@ TEST(CliHelp, HelpAndVersion) {
     const CliRun help = runCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: skaldwick-cli COMMAND"));
+    // Every line whole, and within a terminal's 80 columns.
+    EXPECT_TRUE(help.out.contains(
+        "\n  -h, --help     this help ('skaldwick-cli COMMAND --help': a command's options)\n"))
+        << help.out.toStdString();
+    for (const QString &line : help.out.split(u'\n'))
+        EXPECT_LE(line.size(), 80) << line.toStdString();
     const CliRun commandHelp = runCli({"biff", "list", "--help"});
     EXPECT_EQ(commandHelp.status, 0);
     EXPECT_TRUE(commandHelp.out.contains("Usage: skaldwick-cli biff list [options] ARCHIVE\n"))
         << commandHelp.out.toStdString();
     EXPECT_TRUE(commandHelp.out.contains("--search <TEXT>"));
-    const CliRun version = runCli({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(
-        QRegularExpression("^skaldwick-cli \\d+\\.\\d+\\.\\d+\n$").match(version.out).hasMatch())
-        << version.out.toStdString();
+    // The window's columns, and the bytes besides, which only the command line shows.
+    EXPECT_TRUE(commandHelp.out.simplified().contains(
+        "with the archive browser's columns (position, file index, size, name and subtitle "
+        "text) and each entry's size in bytes"))
+        << commandHelp.out.toStdString();
+}
+
+// -v is the version for both programs, as Qt's programs have it; the log is --verbose.
+TEST(CliHelp, VIsTheVersionInBothPrograms) {
+    const QRegularExpression version("^(Skaldwick|skaldwick-cli) \\d+\\.\\d+\\.\\d+\n$");
+    for (const char *option : {"-v", "--version"}) {
+        const CliRun cli = runCli({option});
+        EXPECT_EQ(cli.status, 0) << option;
+        EXPECT_TRUE(version.match(cli.out).hasMatch()) << option << ": " << cli.out.toStdString();
+        QProcess window;
+        window.start(SKALDWICK_APP, {option});
+        ASSERT_TRUE(window.waitForFinished(support::kPatienceMs));
+        EXPECT_EQ(window.exitCode(), 0) << option;
+        EXPECT_TRUE(version.match(QString::fromUtf8(window.readAllStandardOutput())).hasMatch())
+            << option;
+    }
+    const CliRun commandVersion = runCli({"mus", "-v", "x.mus"});
+    EXPECT_EQ(commandVersion.status, 2);
+    EXPECT_TRUE(commandVersion.err.startsWith("skaldwick-cli: Unknown option 'v'."))
+        << commandVersion.err.toStdString();
 }
 
 // P.mus: A (ending AE) and B (ending BE), looping back to A. Short, so real-time play stays short,

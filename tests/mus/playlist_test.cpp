@@ -4,19 +4,21 @@
 
 namespace {
 
+using Paths = std::vector<std::string>;
+
 // What the reader makes of the output: no playlist at all, one without files, or files.
 enum class Read { NoPropertyList, NoFiles, Files };
 
-QByteArray plist(const char *dict) {
-    return QByteArray("<plist><dict>") + dict + "</dict></plist>";
+std::string plist(const std::string &dict) {
+    return "<plist><dict>" + dict + "</dict></plist>";
 }
 
 struct Case {
     const char *name;
-    QByteArray output;
+    std::string output;
     Read read;
-    QStringList files, epilogues;
-    qint64 loop;
+    Paths files, epilogues;
+    int64_t loop;
     bool epiloguesWellFormed;
 };
 
@@ -35,36 +37,36 @@ TEST(MusPlaylistTest, ReadsTheScriptsOutput) {
          true},
         {"files only", plist(ab), Read::Files, {"a", "b"}, {}, 0, true},
         {"endings and loop",
-         plist(QByteArray(ab) + "<key>epilogues</key><array><string>e</string><string/></array>"
-                                "<key>loop</key><integer>1</integer>"),
+         plist(std::string(ab) + "<key>epilogues</key><array><string>e</string><string/></array>"
+                                 "<key>loop</key><integer>1</integer>"),
          Read::Files,
          {"a", "b"},
          {"e", ""},
          1,
          true},
         {"loop as digits",
-         plist(QByteArray(ab) + "<key>loop</key><string> 1 </string>"),
+         plist(std::string(ab) + "<key>loop</key><string> 1 </string>"),
          Read::Files,
          {"a", "b"},
          {},
          1,
          true},
         {"loop not a number",
-         plist(QByteArray(ab) + "<key>loop</key><string>x</string>"),
+         plist(std::string(ab) + "<key>loop</key><string>x</string>"),
          Read::Files,
          {"a", "b"},
          {},
          0,
          true},
         {"loop a real",
-         plist(QByteArray(ab) + "<key>loop</key><real>1.0</real>"),
+         plist(std::string(ab) + "<key>loop</key><real>1.0</real>"),
          Read::Files,
          {"a", "b"},
          {},
          0,
          true},
         {"ending not a string",
-         plist(QByteArray(ab) + "<key>epilogues</key><array><true/><string>e</string></array>"),
+         plist(std::string(ab) + "<key>epilogues</key><array><true/><string>e</string></array>"),
          Read::Files,
          {"a", "b"},
          {"", "e"},
@@ -75,12 +77,12 @@ TEST(MusPlaylistTest, ReadsTheScriptsOutput) {
          plist("<key>files</key><array><data>Y2Fm6Q==</data><string>b</string></array>"
                "<key>epilogues</key><array><data>/w==</data><string/></array>"),
          Read::Files,
-         {QString::fromStdU16String(u"caf\xdce9"), "b"},
-         {QString(QChar(0xdcff)), ""},
+         {"caf\xe9", "b"},
+         {"\xff", ""},
          0,
          true},
         {"endings not an array",
-         plist(QByteArray(ab) + "<key>epilogues</key><string>e</string>"),
+         plist(std::string(ab) + "<key>epilogues</key><string>e</string>"),
          Read::Files,
          {"a", "b"},
          {},
@@ -96,42 +98,54 @@ TEST(MusPlaylistTest, ReadsTheScriptsOutput) {
             continue;
         }
         EXPECT_EQ(read->files.has_value(), c.read == Read::Files);
-        EXPECT_EQ(read->files.value_or(QStringList()), c.files);
+        EXPECT_EQ(read->files.value_or(Paths()), c.files);
         EXPECT_EQ(read->epilogues, c.epilogues);
         EXPECT_EQ(read->loop, c.loop);
         EXPECT_EQ(read->epiloguesWellFormed, c.epiloguesWellFormed);
     }
 }
 
-TEST(MusPlaylistTest, PathsGoToTheRendererAsTheBytesTheyName) {
+TEST(MusPlaylistTest, PathsAreTheBytesTheyName) {
     const base::Result<mus::Playlist> read = mus::readPlaylist(
         plist("<key>files</key><array><data>Y2Fm6Q==</data><string>ä</string></array>"));
     ASSERT_TRUE(read);
-    EXPECT_EQ(mus::toStdStrings(*read->files), (std::vector<std::string>{"caf\xe9", "\xc3\xa4"}));
+    EXPECT_EQ(*read->files, (Paths{"caf\xe9", "\xc3\xa4"}));
 }
 
-// The command-line tool's reading refuses more, each time naming the playlist.
-TEST(MusPlaylistTest, TheToolsReadingRefusesWhatItCannotPlay) {
+// One wording for both programs, always about the playlist: a playlist when the output lists its
+// files, whatever the script said besides; else the last line the script said, which tells what
+// is wrong in the user's terms; else what is wrong with the output.
+TEST(MusPlaylistTest, TheOutcomeOfARunIsWordedOnce) {
     const char *ab = "<key>files</key><array><string>a</string><string>b</string></array>";
     const struct {
-        QByteArray output;
+        std::string output;
+        std::string errorText;
         const char *reason; // null: read
     } cases[] = {
-        {"not a plist", "the playlist script printed no property list"},
-        {plist("<key>loop</key><integer>1</integer>"), "the playlist script gave no list of files"},
-        {plist(QByteArray(ab) + "<key>epilogues</key><string>e</string>"),
-         "the playlist script gave a malformed list of endings"},
-        {plist(ab), nullptr},
+        {"not a plist", "", "the playlist script printed no property list"},
+        {plist("<key>loop</key><integer>1</integer>"), "",
+         "the playlist script gave no list of files"},
+        {"", "line 2 should give the number of entries, but reads “NaN”\n",
+         "line 2 should give the number of entries, but reads “NaN”"},
+        {"", "a warning\n  the file is empty  \n", "the file is empty"},
+        {plist("<key>loop</key><integer>1</integer>"),
+         "line 3 names a sound with control characters",
+         "line 3 names a sound with control characters"},
+        {plist(ab), "", nullptr},
+        {plist(ab), "something it said on the way", nullptr},
+        // An ending that is no path names none: that entry has no ending.
+        {plist(std::string(ab) + "<key>epilogues</key><string>e</string>"), "", nullptr},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.output.toStdString());
-        const base::Result<mus::Playlist> read = mus::playlistFromScriptOutput(c.output, "x.mus");
+        SCOPED_TRACE(c.output + " / " + c.errorText);
+        const base::Result<mus::Playlist> read =
+            mus::playlistFromScriptOutput(c.output, c.errorText, "x.mus");
         ASSERT_EQ(bool(read), c.reason == nullptr);
         if (read) {
-            EXPECT_EQ(read->files, QStringList({"a", "b"}));
+            EXPECT_EQ(read->files, (Paths{"a", "b"}));
         } else {
             EXPECT_EQ(read.failure().reason, c.reason);
-            EXPECT_EQ(read.failure().message(), std::string("x.mus: ") + c.reason);
+            EXPECT_EQ(read.failure().file, "x.mus");
         }
     }
 }

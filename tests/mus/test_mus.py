@@ -103,11 +103,16 @@ class MusScriptTest(unittest.TestCase):
         self.assertIsInstance(plist["loop"], int)
         return plist
 
-    def assertRefused(self, result):
+    def assertRefused(self, result, reason=None):
+        """Refused in one line, which says what is wrong as the player shows it under the
+        playlist's name: the script's inner workings stay out of it."""
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, b"")
-        self.assertIn(b"mus.py:", result.stderr)
+        self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
         self.assertNotIn(b"Traceback", result.stderr)
+        self.assertNotIn(b"mus.py", result.stderr)
+        if reason is not None:
+            self.assertEqual(result.stderr.decode("utf-8"), reason + "\n")
 
     def test_cases(self):
         for i, (name, mus, sounds, files, epilogues, loop) in enumerate(CASES):
@@ -121,37 +126,48 @@ class MusScriptTest(unittest.TestCase):
                 self.assertEqual(plist["loop"], loop)
 
     def test_refused_files(self):
+        name_first = "its first line should give the playlist's name"
         cases = [
-            ("empty file", b""),
-            ("only comments", b"# BC1\n\n"),
-            ("no count", b"BC1\n"),
-            ("non-numeric count", b"BC1\nthree\nA\n"),
-            ("negative count", b"BC1\n-2\nA\n"),
-            ("non-ASCII digits", "BC1\n\uff13\nA\n".encode("utf-8")),
-            ("control character in a part", b"BC1\n1\nA\x01B\n"),
-            ("NUL in a part", b"BC1\n1\nA\x00\n"),
-            ("non-character in an ending", "BC1\n1\nA @TAG \ufffe\n".encode("utf-8")),
+            ("empty file", b"", "the file is empty; " + name_first),
+            ("only comments", b"# BC1\n\n", "the file holds only comments; " + name_first),
+            ("no count", b"BC1\n", "the file ends after the playlist's name on line 1; the next "
+             "line should give the number of entries"),
+            ("non-numeric count", b"# music\nBC1\n\nthree\nA\n",
+             "line 4 should give the number of entries, but reads “three”"),
+            ("negative count", b"BC1\n-2\nA\n",
+             "line 2 should give the number of entries, but reads “-2”"),
+            ("non-ASCII digits", "BC1\n\uff13\nA\n".encode("utf-8"),
+             "line 2 should give the number of entries, but reads “\uff13”"),
+            ("control character in a part", b"BC1\n1\nA\x01B\n",
+             "line 3 names a sound with control characters"),
+            ("NUL in a part", b"BC1\n1\nA\x00\n", "line 3 names a sound with control characters"),
+            ("non-character in an ending", "BC1\n2\nA\nB @TAG \ufffe\n".encode("utf-8"),
+             "line 4 names a sound with control characters"),
+            ("control character in the name", b"B\x02C\n1\nA\n",
+             "line 1 names the playlist with control characters"),
         ]
-        for i, (name, mus) in enumerate(cases):
+        for i, (name, mus, reason) in enumerate(cases):
             with self.subTest(name):
-                self.assertRefused(run(build(os.path.join(self.root, str(i)), mus)))
+                self.assertRefused(run(build(os.path.join(self.root, str(i)), mus)), reason)
 
     def test_refused_paths(self):
         os.makedirs(self.root)
         fifo = os.path.join(self.root, "pipe.mus")
         os.mkfifo(fifo)
         cases = [
-            ("no path", b""),
-            ("missing file", os.path.join(self.root, "none.mus").encode()),
-            ("directory", self.root.encode()),
-            ("FIFO, which must not block", fifo.encode()),
-            ("device without end", b"/dev/zero"),
-            ("path not UTF-8", self.root.encode() + b"/\xff.mus"),
-            ("NUL in the path", self.root.encode() + b"/\x00.mus"),
+            ("no path", b"", "no playlist path on standard input"),
+            ("missing file", os.path.join(self.root, "none.mus").encode(),
+             "No such file or directory"),
+            ("directory", self.root.encode(), "not a regular file"),
+            ("FIFO, which must not block", fifo.encode(), "not a regular file"),
+            ("device without end", b"/dev/zero", "not a regular file"),
+            ("path not UTF-8", self.root.encode() + b"/\xff.mus", "No such file or directory"),
+            ("NUL in the path", self.root.encode() + b"/\x00.mus",
+             "the playlist path holds control characters"),
         ]
-        for name, stdin in cases:
+        for name, stdin, reason in cases:
             with self.subTest(name):
-                self.assertRefused(run(stdin))
+                self.assertRefused(run(stdin), reason)
 
     def test_a_name_that_is_not_utf8_comes_back_as_its_bytes(self):
         # A game folder copied from a Latin-1 disc: the file system holds bytes, not text.
@@ -169,9 +185,7 @@ class MusScriptTest(unittest.TestCase):
         self.assertEqual(plist["files"], [folder + b"/BC1/BC1A.acm", folder + b"/BC1/BC1B.acm"])
         self.assertEqual(plist["epilogues"], [folder + b"/BC1/bc1end.ACM", ""])
 
-        refused = run(folder + b"/none.mus")
-        self.assertRefused(refused)
-        self.assertIn(b"/Caf\xe9/none.mus", refused.stderr)
+        self.assertRefused(run(folder + b"/none.mus"), "No such file or directory")
 
     def test_huge_count_takes_every_line(self):
         path = build(self.root, "BC1\n" + "9" * 5000 + "\nA\nB\n", BC1)

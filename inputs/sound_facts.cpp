@@ -1,38 +1,19 @@
-#include "cli/sound_probe.h"
+#include "inputs/sound_facts.h"
 
 #include "acm/acm.h"
-#include "file_names/file_names.h"
 #include "sources/acm_data.h"
+#include "sources/open.h"
 
 #include <vector>
 
-namespace cli {
-
+namespace inputs {
 namespace {
-
-// By SoundKind, in its order: the key `info --json` prints, and the name people read.
-struct KindText {
-    const char *key;
-    const char *name;
-};
-constexpr KindText kKindTexts[] = {{"acm", "ACM"}, {"wavc", "WAVC"}, {"vorbis", "Ogg Vorbis"}};
-
-} // namespace
-
-QString kindKey(SoundKind kind) {
-    return kKindTexts[static_cast<size_t>(kind)].key;
-}
-
-QString kindName(SoundKind kind) {
-    return kKindTexts[static_cast<size_t>(kind)].name;
-}
 
 SoundFacts factsOf(const SoundSource &source) {
     SoundFacts facts;
     facts.rate = source.rate();
     facts.channels = source.channels();
     facts.frames = source.PCMTotal();
-    facts.seconds = source.timeTotal();
     const auto *acm = dynamic_cast<const ACMData *>(&source);
     ACMStream *stream = acm ? acm->acmStream() : nullptr;
     if (!stream) {
@@ -46,15 +27,34 @@ SoundFacts factsOf(const SoundSource &source) {
     return facts;
 }
 
-std::optional<QString> decodeFailure(SoundSource &source) {
+// Decodes from the start to the end and says what stopped it early, if anything.
+base::Status decodeToEnd(SoundSource &source) {
     source.PCMSeek(0);
     std::vector<int16_t> scratch(1u << 15);
     while (source.readFrames(scratch.data(), scratch.size() / source.channels()) > 0) {}
-    std::optional<QString> failure;
-    if (const base::Status stopped = source.readFailure(); !stopped)
-        failure = file_names::fromBytes(stopped.failure().reason);
-    source.PCMSeek(0);
-    return failure;
+    return source.readFailure();
 }
 
-} // namespace cli
+base::Result<ProbedSound> probe(sources::Opened source, bool check) {
+    if (!source) return source.failure();
+    ProbedSound probed{factsOf(*source), std::nullopt};
+    if (check) probed.decoded = decodeToEnd(*source);
+    return probed;
+}
+
+} // namespace
+
+uint64_t SoundFacts::milliseconds() const {
+    if (!rate) return 0;
+    return frames / rate * 1000 + (frames % rate * 1000 + rate / 2) / rate;
+}
+
+base::Result<ProbedSound> probeSound(const std::string &path, bool check) {
+    return probe(sources::open(path), check);
+}
+
+base::Result<ProbedSound> probeSound(base::Bytes bytes, bool check) {
+    return probe(sources::open(std::move(bytes)), check);
+}
+
+} // namespace inputs
