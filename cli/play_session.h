@@ -40,9 +40,7 @@ public:
 
     void acmDidFinishPlaying(ACMRenderer *) override;
     void acmProgress(ACMRenderer *) override;
-    bool answersProgress() const override { return true; }
     void acmEpilogueStateChanged(ACMRenderer *) override;
-    bool answersEpilogueStateChanged() const override { return true; }
 
 private:
     // Position, whole and epilogue entry from the renderer's counters.

@@ -27,7 +27,6 @@ public:
         ++_done;
         if (_bar && _blocks > 0) _bar->update(std::min(_done / _blocks, 1.0));
     }
-    bool answersExportProgress() const override { return _bar != nullptr; }
 
 private:
     ProgressBar *_bar;

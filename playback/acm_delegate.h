@@ -2,10 +2,8 @@
 
 // The renderer's delegate. Every notification arrives on the main thread when the main thread
 // delivers what was noted (playback/notifications.h), after the fact: a receiver asks the
-// renderer for its state instead of trusting the moment.
-//
-// A delegate "answers" an optional operation when the matching answers...() returns true; what
-// nobody answers is not handed over.
+// renderer for its state instead of trusting the moment. A delegate overrides the notifications it
+// wants; the others do nothing.
 
 class ACMRenderer;
 
@@ -19,13 +17,10 @@ public:
 
     // After output buffers were rendered (coalesced: at most one is waiting at a time).
     virtual void acmProgress(ACMRenderer *) {}
-    virtual bool answersProgress() const { return false; }
 
     // The epilogue state took a new value.
     virtual void acmEpilogueStateChanged(ACMRenderer *) {}
-    virtual bool answersEpilogueStateChanged() const { return false; }
 
     // Synchronously on the exporting thread, after each block of a playlist entry is written.
     virtual void acmExportProgress(ACMRenderer *) {}
-    virtual bool answersExportProgress() const { return false; }
 };

@@ -65,14 +65,13 @@ bool deliverNotifications() {
         while (r->_epilogueChangesDelivered != changes) {
             ++r->_epilogueChangesDelivered;
             ACM *delegate = r->delegate();
-            if (delegate && delegate->answersEpilogueStateChanged())
-                delegate->acmEpilogueStateChanged(r);
+            if (delegate) delegate->acmEpilogueStateChanged(r);
             if (!stillEnrolled(e)) break;
         }
         if (!stillEnrolled(e)) continue;
         if (r->_voice->progressNoted.exchange(false, std::memory_order_relaxed)) {
             ACM *delegate = r->delegate();
-            if (delegate && delegate->answersProgress()) delegate->acmProgress(r);
+            if (delegate) delegate->acmProgress(r);
         }
         if (!stillEnrolled(e)) continue;
         if (const uint32_t ends = r->_playlist->endsOfPlay(); r->_endsOfPlayDelivered != ends) {

@@ -105,7 +105,7 @@ base::Status ACMRenderer::exportToURL(const std::string &path, ExportFormat form
     return playback::exportPlaylist(
         *_playlist, path, format,
         [this] {
-            if (_delegate && _delegate->answersExportProgress()) _delegate->acmExportProgress(this);
+            if (_delegate) _delegate->acmExportProgress(this);
         },
         alternatives);
 }

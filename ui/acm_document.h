@@ -33,7 +33,6 @@ public:
     void epilogueAction(QObject *sender);
 
     void acmEpilogueStateChanged(ACMRenderer *renderer) override;
-    bool answersEpilogueStateChanged() const override { return true; }
 
     bool haveEpilogue() const { return _haveEpilogue; }
     QAbstractButton *epilogueButton() const { return _epilogueButton; }

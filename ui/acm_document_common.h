@@ -65,7 +65,6 @@ public:
 
     void acmDidFinishPlaying(ACMRenderer *renderer) override;
     void acmProgress(ACMRenderer *renderer) override;
-    bool answersProgress() const override { return true; }
 
     // Background pausing among documents of one class.
     void suspend();

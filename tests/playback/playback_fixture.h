@@ -196,14 +196,11 @@ public:
         ++progress;
         last = r;
     }
-    bool answersProgress() const override { return true; }
     void acmEpilogueStateChanged(ACMRenderer *r) override {
         states.push_back(r->epilogueState());
         last = r;
     }
-    bool answersEpilogueStateChanged() const override { return true; }
     void acmExportProgress(ACMRenderer *) override { ++exportBlocks; }
-    bool answersExportProgress() const override { return true; }
 
     int finished = 0;
     int progress = 0;

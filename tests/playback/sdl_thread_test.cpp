@@ -24,12 +24,10 @@ public:
         ++progress;
         lastPct = r->pct();
     }
-    bool answersProgress() const override { return true; }
     void acmEpilogueStateChanged(ACMRenderer *r) override {
         ++changes;
         r->getEpilogueStartPct(&start, &end, &delta);
     }
-    bool answersEpilogueStateChanged() const override { return true; }
 
     int finished = 0, progress = 0, changes = 0;
     double lastPct = 0, start = 0, end = 0, delta = 0;

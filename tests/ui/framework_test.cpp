@@ -363,7 +363,6 @@ TEST(StringFormatTest, FillsArgumentsInOrder) {
 TEST(NotificationTimerTest, DeliversFromTheEventLoopWhilePlayingAndWakesOnTheNextStart) {
     struct Heard : ACM {
         void acmProgress(ACMRenderer *) override { ++progress; }
-        bool answersProgress() const override { return true; }
         int progress = 0;
     } heard;
     support::TempDir dir;
