@@ -129,7 +129,7 @@ void BM_ExportTenMinutes(benchmark::State &state) {
     const auto format = static_cast<ExportFormat>(state.range(0));
     const std::string out = (files().path() / "export").string();
     for (auto _ : state) {
-        if (!renderer->exportToURL(out, format)) state.SkipWithError("the export failed");
+        if (!renderer->exportTo(out, format)) state.SkipWithError("the export failed");
     }
     state.counters["x_realtime"] = benchmark::Counter(
         600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -180,7 +180,7 @@ void BM_FlacToolTenMinutes(benchmark::State &state) {
     const std::string out = (files().path() / "same_pcm.flac").string();
     if (!std::filesystem::exists(wav)) {
         auto renderer = ACMRenderer::initWithPlaylist(tenMinutes());
-        if (!renderer || !renderer->exportToURL(wav, ExportFormat::WAV)) {
+        if (!renderer || !renderer->exportTo(wav, ExportFormat::WAV)) {
             state.SkipWithError("the WAV export failed");
             return;
         }

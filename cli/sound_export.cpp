@@ -69,7 +69,7 @@ base::Status exportSound(ACMRenderer &renderer, const QString &output, ExportFor
     for (ExportFormat other :
          {ExportFormat::FLAC, ExportFormat::WAV, ExportFormat::AIFF, ExportFormat::ACM})
         if (other != format) alternatives.push_back(other);
-    base::Status result = renderer.exportToURL(file_names::toBytes(output), format, alternatives);
+    base::Status result = renderer.exportTo(file_names::toBytes(output), format, alternatives);
     renderer.setDelegate(previous);
     if (result && progress) progress->finish();
     return result;

@@ -326,7 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string target = folder + "/out";
     const Bytes old = {'o', 'l', 'd'};
     if (flags & 16 && !(flags & 8)) writeBytes(target, old);
-    const base::Status exported = copy->exportToURL(target, kExports[flags & 3]);
+    const base::Status exported = copy->exportTo(target, kExports[flags & 3]);
 
     for (const auto &entry : fs::directory_iterator(gDir))
         require(entry.path().filename().string().rfind(".out", 0) != 0,

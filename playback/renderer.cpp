@@ -99,8 +99,8 @@ void ACMRenderer::setAmp(double amp) {
     _amp.store(clampAmp(amp), std::memory_order_relaxed);
 }
 
-base::Status ACMRenderer::exportToURL(const std::string &path, ExportFormat format,
-                                      const std::vector<ExportFormat> &alternatives) {
+base::Status ACMRenderer::exportTo(const std::string &path, ExportFormat format,
+                                   const std::vector<ExportFormat> &alternatives) {
     _indexPass.reset();
     return playback::exportPlaylist(
         *_playlist, path, format,

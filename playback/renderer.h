@@ -74,8 +74,8 @@ public:
     // Writes every entry once, then the final epilogue (playback/export.h); the delegate's
     // acmExportProgress follows each block of an entry. Ends the index pass, which would only
     // take a core from the export.
-    base::Status exportToURL(const std::string &path, ExportFormat format,
-                             const std::vector<ExportFormat> &alternatives = {});
+    base::Status exportTo(const std::string &path, ExportFormat format,
+                          const std::vector<ExportFormat> &alternatives = {});
 
     double pct() const { return _playlist->pct(); }
     double loopPct() const { return _playlist->loopPct(); }

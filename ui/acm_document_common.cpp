@@ -285,11 +285,11 @@ void ACMDocumentCommon::aiffExportDidEnd(const ui::PanelAnswer &panel, int retur
         if (!r)
             result = r.failure();
         else if (acm)
-            result = r->exportToURL(file_names::toBytes(path), ExportFormat::ACM);
+            result = r->exportTo(file_names::toBytes(path), ExportFormat::ACM);
         else
             // The sheet offers the games' own format too, which holds longer sounds.
             result =
-                r->exportToURL(file_names::toBytes(path), ExportFormat::AIFF, {ExportFormat::ACM});
+                r->exportTo(file_names::toBytes(path), ExportFormat::AIFF, {ExportFormat::ACM});
     }
     if (result) return;
 

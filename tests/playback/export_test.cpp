@@ -86,7 +86,7 @@ protected:
         return (f.dir.path() / ("out." + std::string(GetParam().name))).string();
     }
     base::Status run(ACMRenderer &r, const std::string &path) const {
-        return r.exportToURL(path, GetParam().format);
+        return r.exportTo(path, GetParam().format);
     }
     // The file at out() in this format, or nothing.
     std::optional<Written> written() const {
@@ -376,7 +376,7 @@ TEST(ACMExport, EveryEntryThenTheFinalEpilogueAtTheDefaultRate) {
         ACMRenderer::initWithPlaylist(files, std::vector<std::string>{fin});
     ASSERT_TRUE(r);
     const std::string out = (f.dir.path() / "out.acm").string();
-    const base::Status result = r->exportToURL(out, ExportFormat::ACM);
+    const base::Status result = r->exportTo(out, ExportFormat::ACM);
     ASSERT_TRUE(result) << result.failure().reason;
     const DecodedACM d = decodeACM(out);
     EXPECT_EQ(d.channels, 2u);
@@ -397,7 +397,7 @@ TEST(ACMExport, AMonoSoundIsWrittenAsWAVC) {
     std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({a});
     ASSERT_TRUE(r);
     const std::string out = (f.dir.path() / "out.acm").string();
-    ASSERT_TRUE(r->exportToURL(out, ExportFormat::ACM));
+    ASSERT_TRUE(r->exportTo(out, ExportFormat::ACM));
     const DecodedACM d = decodeACM(out);
     EXPECT_EQ(d.channels, 1u);
     EXPECT_EQ(d.rate, 11025u);
@@ -416,14 +416,14 @@ TEST(ACMExport, AFailureKeepsTheTarget) {
     std::unique_ptr<ACMRenderer> bad =
         ACMRenderer::initWithPlaylist({f.add("a", 100, 1), f.dir.write("cut.acm", bytes)});
     ASSERT_TRUE(bad);
-    base::Status result = bad->exportToURL(out, ExportFormat::ACM);
+    base::Status result = bad->exportTo(out, ExportFormat::ACM);
     ASSERT_FALSE(result);
     ASSERT_TRUE(result.failure().cause);
     EXPECT_EQ(slurp(out), "an older file");
 
     std::unique_ptr<ACMRenderer> good = ACMRenderer::initWithPlaylist({f.add("b", 100, 1)});
     ASSERT_TRUE(good);
-    result = good->exportToURL((std::filesystem::path(out) / "x").string(), ExportFormat::ACM);
+    result = good->exportTo((std::filesystem::path(out) / "x").string(), ExportFormat::ACM);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.failure().reason.rfind("Can't create \"", 0), 0u) << result.failure().reason;
     EXPECT_EQ(slurp(out), "an older file");
@@ -439,7 +439,7 @@ TEST(ACMExport, ALinkIsWrittenThroughToTheFileItNames) {
     std::filesystem::create_symlink("real/out.acm", link);
     std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({f.add("a", 100, 1)});
     ASSERT_TRUE(r);
-    ASSERT_TRUE(r->exportToURL(link, ExportFormat::ACM));
+    ASSERT_TRUE(r->exportTo(link, ExportFormat::ACM));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(slurp(target).substr(0, 3), "\x97\x28\x03");
     EXPECT_EQ(leftovers(f.dir.path() / "real"), 0u);
@@ -454,8 +454,8 @@ TEST(AIFFExport, IsTheExportInAIFF) {
     ASSERT_TRUE(r);
     const std::string viaAIFF = (f.dir.path() / "a.aiff").string();
     const std::string viaFormat = (f.dir.path() / "b.aiff").string();
-    ASSERT_TRUE(r->exportToURL(viaAIFF, ExportFormat::AIFF));
-    ASSERT_TRUE(r->exportToURL(viaFormat, ExportFormat::AIFF));
+    ASSERT_TRUE(r->exportTo(viaAIFF, ExportFormat::AIFF));
+    ASSERT_TRUE(r->exportTo(viaFormat, ExportFormat::AIFF));
     EXPECT_GT(slurp(viaAIFF).size(), 2000u);
     EXPECT_EQ(slurp(viaAIFF), slurp(viaFormat));
 }
@@ -502,7 +502,7 @@ TEST(ExportSize, WhatTheContainerCannotHoldIsRefusedBeforeWriting) {
         SCOPED_TRACE(c.reason);
         std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist(c.files);
         ASSERT_TRUE(r);
-        const base::Status result = r->exportToURL(out, c.format, c.alternatives);
+        const base::Status result = r->exportTo(out, c.format, c.alternatives);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.failure().reason, c.reason);
         EXPECT_EQ(slurp(out), "an older file");
@@ -530,7 +530,7 @@ TEST(ExportEmpty, ASoundOfNoSamplesIsWrittenWhereTheContainerHoldsIt) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string out = (f.dir.path() / c.name).string();
-        const base::Status result = r->exportToURL(out, c.format);
+        const base::Status result = r->exportTo(out, c.format);
         EXPECT_EQ(bool(result), c.written);
         if (c.written) {
             const std::optional<Written> w = readBack(out);
@@ -550,7 +550,7 @@ TEST(FLACExport, IsWrittenAtItsLevel) {
     auto r = ACMRenderer::initWithPlaylist({f.add("a", 30000, 1)});
     ASSERT_TRUE(r);
     const std::string out = (f.dir.path() / "out.flac").string();
-    ASSERT_TRUE(r->exportToURL(out, ExportFormat::FLAC));
+    ASSERT_TRUE(r->exportTo(out, ExportFormat::FLAC));
     const std::string bytes = slurp(out);
     // "fLaC", the STREAMINFO block's header, then its smallest and largest block sizes.
     ASSERT_GE(bytes.size(), 12u);
