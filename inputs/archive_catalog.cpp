@@ -4,6 +4,7 @@
 #include "archives/key_data.h"
 #include "archives/tlk_data.h"
 #include "base/files.h"
+#include "inputs/reasons.h"
 
 #include <QString>
 
@@ -85,7 +86,7 @@ ArchiveCatalog::Opened ArchiveCatalog::open(const std::string &path, base::Bytes
     if (data->strings().empty()) {
         std::shared_ptr<const base::Failure> cause;
         if (!read) cause = std::make_shared<base::Failure>(read.failure().text, path);
-        return base::Failure("the archive holds no sounds", path, std::move(cause));
+        return base::Failure(reason("__ARCHIVE_NO_SOUNDS__"), path, std::move(cause));
     }
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(path, error);

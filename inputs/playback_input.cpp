@@ -2,6 +2,7 @@
 
 #include "inputs/archive_catalog.h"
 #include "inputs/playlist.h"
+#include "inputs/reasons.h"
 #include "sources/open.h"
 
 namespace inputs {
@@ -64,14 +65,16 @@ base::Result<ArchiveEntry> openArchiveEntry(const std::string &path, const Entry
     size_t i = 0;
     if (choice.position) {
         if (*choice.position == 0 || *choice.position > catalog->size())
-            return base::Failure("no entry " + std::to_string(*choice.position) +
-                                     "; the archive lists " + std::to_string(catalog->size()) +
-                                     " sounds",
-                                 path);
+            return base::Failure(
+                base::Text(reason("__NO_ENTRY_AT__"),
+                           {std::to_string(*choice.position), std::to_string(catalog->size())}),
+                path);
         i = *choice.position - 1;
     } else {
         const std::optional<size_t> found = catalog->findName(choice.name.value_or(std::string()));
-        if (!found) return base::Failure("no sound named " + choice.name.value_or(""), path);
+        if (!found)
+            return base::Failure(
+                base::Text(reason("__NO_SOUND_NAMED__"), {choice.name.value_or("")}), path);
         i = *found;
     }
     return ArchiveEntry{i + 1, catalog->entry(i).fileIndex(), catalog->name(i), catalog->bytes(i)};

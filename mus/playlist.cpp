@@ -3,6 +3,7 @@
 #include "bundle/property_list.h"
 #include "bundle/resources.h"
 #include "file_names/file_names.h"
+#include "mus/reasons.h"
 #include "mus/script.h"
 
 #include <QVariantMap>
@@ -45,7 +46,7 @@ base::Result<Playlist> readPlaylist(std::string_view output) {
     const std::optional<QVariant> root = bundle::readPropertyList(
         QByteArray::fromRawData(output.data(), static_cast<qsizetype>(output.size())));
     if (!root || root->typeId() != QMetaType::QVariantMap)
-        return base::Failure("the playlist script printed no property list");
+        return base::Failure(reason("__MUS_NO_PROPERTY_LIST__"));
     const QVariantMap dictionary = root->toMap();
     Playlist playlist;
     playlist.files = pathArray(dictionary.value(QStringLiteral("files")));
@@ -73,7 +74,7 @@ base::Result<Playlist> playlistFromScriptOutput(std::string_view output, std::st
     const QString said = file_names::fromBytes(errorText).trimmed().section(u'\n', -1).trimmed();
     if (!said.isEmpty()) return base::Failure(file_names::toBytes(said), musPath);
     if (!read) return base::Failure(read.failure().text, musPath);
-    return base::Failure("the playlist script gave no list of files", musPath);
+    return base::Failure(reason("__MUS_NO_FILES__"), musPath);
 }
 
 base::Result<Playlist> resolvePlaylist(const std::string &musPath) {
@@ -82,15 +83,17 @@ base::Result<Playlist> resolvePlaylist(const std::string &musPath) {
         runResourceScript(scriptName, file_names::absolutePath(file_names::fromBytes(musPath)));
     switch (run.status) {
     case ScriptRun::Status::Missing:
-        return base::Failure(file_names::toBytes("the playlist script " + scriptName +
-                                                 " is missing from " + bundle::resourceDir()),
+        return base::Failure(base::Text(reason("__MUS_SCRIPT_MISSING__"),
+                                        {file_names::toBytes(scriptName),
+                                         file_names::toBytes(bundle::resourceDir())}),
                              musPath);
     case ScriptRun::Status::NotStarted:
-        return base::Failure(file_names::toBytes("the playlist script " + run.path +
-                                                 " cannot run: " + run.errorText),
-                             musPath);
+        return base::Failure(
+            base::Text(reason("__MUS_SCRIPT_CANNOT_RUN__"),
+                       {file_names::toBytes(run.path), file_names::toBytes(run.errorText)}),
+            musPath);
     case ScriptRun::Status::TimedOut:
-        return base::Failure("the playlist script did not finish", musPath);
+        return base::Failure(reason("__MUS_SCRIPT_UNFINISHED__"), musPath);
     case ScriptRun::Status::Finished:
         break;
     }

@@ -6,9 +6,11 @@
 #include "base/files.h"
 #include "base/languages.h"
 #include "base/reasons.h"
+#include "inputs/reasons.h"
 #include "localization/localized_text.h"
 #include "localization/parlandi.h"
 #include "localization/strings_table.h"
+#include "mus/reasons.h"
 #include "playback/reasons.h"
 #include "playback/replace_file.h"
 #include "sources/reasons.h"
@@ -31,8 +33,10 @@ const struct {
     std::string folder;
     std::span<const base::Phrase> phrases;
 } kCatalogs[] = {
-    {"acm", acm::kReasons},           {"archives", archives::kReasons}, {"base", base::kReasons},
-    {"playback", playback::kReasons}, {"sources", sources::kReasons},
+    {"acm", acm::kReasons},         {"archives", archives::kReasons},
+    {"base", base::kReasons},       {"inputs", inputs::kReasons},
+    {"mus", mus::kReasons},         {"playback", playback::kReasons},
+    {"sources", sources::kReasons},
 };
 
 const QString kTables = QStringLiteral(SKALD_SOURCE_RESOURCE_DIR "/lproj");
