@@ -61,7 +61,7 @@ constexpr ColumnCode bad_code() {
     return {};
 }
 constexpr ColumnCode linear_code(uint8_t bits) {
-    return {ColumnKind::Linear, bits, 0, 0, false, PrefixTail::OneBit, -(1 << (bits - 1)),
+    return {ColumnKind::Linear,   bits, 0, 0, false, PrefixTail::OneBit, -(1 << (bits - 1)),
             (1 << (bits - 1)) - 1};
 }
 constexpr ColumnCode prefixed_code(bool pair_zero, PrefixTail tail) {
@@ -69,15 +69,16 @@ constexpr ColumnCode prefixed_code(bool pair_zero, PrefixTail tail) {
     return {ColumnKind::Prefixed, 0, 0, 0, pair_zero, tail, -widest, widest};
 }
 constexpr ColumnCode grouped_code(uint8_t bits, uint8_t group, uint8_t base) {
-    return {ColumnKind::Grouped, bits, group, base, false, PrefixTail::OneBit, -(base / 2), base / 2};
+    return {ColumnKind::Grouped, bits,        group,   base, false,
+            PrefixTail::OneBit,  -(base / 2), base / 2};
 }
 
 // Indexed by the column code.
 inline constexpr std::array<ColumnCode, 32> column_codes = {
-    zero_code(),                                 // 0
-    bad_code(),                                  // 1
-    bad_code(),                                  // 2
-    linear_code(3),                              // 3 .. 16: one field of `code` bits per row
+    zero_code(),    // 0
+    bad_code(),     // 1
+    bad_code(),     // 2
+    linear_code(3), // 3 .. 16: one field of `code` bits per row
     linear_code(4),
     linear_code(5),
     linear_code(6),

@@ -1,6 +1,7 @@
 #include "acm/bit_reader.h"
 #include "acm/seek_index.h"
 #include "acm/stream_state.h"
+#include "acm/unpackers.h"
 
 #include <algorithm>
 #include <climits>
@@ -90,7 +91,11 @@ int open_stream(ACMStream **out, ACMStream *acm, int force_channels) {
     acm->block_values = h.row_count << h.col_shift;
     acm->block = new (std::nothrow) int32_t[acm->block_values]();
     acm->carry = new (std::nothrow) int32_t[acm->carry_len]();
-    if (!acm->block || !acm->carry) return fail(acm, ACM_ERR_OTHER);
+    acm->indices = new (std::nothrow) int16_t[acm->block_values + acm_detail::kIndexSlack]();
+    acm->codes = new (std::nothrow) uint8_t[h.col_count]();
+    if (!acm->block || !acm->carry || !acm->indices || !acm->codes) return fail(acm, ACM_ERR_OTHER);
+    for (uint32_t code = 0; code < 32; ++code)
+        acm->column_bits[code] = acm_detail::column_bits(code, h.row_count);
     acm->clean = true;
     // Without memory for an index the stream seeks as it would without checkpoints.
     acm->index = acm_detail::SeekIndex::create(acm);
@@ -139,6 +144,8 @@ void acm_close(ACMStream *acm) {
     delete[] acm->in_spare;
     delete[] acm->block;
     delete[] acm->carry;
+    delete[] acm->indices;
+    delete[] acm->codes;
     delete acm;
 }
 

@@ -33,8 +33,17 @@ struct ACMStream {
     uint32_t carry_len;
     int32_t *block;
     int32_t *carry;
+    // The block as its columns' amplitude indices, column after column, and the columns' codes
+    // (acm/amplitudes.h).
+    int16_t *indices;
+    uint8_t *codes;
+    // The codes of the current block that reach past its power, one bit per code.
+    uint32_t beyond_codes;
+
+    // Most bits a column takes after its code, by code.
+    uint32_t column_bits[32];
     // The amplitude table as levels: the step of the last block that reached each level, and
-    // the current block's power (acm/unpackers.h).
+    // the current block's power (acm/amplitudes.h).
     uint32_t amp_steps[16];
     uint32_t amp_power;
     uint32_t amp_written; // levels some block since the first has written, one bit each

@@ -9,6 +9,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 // Each pass of the filter sees the values as rows of L columns and, down every column, maps each
 // pair of rows (a, b) with the pair before it (pa, pb) to
@@ -41,38 +44,46 @@ template <size_t... K, class F> inline void unrolled(std::index_sequence<K...>, 
     (f(K), ...);
 }
 
-// One wide pass over `rows` rows of L columns (rows even), N vectors of columns at a time.
-// h: the pass's history, row R - 2 then row R - 1.
-template <unsigned N> void wide_band(int32_t *q, size_t rows, unsigned L, int32_t *h) {
-    constexpr auto lanes = std::make_index_sequence<N>{};
-    V pa[N], pb[N];
-    unrolled(lanes, [&](size_t k) {
-        pa[k] = load(h + 4 * k);
-        pb[k] = load(h + L + 4 * k);
+// One wide pass over `rows` rows of L columns (rows even), N vectors W of columns at a time.
+// h: the pass's history, row R - 2 then row R - 1. Vectors of W are only locals here, so that
+// the band compiles to the lanes of the function it is inlined into.
+template <class W, unsigned N>
+[[gnu::always_inline]] inline void wide_band(int32_t *q, size_t rows, unsigned L, int32_t *h) {
+    constexpr size_t lanes = sizeof(W) / sizeof(int32_t);
+    constexpr auto bands = std::make_index_sequence<N>{};
+    W pa[N], pb[N];
+    unrolled(bands, [&](size_t k) {
+        std::memcpy(&pa[k], h + lanes * k, sizeof(W));
+        std::memcpy(&pb[k], h + L + lanes * k, sizeof(W));
     });
     for (size_t t = 0; t < rows; t += 2, q += 2 * L)
-        unrolled(lanes, [&](size_t k) {
-            const V a = load(q + 4 * k), b = load(q + L + 4 * k);
-            store(q + 4 * k, pa[k] + pb[k] + pb[k] + a);
-            store(q + L + 4 * k, a + a - pb[k] - b);
+        unrolled(bands, [&](size_t k) {
+            W a, b;
+            std::memcpy(&a, q + lanes * k, sizeof a);
+            std::memcpy(&b, q + L + lanes * k, sizeof b);
+            const W x = pa[k] + pb[k] + pb[k] + a, y = a + a - pb[k] - b;
+            std::memcpy(q + lanes * k, &x, sizeof x);
+            std::memcpy(q + L + lanes * k, &y, sizeof y);
             pa[k] = a;
             pb[k] = b;
         });
-    unrolled(lanes, [&](size_t k) {
-        store(h + 4 * k, pa[k]);
-        store(h + L + 4 * k, pb[k]);
+    unrolled(bands, [&](size_t k) {
+        std::memcpy(h + lanes * k, &pa[k], sizeof(W));
+        std::memcpy(h + L + lanes * k, &pb[k], sizeof(W));
     });
 }
 
-void wide_pass(int32_t *q, size_t count, unsigned L, int32_t *h) {
+template <class W>
+[[gnu::always_inline]] inline void wide_pass(int32_t *q, size_t count, unsigned L, int32_t *h) {
+    constexpr unsigned lanes = sizeof(W) / sizeof(int32_t);
     const size_t rows = count / L;
-    if (L == 8) return wide_band<2>(q, rows, L, h);
-    for (unsigned c = 0; c < L; c += 16) wide_band<4>(q + c, rows, L, h + c);
+    if (L == lanes) return wide_band<W, 1>(q, rows, L, h);
+    for (unsigned c = 0; c < L; c += 2 * lanes) wide_band<W, 2>(q + c, rows, L, h + c);
 }
 
 // {t[3], z[0], z[1], z[2]}: the values one place back. Compilers lower the generic shuffle of this
 // through scalar registers on SSE2, so it is spelt out there.
-inline V one_back(V t, V z) {
+[[gnu::always_inline]] inline V one_back(V t, V z) {
 #ifdef __SSE2__
     const __m128 tf = _mm_castsi128_ps(reinterpret_cast<__m128i>(t));
     const __m128 zf = _mm_castsi128_ps(reinterpret_cast<__m128i>(z));
@@ -84,14 +95,15 @@ inline V one_back(V t, V z) {
 }
 
 // Negates the lanes whose mask is all ones.
-inline V negate_where(V v, V mask) {
+[[gnu::always_inline]] inline V negate_where(V v, V mask) {
     return (v ^ mask) - mask;
 }
 
 // The passes L = Top, ..., 2, 1 (Top 4 or 2) fused, over count values (a multiple of 2 * Top).
 // PlusOne: the first of them is the block's first pass, after which column 0 gets 1 added.
 // h: the histories of the passes, one after the other (2 * Top, ..., 4, 2 entries).
-template <unsigned Top, bool PlusOne> void narrow_passes(int32_t *q, size_t count, int32_t *h) {
+template <unsigned Top, bool PlusOne>
+[[gnu::always_inline]] inline void narrow_passes(int32_t *q, size_t count, int32_t *h) {
     int32_t *h4 = h, *h2 = Top == 4 ? h + 8 : h, *h1 = h2 + 4;
     const V odd_pair = {0, 0, ~0u, ~0u}, odd_lane = {0, ~0u, 0, ~0u};
     V pa4 = {}, pb4 = {};
@@ -134,7 +146,7 @@ template <unsigned Top, bool PlusOne> void narrow_passes(int32_t *q, size_t coun
 }
 
 // The one pass of a two-column block (L = 1), then the 1 added to every value.
-void two_columns(int32_t *q, size_t count, int32_t *h) {
+[[gnu::always_inline]] inline void two_columns(int32_t *q, size_t count, int32_t *h) {
     uint32_t pa = static_cast<uint32_t>(h[0]), pb = static_cast<uint32_t>(h[1]);
     for (size_t m = 0; m < count; m += 2) {
         const uint32_t a = static_cast<uint32_t>(q[m]), b = static_cast<uint32_t>(q[m + 1]);
@@ -147,14 +159,99 @@ void two_columns(int32_t *q, size_t count, int32_t *h) {
     h[1] = static_cast<int32_t>(pb);
 }
 
-void add_one_to_column_zero(int32_t *q, size_t count, unsigned L) {
+[[gnu::always_inline]] inline void add_one_to_column_zero(int32_t *q, size_t count, unsigned L) {
     for (size_t m = 0; m < count; m += L)
         q[m] = static_cast<int32_t>(static_cast<uint32_t>(q[m]) + 1);
 }
 
-} // namespace
+// The narrow passes as the portable code runs them.
+struct PortableNarrow {
+    template <unsigned Top, bool PlusOne>
+    [[gnu::always_inline]] static void run(int32_t *q, size_t count, int32_t *h) {
+        if constexpr (Top == 1)
+            two_columns(q, count, h);
+        else
+            narrow_passes<Top, PlusOne>(q, count, h);
+    }
+};
 
-void transform_block(int32_t *block, int32_t *history, uint32_t col_shift, uint32_t row_count) {
+#if defined(__x86_64__) || defined(__i386__)
+
+// The passes L = Top, ..., 2, 1 fused in eight lanes, over count values (a multiple of 8), with
+// each pass seen along the values: with x its input, value p becomes
+//     2 x[p - L] + (x[p - 2 L] + x[p])   in the first half of each stretch of 2 L values,
+//     2 x[p - L] - (x[p - 2 L] + x[p])   in the second,
+// the values before the chunk being the pass's history. prev holds each pass's last eight inputs.
+template <unsigned Top, bool PlusOne>
+[[gnu::target("avx2")]] void narrow_avx2(int32_t *q, size_t count, int32_t *h) {
+    int32_t *h4 = h, *h2 = Top == 4 ? h + 8 : h, *h1 = Top == 1 ? h : h2 + 4;
+    const __m256i sign4 = _mm256_setr_epi32(1, 1, 1, 1, -1, -1, -1, -1);
+    const __m256i sign2 = _mm256_setr_epi32(1, 1, -1, -1, 1, 1, -1, -1);
+    const __m256i sign1 = _mm256_setr_epi32(1, -1, 1, -1, 1, -1, 1, -1);
+    // Column 0 of the first pass's rows.
+    const __m256i one = Top == 4   ? _mm256_setr_epi32(1, 0, 0, 0, 1, 0, 0, 0)
+                        : Top == 2 ? _mm256_setr_epi32(1, 0, 1, 0, 1, 0, 1, 0)
+                                   : _mm256_set1_epi32(1);
+    __m256i prev4 = _mm256_setzero_si256(), prev2 = prev4;
+    if (Top == 4) prev4 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h4));
+    if (Top >= 2)
+        prev2 = _mm256_inserti128_si256(prev2,
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(h2)), 1);
+    __m256i prev1 = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, h1[0], h1[1]);
+
+    for (size_t m = 0; m < count; m += 8) {
+        __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q + m));
+        if (Top == 4) {
+            const __m256i back4 = _mm256_permute2x128_si256(prev4, x, 0x21);
+            const __m256i y =
+                _mm256_add_epi32(_mm256_add_epi32(back4, back4),
+                                 _mm256_sign_epi32(_mm256_add_epi32(prev4, x), sign4));
+            prev4 = x;
+            x = PlusOne ? _mm256_add_epi32(y, one) : y;
+        }
+        if (Top >= 2) {
+            const __m256i back4 = _mm256_permute2x128_si256(prev2, x, 0x21);
+            const __m256i back2 = _mm256_alignr_epi8(x, back4, 8);
+            const __m256i y =
+                _mm256_add_epi32(_mm256_add_epi32(back2, back2),
+                                 _mm256_sign_epi32(_mm256_add_epi32(back4, x), sign2));
+            prev2 = x;
+            x = PlusOne && Top == 2 ? _mm256_add_epi32(y, one) : y;
+        }
+        const __m256i back4 = _mm256_permute2x128_si256(prev1, x, 0x21);
+        const __m256i back2 = _mm256_alignr_epi8(x, back4, 8);
+        const __m256i back1 = _mm256_alignr_epi8(x, back4, 12);
+        __m256i y = _mm256_add_epi32(_mm256_add_epi32(back1, back1),
+                                     _mm256_sign_epi32(_mm256_add_epi32(back2, x), sign1));
+        if (PlusOne && Top == 1) y = _mm256_add_epi32(y, one);
+        prev1 = x;
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(q + m), y);
+    }
+
+    if (Top == 4) _mm256_storeu_si256(reinterpret_cast<__m256i *>(h4), prev4);
+    if (Top >= 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(h2), _mm256_extracti128_si256(prev2, 1));
+    h1[0] = _mm256_extract_epi32(prev1, 6);
+    h1[1] = _mm256_extract_epi32(prev1, 7);
+}
+
+// The narrow passes in eight lanes as far as the values fill them, the rest as the portable code
+// runs them; both keep the same histories.
+struct Avx2Narrow {
+    template <unsigned Top, bool PlusOne>
+    [[gnu::always_inline]] static void run(int32_t *q, size_t count, int32_t *h) {
+        const size_t whole = count & ~size_t{7};
+        if (whole > 0) narrow_avx2<Top, PlusOne>(q, whole, h);
+        if (whole < count) PortableNarrow::run<Top, PlusOne>(q + whole, count - whole, h);
+    }
+};
+
+#endif
+
+// The filter with wide passes in vectors W and the narrow ones as Narrow runs them.
+template <class W, class Narrow>
+[[gnu::always_inline]] inline void transform_with(int32_t *block, int32_t *history,
+                                                  uint32_t col_shift, uint32_t row_count) {
     if (col_shift == 0) return;
     const size_t cols = size_t{1} << col_shift;
     const size_t chunk_rows = std::max<size_t>(1, kChunkValues >> col_shift);
@@ -163,23 +260,55 @@ void transform_block(int32_t *block, int32_t *history, uint32_t col_shift, uint3
         int32_t *q = block + first * cols;
         switch (col_shift) {
         case 1:
-            two_columns(q, count, history);
+            Narrow::template run<1, true>(q, count, history);
             continue;
         case 2:
-            narrow_passes<2, true>(q, count, history);
+            Narrow::template run<2, true>(q, count, history);
             continue;
         case 3:
-            narrow_passes<4, true>(q, count, history);
+            Narrow::template run<4, true>(q, count, history);
             continue;
         }
         int32_t *h = history;
         for (unsigned L = static_cast<unsigned>(cols / 2); L >= 8; L /= 2) {
-            wide_pass(q, count, L, h);
+            wide_pass<W>(q, count, L, h);
             if (h == history) add_one_to_column_zero(q, count, L);
             h += 2 * L;
         }
-        narrow_passes<4, false>(q, count, h);
+        Narrow::template run<4, false>(q, count, h);
     }
+}
+
+void transform_portable(int32_t *block, int32_t *history, uint32_t col_shift, uint32_t row_count) {
+    transform_with<V, PortableNarrow>(block, history, col_shift, row_count);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+using V8 = uint32_t __attribute__((vector_size(32)));
+
+[[gnu::target("avx2")]] void transform_avx2(int32_t *block, int32_t *history, uint32_t col_shift,
+                                            uint32_t row_count) {
+    transform_with<V8, Avx2Narrow>(block, history, col_shift, row_count);
+}
+
+constexpr TransformFn kImplementations[] = {transform_portable, transform_avx2};
+// Read once when the program starts, so that no call asks the processor again.
+const size_t kUsable = __builtin_cpu_supports("avx2") ? 2 : 1;
+#else
+constexpr TransformFn kImplementations[] = {transform_portable};
+constexpr size_t kUsable = 1;
+#endif
+
+const TransformFn kBest = kImplementations[kUsable - 1];
+
+} // namespace
+
+std::span<const TransformFn> transform_implementations() {
+    return {kImplementations, kUsable};
+}
+
+void transform_block(int32_t *block, int32_t *history, uint32_t col_shift, uint32_t row_count) {
+    kBest(block, history, col_shift, row_count);
 }
 
 void carry_to_history(const int32_t *carry, int32_t *history, uint32_t col_shift) {

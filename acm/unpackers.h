@@ -1,33 +1,32 @@
 #pragma once
 
-// The column unpackers: each reads one column's packed data and writes an amplitude into every
-// row of that column.
-//
-// Amplitudes: a block with power p and step s sets A(k) = k * s for -2^p <= k < 2^p; entries
-// outside keep what earlier blocks set. So the table is a set of levels (amp_level), each holding
-// the step of the last block whose power reached it, and A(k) = k * amp_steps[amp_level(k)].
+// The column unpackers: each reads one column's packed data and writes the amplitude index of
+// every row of that column, in order, into the column's run of the block's index matrix
+// (acm/amplitudes.h turns the indices into the block's values). The columns are unpacked in
+// order, first to last.
 
-#include "acm/column_codes.h"
 #include "acm/stream_state.h"
 
 namespace acm_detail {
 
-inline int32_t amplitude(const ACMStream *acm, int32_t k) {
-    return static_cast<int32_t>(static_cast<uint32_t>(k) * acm->amp_steps[amp_level(k)]);
-}
+// The window unpackers store up to eight indices at once from any row: what they write past a
+// column's rows lands in the columns after it, unpacked later, or in this slack after the last.
+constexpr uint32_t kIndexSlack = 8;
 
-// Unpacks column `col` with the bit reader, request by request. Returns 1 when every row is
-// written, or a negative code.
-int unpack_column(ACMStream *acm, int code, unsigned col);
+// Unpacks rows first, first + 1, ... of a column with code `code` into out with the bit reader,
+// request by request. Returns 1 when every row is written, or a negative code.
+int unpack_column(ACMStream *acm, uint32_t code, int16_t *out, unsigned first);
 
-// The same from a 64-bit window over in_buf at bit position *pos (counted from in_buf[0]), for a
-// column whose every bit lies within in_fill: at most column_bits_bound bits. Returns 1 or
-// ACM_ERR_CORRUPT, *pos advanced past the bits taken.
-int unpack_column_window(ACMStream *acm, int code, unsigned col, uint64_t *pos);
+// The same from a 64-bit window over in_buf at bit position *pos (counted from in_buf[0]), for
+// the columns from `first` on, as far as their bits lie below end, which must lie within the bytes
+// the bit reader would take as whole words. Stores each column's code and sets its bit in *codes.
+// Returns the column where it stopped (col_count after the last) with the rows of it written in
+// *row (when they are not 0, its code is read and the rest is the bit reader's), or
+// ACM_ERR_CORRUPT; *pos is advanced past the bits taken.
+int unpack_window(ACMStream *acm, unsigned first, uint64_t *pos, uint64_t end, uint32_t *codes,
+                  unsigned *row);
 
-// Most bits any column of row_count rows takes after its code.
-inline uint64_t column_bits_bound(uint32_t row_count) {
-    return uint64_t{16} * row_count;
-}
+// Most bits a column of `rows` rows with code `code` takes after the code.
+uint32_t column_bits(uint32_t code, uint32_t rows);
 
 } // namespace acm_detail

@@ -32,7 +32,7 @@ constexpr struct Form { int bigEndian, sgned; } kForms[] = {{0, 1}, {1, 1}, {0, 
 TEST(AcmReference, EveryColumnCodeInEveryOutputForm) {
     struct Shape {
         unsigned shift, rows;
-    } shapes[] = {{0, 37}, {1, 5}, {3, 64}, {7, 17}, {10, 3}};
+    } shapes[] = {{0, 37}, {1, 5}, {2, 2}, {3, 64}, {7, 17}, {10, 3}, {12, 1}};
     for (uint32_t code = 0; code < 32; ++code)
         for (const Shape &shape : shapes)
             for (const Form &form : kForms) {
@@ -83,6 +83,20 @@ TEST(AcmReference, AcrossInputBuffers) {
     }
 }
 
+// Reads of a few dozen bytes end the input buffer every few columns, so that columns of every
+// code meet its end at many places within their rows, and are finished request by request.
+TEST(AcmReference, EveryColumnCodeAcrossBufferEnds) {
+    for (uint32_t code : kAllCodes)
+        for (size_t chunk : {size_t{29}, size_t{64}, size_t{97}}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " chunk " << chunk);
+            const auto bytes = support::writeACM(lowPowerFile(2, 50, 8, {code}, code + chunk));
+            Twin t(bytes, chunk);
+            ASSERT_TRUE(t.opened());
+            t.readToEnd(4096, 0, 1);
+            ASSERT_FALSE(HasFailure());
+        }
+}
+
 // Cut short and with bits flipped: the failures (-7, -6) and what follows them agree too.
 TEST(AcmReference, DamagedStreams) {
     const auto small = support::writeACM(lowPowerFile(5, 30, 10, kAllCodes, 99));
@@ -105,27 +119,42 @@ TEST(AcmReference, DamagedStreams) {
     }
 }
 
-// The transform the encoder shares, against the plain filter, over every col_shift, with the
-// carry running through several blocks and values that wrap.
+// The transform the encoder shares, and each implementation of it this processor runs, against
+// the plain filter, over every col_shift, with the carry running through several blocks and values
+// that wrap.
 TEST(AcmReference, TransformBlockMatchesThePlainFilter) {
+    const auto shared = [](int32_t *block, int32_t *carry, uint32_t shift, uint32_t rows) {
+        acm_transform_block(block, carry, shift, rows);
+    };
+    std::vector<acm_detail::TransformFn> transforms = {shared};
+    // The implementations keep the carried state as history.
+    for (const acm_detail::TransformFn f : acm_detail::transform_implementations())
+        transforms.push_back(f);
     std::mt19937 rng(5);
-    for (unsigned shift = 0; shift < 16; ++shift)
-        for (unsigned rows : {1u, 2u, 7u, 300u}) {
-            if ((rows << shift) > (1u << 20)) continue;
-            SCOPED_TRACE(testing::Message() << "shift " << shift << " rows " << rows);
-            const size_t carryLen = 2 * (size_t{1} << shift) - 2;
-            std::vector<int32_t> carry(carryLen), refCarry(carryLen);
-            for (int block = 0; block < 3; ++block) {
-                std::vector<int32_t> values(rows << shift);
-                for (int32_t &v : values)
-                    v = rng() % 4 ? static_cast<int32_t>(rng() % 4001) - 2000
-                                  : static_cast<int32_t>(rng());
-                std::vector<int32_t> expected = values;
-                support::ReferenceACM::transformBlock(expected.data(), refCarry.data(), shift,
-                                                      rows);
-                acm_transform_block(values.data(), carry.data(), shift, rows);
-                ASSERT_EQ(values, expected);
-                ASSERT_EQ(carry, refCarry);
+    for (size_t which = 0; which < transforms.size(); ++which)
+        for (unsigned shift = 0; shift < 16; ++shift)
+            for (unsigned rows : {1u, 2u, 3u, 7u, 300u}) {
+                if ((rows << shift) > (1u << 20)) continue;
+                SCOPED_TRACE(testing::Message()
+                             << "transform " << which << " shift " << shift << " rows " << rows);
+                const size_t carryLen = 2 * (size_t{1} << shift) - 2;
+                std::vector<int32_t> carry(carryLen), history(carryLen), refCarry(carryLen);
+                for (int block = 0; block < 3; ++block) {
+                    std::vector<int32_t> values(rows << shift);
+                    for (int32_t &v : values)
+                        v = rng() % 4 ? static_cast<int32_t>(rng() % 4001) - 2000
+                                      : static_cast<int32_t>(rng());
+                    std::vector<int32_t> expected = values;
+                    support::ReferenceACM::transformBlock(expected.data(), refCarry.data(), shift,
+                                                          rows);
+                    if (which == 0) {
+                        transforms[which](values.data(), carry.data(), shift, rows);
+                    } else {
+                        transforms[which](values.data(), history.data(), shift, rows);
+                        acm_detail::history_to_carry(history.data(), carry.data(), shift);
+                    }
+                    ASSERT_EQ(values, expected);
+                    ASSERT_EQ(carry, refCarry);
+                }
             }
-        }
 }
