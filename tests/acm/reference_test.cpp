@@ -48,6 +48,26 @@ TEST(AcmReference, EveryColumnCodeInEveryOutputForm) {
             }
 }
 
+// The channels the output is counted in, whatever the header and the opener say.
+TEST(AcmReference, ChannelsAgree) {
+    for (bool wavc : {false, true})
+        for (uint32_t channels : {1u, 2u})
+            for (int forced : {0, 1, 2, 3, 6}) {
+                SCOPED_TRACE(testing::Message()
+                             << "wavc " << wavc << " header " << channels << " forced " << forced);
+                support::ACMFile f =
+                    randomFile(3, 12, 5, kAllCodes, channels * 7 + forced, 0, wavc);
+                f.header.channels = channels;
+                Twin t(support::writeACM(f), SIZE_MAX, forced);
+                ASSERT_TRUE(t.opened());
+                EXPECT_EQ(acm_channels(t.fast.get()), t.ref->info().out_channels);
+                t.readToEnd(1002, 0, 1);
+                t.seek(7);
+                t.readToEnd(998, 1, 0);
+                ASSERT_FALSE(HasFailure());
+            }
+}
+
 // Every code in one stream, read in pieces of every kind, with seeks forward and back.
 TEST(AcmReference, MixedCodesPiecesAndSeeks) {
     for (bool wavc : {false, true})

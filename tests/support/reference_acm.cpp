@@ -10,6 +10,14 @@ constexpr uint32_t kInputCapacity = 65536;
 // Blocks larger than this are refused at open, as acm/ does.
 constexpr uint32_t kMaxBlockValues = 1u << 22;
 
+// What the output is counted in: the channels the opener forces, if it does; otherwise a plain
+// ACM stream is always two interleaved channels (its header may say one), and a stream behind a
+// WAVC header has the channels its ACM header says, one staying one.
+uint32_t outputChannels(int forceChannels, bool wavc, uint32_t headerChannels) {
+    if (forceChannels > 0) return static_cast<uint32_t>(forceChannels);
+    return wavc ? headerChannels : 2;
+}
+
 constexpr int32_t kMap1[] = {-1, 1};
 constexpr int32_t kMap2Near[] = {-2, -1, 1, 2};
 constexpr int32_t kMap2Far[] = {-3, -2, 2, 3};
@@ -34,12 +42,7 @@ std::unique_ptr<ReferenceACM> ReferenceACM::open(void *handle, ACMStreamIO io, i
         return nullptr;
     }
     ACMStreamInfo &h = s->hdr_;
-    if (forceChannels > 0)
-        h.out_channels = static_cast<uint32_t>(forceChannels);
-    else if (!s->isWAVC_ && h.header_channels < 2)
-        h.out_channels = 2;
-    else
-        h.out_channels = h.header_channels;
+    h.out_channels = outputChannels(forceChannels, s->isWAVC_, h.header_channels);
     h.col_count = 1u << h.col_shift;
     s->block_.assign(h.row_count << h.col_shift, 0);
     s->carry_.assign(2 * h.col_count - 2, 0);
