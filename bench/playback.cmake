@@ -1,1 +1,1 @@
-skald_add_bench(playback SOURCES playback.cpp LIBS skald_playback)
+skald_add_bench(playback SOURCES playback.cpp LIBS skald_playback skald_bench_report)

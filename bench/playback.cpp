@@ -9,6 +9,7 @@
 // each byte of a rep-prefixed memset or memcpy as an instruction).
 // One core: taskset -c N bench_playback (the export's FLAC row runs on two threads).
 
+#include "bench/report.h"
 #include "playback/audio_output.h"
 #include "playback/index_pass.h"
 #include "playback/playlist.h"
@@ -262,40 +263,24 @@ void seeks(benchmark::State &state, const std::vector<std::string> &(*paths)()) 
 BENCHMARK_CAPTURE(seeks, InATenMinuteFile, tenMinuteFile)->Apply(seekRows);
 BENCHMARK_CAPTURE(seeks, AcrossTheTenMinutePlaylist, tenMinutes)->Apply(seekRows);
 
-// The console's rows, then the FLAC export's time beside the flac tool's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // Plain text, counters in columns: the figures go into notes and logs.
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    // Each row's time, the median of its repetitions when it has some.
-    void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (!run.error_occurred &&
-                (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                _ms[run.run_name.str()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto ours = _ms.find("BM_ExportTenMinutes/format:2/process_time/real_time");
-        const auto tool = _ms.find("BM_FlacToolTenMinutes/real_time");
-        if (ours == _ms.end() || tool == _ms.end() || tool->second <= 0) return;
-        std::printf(
-            "FLAC export %.1f ms, flac tool %.1f ms: the export takes %.2fx the tool's time\n",
-            ours->second, tool->second, ours->second / tool->second);
-    }
-
-private:
-    std::map<std::string, double> _ms;
-};
+// The FLAC export's time beside the flac tool's, each the median of its repetitions when it has
+// some.
+void summary(const bench::Runs &runs) {
+    std::map<std::string, double> ms;
+    for (const auto &run : runs)
+        if (!run.error_occurred &&
+            (run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration ||
+             run.aggregate_name == "median"))
+            ms[run.run_name.str()] = run.GetAdjustedRealTime();
+    const auto ours = ms.find("BM_ExportTenMinutes/format:2/process_time/real_time");
+    const auto tool = ms.find("BM_FlacToolTenMinutes/real_time");
+    if (ours == ms.end() || tool == ms.end() || tool->second <= 0) return;
+    std::printf("FLAC export %.1f ms, flac tool %.1f ms: the export takes %.2fx the tool's time\n",
+                ours->second, tool->second, ours->second / tool->second);
+}
 
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv, summary);
 }
