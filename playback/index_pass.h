@@ -1,8 +1,7 @@
 #pragma once
 
 // A renderer's seek indexes, built before anyone seeks: one thread goes through the renderer's
-// long ACM sources in playlist order and decodes each to its end through a stream of its own over
-// the same bytes, which records its checkpoints into the source's index (acm_share_index). The
+// long ACM sources in playlist order and fills each one's index (sources/index_filler.h). The
 // index takes no locks, so the audio thread reads and seeks the sources meanwhile and never waits
 // for the pass; a seek to where the pass has not been yet decodes as it would without it.
 

@@ -35,6 +35,10 @@ void ACMData::_coreInit() {
     _timeTotal = acm_time_total(_stream) / 1000.0;
 }
 
+bool ACMData::hasSeekIndex() const {
+    return acm_index_size(_stream) != 0;
+}
+
 uint64_t ACMData::PCMTell() const {
     return acm_pcm_tell(_stream);
 }

@@ -39,8 +39,11 @@ public:
     base::Status readFailure() const override;
     base::Bytes data() const override { return _data; }
 
-    // The decoder's stream: its header facts, and its seek index for the index pass.
+    // The decoder's stream, for its header facts.
     ACMStream *acmStream() const { return _stream; }
+    // Whether the decoder keeps a seek index for the stream, which a sources::IndexFiller may fill
+    // ahead of the seeks.
+    bool hasSeekIndex() const;
 
 private:
     ACMData(base::Bytes bytes, std::string path);

@@ -3,6 +3,7 @@
 
 #include "acm/acm.h"
 #include "sources/acm_data.h"
+#include "sources/index_filler.h"
 #include "sources/kind.h"
 #include "sources/open.h"
 #include "sources/vorbis_data.h"
@@ -228,6 +229,31 @@ TEST(ACMDataCorrupt, ReadsOnPastABadBlockAndSaysWhereItWas) {
     ASSERT_FALSE(why);
     EXPECT_EQ(why.failure().reason, "Corrupt file at frame 16 of 32");
     EXPECT_EQ(why.failure().file, path);
+}
+
+// A second stream fills the source's seek index; the source itself does not move.
+TEST(ACMDataIndex, AFillerFillsTheSourcesIndex) {
+    const std::vector<uint32_t> codes = {0, 17, 19, 22, 29, 5};
+    auto source = sources::open(
+        base::makeBytes(support::randomPackedACM(22050 * 20, 22050, 7, 32, codes, 3)));
+    ASSERT_TRUE(source);
+    const auto &acm = dynamic_cast<const ACMData &>(*source);
+    ASSERT_TRUE(acm.hasSeekIndex());
+    auto filler = sources::IndexFiller::over(acm);
+    ASSERT_TRUE(filler);
+    EXPECT_EQ(acm_index_checkpoints(acm.acmStream()), 0u);
+    int stretches = 0;
+    while (filler->fill()) ++stretches;
+    EXPECT_GT(stretches, 1);
+    EXPECT_GT(acm_index_checkpoints(acm.acmStream()), 0u);
+    EXPECT_EQ(source->PCMTell(), 0u);
+
+    // One block is too short for checkpoints: nothing to fill.
+    const std::vector<int16_t> shortSound(64, 7);
+    auto tiny = sources::open(base::makeBytes(support::encodeLosslessACM(shortSound, 2, 22050)));
+    ASSERT_TRUE(tiny);
+    EXPECT_FALSE(dynamic_cast<const ACMData &>(*tiny).hasSeekIndex());
+    EXPECT_FALSE(sources::IndexFiller::over(dynamic_cast<const ACMData &>(*tiny)));
 }
 
 } // namespace

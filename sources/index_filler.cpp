@@ -1,0 +1,33 @@
+#include "sources/index_filler.h"
+
+#include "acm/acm.h"
+#include "sources/acm_data.h"
+
+namespace sources {
+namespace {
+
+// A stretch, counted as the 16-bit output it would give: 256 Ki values.
+constexpr uint32_t kStretchBytes = uint32_t{1} << 19;
+
+} // namespace
+
+std::unique_ptr<IndexFiller> IndexFiller::over(const ACMData &source) {
+    if (!source.hasSeekIndex()) return nullptr;
+    std::unique_ptr<IndexFiller> filler(new IndexFiller);
+    filler->_bytes = source.data();
+    if (acm_open_memory(&filler->_stream, filler->_bytes->data(), filler->_bytes->size(), 0) !=
+            ACM_OK ||
+        acm_share_index(source.acmStream(), filler->_stream) != ACM_OK)
+        return nullptr;
+    return filler;
+}
+
+IndexFiller::~IndexFiller() {
+    acm_close(_stream);
+}
+
+bool IndexFiller::fill() {
+    return acm_read_loop(_stream, nullptr, kStretchBytes, 0, 2, 1) > 0;
+}
+
+} // namespace sources

@@ -1,0 +1,37 @@
+#pragma once
+
+// Fills an ACM source's seek index from another thread: a second stream over the same bytes
+// decodes them stretch by stretch and records its checkpoints into the source's index, which takes
+// no locks, so the source is read and sought meanwhile and never waits for the filler.
+
+#include "base/bytes.h"
+
+#include <memory>
+
+class ACMData;
+struct ACMStream;
+
+namespace sources {
+
+class IndexFiller {
+public:
+    // Over the source's bytes, which it holds; null when the source keeps no seek index. The
+    // source must stay while the filler fills.
+    static std::unique_ptr<IndexFiller> over(const ACMData &source);
+
+    ~IndexFiller();
+    IndexFiller(const IndexFiller &) = delete;
+    IndexFiller &operator=(const IndexFiller &) = delete;
+
+    // Decodes the next stretch (256 Ki values, under a millisecond); false once the stream has
+    // ended, or stopped at a block that does not decode.
+    bool fill();
+
+private:
+    IndexFiller() = default;
+
+    base::Bytes _bytes;
+    ACMStream *_stream = nullptr;
+};
+
+} // namespace sources
