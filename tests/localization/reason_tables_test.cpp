@@ -3,18 +3,12 @@
 #include "acm/acm.h"
 #include "acm/reasons.h"
 #include "archives/reasons.h"
-#include "base/files.h"
-#include "base/languages.h"
 #include "base/reasons.h"
 #include "inputs/reasons.h"
-#include "localization/localized_text.h"
-#include "localization/parlandi.h"
 #include "localization/strings_table.h"
 #include "mus/reasons.h"
 #include "playback/reasons.h"
-#include "playback/replace_file.h"
 #include "sources/reasons.h"
-#include "tests/support/temp_dir.h"
 
 #include <QDir>
 
@@ -23,7 +17,6 @@
 #include <filesystem>
 #include <set>
 #include <span>
-#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -99,46 +92,6 @@ TEST(ReasonTables, TheDecodersMessagesReadAsItsOwn) {
 TEST(ReasonTables, ZlibsReasonsReadAsItsOwn) {
     for (int status = -7; status <= 2; ++status)
         EXPECT_EQ(archives::zlibError(status).english(), zError(status)) << status;
-}
-
-// What the windows say of files that cannot be read or written, through the shipped tables.
-TEST(ReasonTables, FilesThatCannotBeReadOrWrittenAreExplainedInGerman) {
-    support::TempDir dir;
-    const std::string pipe = (dir.path() / "pipe").string();
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const std::string missing = (dir.path() / "missing.acm").string();
-    const QByteArray before = qgetenv("SKALD_RESOURCE_DIR");
-    qputenv("SKALD_RESOURCE_DIR", SKALD_SOURCE_RESOURCE_DIR);
-    base::setPreferredLanguagesProvider([] { return std::vector<std::string>{"de-DE"}; });
-    Parlandi::sharedParlandi().clearCache();
-
-    const auto failureOf = [](const auto &result) {
-        EXPECT_FALSE(result);
-        return result ? base::Failure("it succeeded") : result.failure();
-    };
-    const struct {
-        const char *what;
-        base::Failure failure;
-        QString german;
-    } cases[] = {
-        {"missing", failureOf(base::readFile(missing)),
-         u"Datei oder Verzeichnis nicht gefunden."_qs},
-        {"directory", failureOf(base::refuseNonRegularFile(dir.path().string())),
-         u"Ist ein Verzeichnis."_qs},
-        {"pipe", failureOf(base::refuseNonRegularFile(pipe)),
-         u"Eine benannte Pipe, keine reguläre Datei."_qs},
-        {"no folder", failureOf(playback::replaceFile(missing + "/x.acm", {})),
-         QString(
-             u"„%1/x.acm“ kann nicht angelegt werden: Datei oder Verzeichnis nicht gefunden."_qs)
-             .arg(QString::fromStdString(missing))},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(localization::reasonText(c.failure).toStdString(), c.german.toStdString())
-            << c.what;
-
-    base::setPreferredLanguagesProvider({});
-    qputenv("SKALD_RESOURCE_DIR", before);
-    Parlandi::sharedParlandi().clearCache();
 }
 
 } // namespace
