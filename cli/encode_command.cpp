@@ -1,6 +1,10 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "event_loop/termination_signals.h"
 #include "inputs/sound_encoding.h"
+#include "playback/replace_file.h"
+
+#include <csignal>
 
 namespace cli {
 
@@ -74,6 +78,9 @@ Parsed parseEncode(const QStringList &arguments) {
     }
 
     return Action([input = rest[0], output = rest[1], options]() -> base::Result<int> {
+        // Ended meanwhile, the tool leaves no temporary file beside the output.
+        const event_loop::CleanupOnTerminationSignals cleanup({SIGTERM, SIGINT, SIGHUP},
+                                                              playback::removeTemporaryFiles);
         const base::Result<inputs::EncodedFile> encoded =
             inputs::encodeSoundFile(bytesOf(input), bytesOf(output), options);
         if (!encoded) return encoded.failure();

@@ -1,12 +1,15 @@
 #include "cli/sound_export.h"
 
 #include "cli/progress_bar.h"
+#include "event_loop/termination_signals.h"
 #include "file_names/file_names.h"
 #include "playback/acm_delegate.h"
+#include "playback/replace_file.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <csignal>
 
 namespace cli {
 
@@ -61,6 +64,9 @@ QString exportFormatSuffix(ExportFormat format) {
 
 base::Status exportSound(ACMRenderer &renderer, const QString &output, ExportFormat format,
                          ProgressBar *progress) {
+    // Ended meanwhile, the tool leaves no temporary file beside the output.
+    const event_loop::CleanupOnTerminationSignals cleanup({SIGTERM, SIGINT, SIGHUP},
+                                                          playback::removeTemporaryFiles);
     ExportProgress follower(renderer, progress);
     ACM *previous = renderer.delegate();
     renderer.setDelegate(&follower);

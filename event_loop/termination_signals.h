@@ -13,6 +13,12 @@
 
 namespace event_loop {
 
+// A signal whose default disposition a handler replaced, and that disposition.
+struct ReplacedDisposition {
+    int signal;
+    struct sigaction previous;
+};
+
 class TerminationSignals {
 public:
     // Installs a handler for each signal of which that still has its default disposition: one
@@ -27,14 +33,25 @@ public:
     TerminationSignals &operator=(const TerminationSignals &) = delete;
 
 private:
-    struct Installed {
-        int signal;
-        struct sigaction previous;
-    };
-
     std::function<void(int)> _onSignal;
     std::unique_ptr<QSocketNotifier> _notifier;
-    std::vector<Installed> _installed;
+    std::vector<ReplacedDisposition> _replaced;
+};
+
+// For work that holds the main loop until it is done (an export, an encode), so that a signal
+// could not reach it there: each signal of which that still has its default disposition first
+// runs cleanup, then ends the process as the signal would have, with the signal's status. cleanup
+// runs in the handler, so it may make only async-signal-safe calls. The previous dispositions come
+// back when the object goes. One object at a time.
+class CleanupOnTerminationSignals {
+public:
+    CleanupOnTerminationSignals(std::initializer_list<int> which, void (*cleanup)() noexcept);
+    ~CleanupOnTerminationSignals();
+    CleanupOnTerminationSignals(const CleanupOnTerminationSignals &) = delete;
+    CleanupOnTerminationSignals &operator=(const CleanupOnTerminationSignals &) = delete;
+
+private:
+    std::vector<ReplacedDisposition> _replaced;
 };
 
 } // namespace event_loop

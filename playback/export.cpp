@@ -342,18 +342,15 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
     const base::Result<std::string> target = writeTarget(path);
     if (!target)
         return base::Failure(base::Text(reason("__CANNOT_WRITE__"), {path, target.failure().text}));
-    std::string tempPath;
     SNDFILE *file = nullptr;
     base::Text why("");
     // libsndfile never closes the descriptor (it does on some failures when asked to own it),
-    // so it is closed here exactly once.
-    const int fd = createBeside(*target, tempPath);
-    if (fd < 0) {
-        why = base::systemError(errno);
-    } else if (!(file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE))) {
+    // so the temporary file closes it exactly once.
+    base::Result<TemporaryFile> temp = TemporaryFile::beside(*target);
+    if (!temp) {
+        why = temp.failure().text;
+    } else if (!(file = sf_open_fd(temp->fd(), SFM_WRITE, &info, SF_FALSE))) {
         why = sf_strerror(nullptr);
-        ::close(fd);
-        std::remove(tempPath.c_str());
     }
     if (!file) {
         const base::Failure failure(base::Text(reason("__CANNOT_CREATE__"), {path, why}));
@@ -372,14 +369,13 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
 
     // The container's header is completed on close, before the file takes the target's place.
     const bool completed = sf_close(file) == 0;
-    const bool closed = ::close(fd) == 0;
+    const bool closed = temp->close();
     base::Status result = walked;
     if (result && !(completed && closed))
         result = base::Failure(base::Text(reason("__CANNOT_COMPLETE_FILE__"), {path}));
-    if (result && std::rename(tempPath.c_str(), target->c_str()) != 0)
+    if (result && !temp->replace(*target))
         result = base::Failure(
             base::Text(reason("__CANNOT_REPLACE__"), {path, base::systemError(errno)}));
-    if (!result) std::remove(tempPath.c_str());
     return result;
 }
 

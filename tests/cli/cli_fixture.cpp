@@ -40,36 +40,48 @@ private:
 
 const auto *const gQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
+// The tool's command line and environment as bytes, exactly: QProcess would pass a name that is
+// not UTF-8 as another one.
+class Invocation {
+public:
+    Invocation(const QStringList &arguments, const std::map<QString, QString> &environment) {
+        _words.push_back(SKALDWICK_CLI);
+        for (const QString &argument : arguments) _words.push_back(file_names::toBytes(argument));
+        std::map<std::string, std::string> variables;
+        for (char **v = environ; *v; ++v) {
+            const std::string entry = *v;
+            const size_t equals = entry.find('=');
+            if (equals != std::string::npos)
+                variables[entry.substr(0, equals)] = entry.substr(equals + 1);
+        }
+        // Texts in English unless a test asks for another language; no sound card needed;
+        // settings of the test's own, none unless a test writes them.
+        static const support::TempDir noSettings;
+        variables["LANGUAGE"] = "en";
+        variables["SDL_AUDIODRIVER"] = "dummy";
+        variables["XDG_CONFIG_HOME"] = noSettings.path().string();
+        for (const auto &[key, value] : environment)
+            variables[file_names::toBytes(key)] = file_names::toBytes(value);
+        for (const auto &[key, value] : variables) _entries.push_back(key + "=" + value);
+        for (std::string &word : _words) _argv.push_back(word.data());
+        _argv.push_back(nullptr);
+        for (std::string &entry : _entries) _envp.push_back(entry.data());
+        _envp.push_back(nullptr);
+    }
+
+    char *const *argv() { return _argv.data(); }
+    char *const *envp() { return _envp.data(); }
+
+private:
+    std::vector<std::string> _words, _entries;
+    std::vector<char *> _argv, _envp;
+};
+
 } // namespace
 
 CliRun runCli(const QStringList &arguments, const std::map<QString, QString> &environment,
               const QString &dir) {
-    // Arguments as bytes, exactly: QProcess would pass a name that is not UTF-8 as another one.
-    std::vector<std::string> words{SKALDWICK_CLI};
-    for (const QString &argument : arguments) words.push_back(file_names::toBytes(argument));
-    std::map<std::string, std::string> variables;
-    for (char **v = environ; *v; ++v) {
-        const std::string entry = *v;
-        const size_t equals = entry.find('=');
-        if (equals != std::string::npos)
-            variables[entry.substr(0, equals)] = entry.substr(equals + 1);
-    }
-    // Texts in English unless a test asks for another language; no sound card needed; settings
-    // of the test's own, none unless a test writes them.
-    static const support::TempDir noSettings;
-    variables["LANGUAGE"] = "en";
-    variables["SDL_AUDIODRIVER"] = "dummy";
-    variables["XDG_CONFIG_HOME"] = noSettings.path().string();
-    for (const auto &[key, value] : environment)
-        variables[file_names::toBytes(key)] = file_names::toBytes(value);
-    std::vector<std::string> entries;
-    for (const auto &[key, value] : variables) entries.push_back(key + "=" + value);
-    std::vector<char *> argv, envp;
-    for (std::string &word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    for (std::string &entry : entries) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
+    Invocation invocation(arguments, environment);
     int out[2], err[2];
     CliRun run;
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return run;
@@ -81,7 +93,8 @@ CliRun runCli(const QStringList &arguments, const std::map<QString, QString> &en
     const std::string where = file_names::toBytes(dir);
     if (!dir.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, where.c_str());
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = ::posix_spawn(&pid, invocation.argv()[0], &actions, nullptr,
+                                      invocation.argv(), invocation.envp());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
@@ -124,6 +137,48 @@ CliRun runCli(const QStringList &arguments, const std::map<QString, QString> &en
     else if (WIFEXITED(status))
         run.status = WEXITSTATUS(status);
     return run;
+}
+
+HeldCli startHeldCli(const QStringList &arguments) {
+    int ready[2];
+    HeldCli held;
+    if (::pipe2(ready, O_CLOEXEC) != 0) return held;
+    std::string preload = SKALD_HOLD_WRITES;
+    if (const char *more = std::getenv("LD_PRELOAD")) preload += std::string(":") + more;
+    std::string asan = "verify_asan_link_order=0";
+    if (const char *more = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + more;
+    // The held program's end of the pipe, open in it under a number known before it starts.
+    constexpr int kReadyFd = 3;
+    Invocation invocation(arguments, {{"LD_PRELOAD", q(preload)},
+                                      {"ASAN_OPTIONS", q(asan)},
+                                      {"SKALD_HOLD_READY_FD", QString::number(kReadyFd)}});
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], kReadyFd);
+    // The termination signals at their defaults, even when the tests run as a background job
+    // (which starts with SIGINT ignored, and the tool leaves an ignored signal so).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int spawned = ::posix_spawn(&held.pid, invocation.argv()[0], &actions, &attributes,
+                                      invocation.argv(), invocation.envp());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    if (spawned != 0) {
+        ::close(ready[0]);
+        held.pid = -1;
+        return held;
+    }
+    held.ready = ready[0];
+    return held;
 }
 
 support::Pcm sound(uint32_t channels, uint64_t frames, uint32_t seed, uint32_t rate) {

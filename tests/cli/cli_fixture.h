@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace clitest {
@@ -23,6 +24,15 @@ struct CliRun {
 // Runs the tool with the arguments, in dir when given, with the extra environment variables.
 CliRun runCli(const QStringList &arguments, const std::map<QString, QString> &environment = {},
               const QString &dir = {});
+
+// The tool started with the arguments as runCli starts it (its output goes nowhere), held at its
+// first write into a temporary file beside an output (tests/support/hold): one byte arrives on
+// ready once it got there. pid -1 when it could not start. The caller ends it and waits for it.
+struct HeldCli {
+    pid_t pid = -1;
+    int ready = -1;
+};
+HeldCli startHeldCli(const QStringList &arguments);
 
 // A sound of frames frames, different for every seed.
 support::Pcm sound(uint32_t channels, uint64_t frames, uint32_t seed, uint32_t rate = 22050);
