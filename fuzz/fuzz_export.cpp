@@ -331,11 +331,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const auto &entry : fs::directory_iterator(gDir))
         require(entry.path().filename().string().rfind(".out", 0) != 0,
                 "a partial export left beside the target");
-    // A FLAC file cannot be written without a frame (nor an ACM stream, which the encoder says).
-    const bool noFrame = expected->samples.empty() && format == SF_FORMAT_FLAC;
+    // Without a whole frame nothing is written, in any container.
+    const bool noFrame = expected->samples.empty();
     if (exported) {
         require(expected->complete, "an export of a sound that does not decode whole");
-        require(!noFrame, "a FLAC export of no samples");
+        require(!noFrame, "an export of no samples");
         if (format)
             checkFile(target, format, *expected);
         else

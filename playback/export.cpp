@@ -325,14 +325,15 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
         }
         return base::Failure(base::Text(reason("__TOO_LARGE_FOR_FORMAT__"), arguments));
     }
-    if (format == ExportFormat::ACM) return exportACM(playlist, path, blockWritten);
     SoundSource *first = playlist.entries().front().get();
-    const double rate = first->rate();
     const size_t channels = first->channels();
+    // Without a whole frame there is no sound to write, in any container: libsndfile writes no
+    // FLAC stream then, the encoder no ACM stream, and an AIFF or WAV file would play nothing.
+    if (sampleBytes(playlist) < 2 * channels)
+        return base::Failure(base::Text(reason("__NO_SAMPLES__"), {path}));
+    if (format == ExportFormat::ACM) return exportACM(playlist, path, blockWritten);
+    const double rate = first->rate();
     const Container container = containerFor(format);
-    // libsndfile writes no FLAC stream when no frame comes: the file would open nowhere.
-    if (format == ExportFormat::FLAC && sampleBytes(playlist) < 2 * channels)
-        return base::Failure(base::Text(reason("__FLAC_NO_SAMPLES__"), {path}));
 
     SF_INFO info{};
     info.samplerate = static_cast<int>(first->rate());

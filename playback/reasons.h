@@ -18,8 +18,7 @@ inline constexpr base::Phrase kReasons[] = {
     // Exports: the file's path first.
     {"__SOUND_DID_NOT_DECODE__", "A sound did not decode; \"%@\" was not written"},
     {"__CANNOT_ENCODE__", "Can't encode \"%@\": %@"},
-    {"__FLAC_NO_SAMPLES__",
-     "\"%@\" would hold no samples, and a FLAC file of none cannot be written"},
+    {"__NO_SAMPLES__", "\"%@\" would hold no samples, so it is not written"},
     // The path, the samples' size, the kind of file and what it holds; then a suffix that holds it.
     {"__TOO_LARGE_FOR_FORMAT__", "\"%@\" would hold %@ of samples, more than %@ can (%@)"},
     {"__TOO_LARGE_ALTERNATIVE__",

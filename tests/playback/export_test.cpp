@@ -510,36 +510,26 @@ TEST(ExportSize, WhatTheContainerCannotHoldIsRefusedBeforeWriting) {
     }
 }
 
-// Found by fuzz_export: libsndfile writes no FLAC stream when no frame comes, so the export of a
-// sound of no samples "succeeded" with an empty file that nothing opens. AIFF and WAV hold an
-// empty sound; FLAC and ACM refuse it.
-TEST(ExportEmpty, ASoundOfNoSamplesIsWrittenWhereTheContainerHoldsIt) {
+// An export without a whole frame holds no sound: refused the same way in every container, the
+// old file kept (libsndfile writes no FLAC stream then, found by fuzz_export; AIFF and WAV were
+// written empty).
+TEST(ExportEmpty, ASoundOfNoWholeFrameIsRefusedInEveryContainer) {
     Files f;
     // One value of a plain ACM stream decodes as stereo: no whole frame.
     const std::string empty = f.dir.write("empty.acm", support::encodeLosslessACM({5}, 1, 22050));
     std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({empty});
     ASSERT_TRUE(r);
-    const struct {
-        ExportFormat format;
-        const char *name;
-        bool written;
-    } cases[] = {{ExportFormat::AIFF, "out.aiff", true},
-                 {ExportFormat::WAV, "out.wav", true},
-                 {ExportFormat::FLAC, "out.flac", false},
-                 {ExportFormat::ACM, "out.acm", false}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string out = (f.dir.path() / c.name).string();
-        const base::Status result = r->exportTo(out, c.format);
-        EXPECT_EQ(bool(result), c.written);
-        if (c.written) {
-            const std::optional<Written> w = readBack(out);
-            ASSERT_TRUE(w);
-            EXPECT_EQ(w->frames(), 0u);
-        } else {
-            EXPECT_FALSE(result.failure().reason.empty());
-            EXPECT_FALSE(std::filesystem::exists(out));
-        }
+    for (const auto &[format, name] : {std::pair{ExportFormat::AIFF, "out.aiff"},
+                                       {ExportFormat::WAV, "out.wav"},
+                                       {ExportFormat::FLAC, "out.flac"},
+                                       {ExportFormat::ACM, "out.acm"}}) {
+        SCOPED_TRACE(name);
+        const std::string out = f.dir.write(name, std::string("an older file"));
+        const base::Status result = r->exportTo(out, format);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.failure().reason,
+                  "\"" + out + "\" would hold no samples, so it is not written");
+        EXPECT_EQ(slurp(out), "an older file");
         EXPECT_EQ(leftovers(f.dir.path()), 0u);
     }
 }
