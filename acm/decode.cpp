@@ -222,7 +222,11 @@ int acm_read(ACMStream *acm, void *buf, uint32_t size, int bigendian, int wordle
 
     uint32_t n = std::min(acm->block_values - acm->block_done, size / 2);
     n = std::min(n, acm->value_total - acm->values_done);
-    if (acm->hdr.out_channels >= 2) n -= n % acm->hdr.out_channels;
+    // Whole frames; stereo without a division.
+    if (acm->hdr.out_channels == 2)
+        n &= ~1u;
+    else if (acm->hdr.out_channels > 2)
+        n -= n % acm->hdr.out_channels;
 
     if (buf) {
         uint8_t *dst = static_cast<uint8_t *>(buf);

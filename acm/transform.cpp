@@ -292,23 +292,28 @@ using V8 = uint32_t __attribute__((vector_size(32)));
 }
 
 constexpr TransformFn kImplementations[] = {transform_portable, transform_avx2};
-// Read once when the program starts, so that no call asks the processor again.
-const size_t kUsable = __builtin_cpu_supports("avx2") ? 2 : 1;
+
+// What the processor has, as the runtime found it before any constructor of ours ran: a read of
+// its record, no call.
+size_t usable() {
+    return __builtin_cpu_supports("avx2") ? 2 : 1;
+}
 #else
 constexpr TransformFn kImplementations[] = {transform_portable};
-constexpr size_t kUsable = 1;
-#endif
 
-const TransformFn kBest = kImplementations[kUsable - 1];
+constexpr size_t usable() {
+    return 1;
+}
+#endif
 
 } // namespace
 
 std::span<const TransformFn> transform_implementations() {
-    return {kImplementations, kUsable};
+    return {kImplementations, usable()};
 }
 
 void transform_block(int32_t *block, int32_t *history, uint32_t col_shift, uint32_t row_count) {
-    kBest(block, history, col_shift, row_count);
+    kImplementations[usable() - 1](block, history, col_shift, row_count);
 }
 
 void carry_to_history(const int32_t *carry, int32_t *history, uint32_t col_shift) {
