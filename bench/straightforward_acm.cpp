@@ -18,8 +18,7 @@ struct DigitTables {
     uint32_t mul_3x3[27], mul_3x5[125], mul_2x11[121];
     DigitTables() {
         for (unsigned u = 0; u < 27; ++u) mul_3x3[u] = u % 3 | (u / 3 % 3) << 4 | (u / 9) << 8;
-        for (unsigned u = 0; u < 125; ++u)
-            mul_3x5[u] = u % 5 | (u / 5 % 5) << 4 | (u / 25) << 8;
+        for (unsigned u = 0; u < 125; ++u) mul_3x5[u] = u % 5 | (u / 5 % 5) << 4 | (u / 25) << 8;
         for (unsigned u = 0; u < 121; ++u) mul_2x11[u] = u % 11 | (u / 11) << 4;
     }
 };
@@ -62,7 +61,8 @@ uint32_t StraightforwardACM::bitsReload(unsigned n) {
             const size_t left = inputSize_ > inBase_ ? inputSize_ - inBase_ : 0;
             inputEnded_ = left == 0;
             inBuf_ = inputEnded_ ? &kZero : input_ + inBase_;
-            inFill_ = inputEnded_ ? 1 : static_cast<uint32_t>(std::min<size_t>(left, kInputCapacity));
+            inFill_ =
+                inputEnded_ ? 1 : static_cast<uint32_t>(std::min<size_t>(left, kInputCapacity));
             inPos_ = 0;
         }
         while (avail < 32 && inPos_ < inFill_) {
