@@ -15,21 +15,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
 #include <span>
 #include <zlib.h>
 
 namespace {
 
-// Each layer's catalog: its folder's reasons.h.
+// Every catalog of phrases: its folder, its name, its phrases.
 const struct {
-    std::string folder;
+    std::string folder, name;
     std::span<const base::Phrase> phrases;
 } kCatalogs[] = {
-    {"acm", acm::kReasons},         {"archives", archives::kReasons},
-    {"base", base::kReasons},       {"inputs", inputs::kReasons},
-    {"mus", mus::kReasons},         {"playback", playback::kReasons},
-    {"sources", sources::kReasons},
+    {"acm", "kReasons", acm::kReasons},         {"archives", "kReasons", archives::kReasons},
+    {"base", "kReasons", base::kReasons},       {"inputs", "kReasons", inputs::kReasons},
+    {"mus", "kReasons", mus::kReasons},         {"playback", "kReasons", playback::kReasons},
+    {"sources", "kReasons", sources::kReasons},
 };
 
 const QString kTables = QStringLiteral(SKALD_SOURCE_RESOURCE_DIR "/lproj");
@@ -38,13 +41,25 @@ QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// Found as the headers declare them ("constexpr base::Phrase kReasons[] = {").
 TEST(ReasonTables, EveryCatalogIsListed) {
+    const std::regex declaration(R"(constexpr\s+(base::)?Phrase\s+(\w+)\s*\[\])");
     std::set<std::string> onDisk, listed;
-    for (const auto &entry : std::filesystem::directory_iterator(SKALD_SOURCE_DIR))
-        if (std::filesystem::exists(entry.path() / "reasons.h"))
-            onDisk.insert(entry.path().filename().string());
-    for (const auto &catalog : kCatalogs) listed.insert(catalog.folder);
-    EXPECT_EQ(onDisk, listed) << "a layer's reasons.h belongs in kCatalogs";
+    for (const auto &folder : std::filesystem::directory_iterator(SKALD_SOURCE_DIR)) {
+        const std::string name = folder.path().filename().string();
+        if (!folder.is_directory() || name == "tests" || name.starts_with(".") ||
+            name.starts_with("build"))
+            continue;
+        for (const auto &file : std::filesystem::directory_iterator(folder.path())) {
+            if (file.path().extension() != ".h") continue;
+            std::ifstream in(file.path());
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            for (std::sregex_iterator m(text.begin(), text.end(), declaration), end; m != end; ++m)
+                onDisk.insert(name + "::" + (*m)[2].str());
+        }
+    }
+    for (const auto &catalog : kCatalogs) listed.insert(catalog.folder + "::" + catalog.name);
+    EXPECT_EQ(onDisk, listed) << "every catalog of phrases belongs in kCatalogs";
 }
 
 TEST(ReasonTables, KeysAreWellFormedAndUnique) {
@@ -74,8 +89,10 @@ TEST(ReasonTables, EveryTableHoldsEveryReason) {
                 const QString text = table->value(key);
                 EXPECT_FALSE(text.isEmpty()) << where;
                 EXPECT_EQ(text.count(u"%@"_qs), english.count(u"%@"_qs)) << where;
+                // English as the code says it, the application named.
                 if (language == u"en") {
-                    EXPECT_EQ(text, english) << where;
+                    EXPECT_EQ(QString(text).replace(u"__APPNAME__"_qs, u"Skaldwick"_qs), english)
+                        << where;
                 }
             }
     }
