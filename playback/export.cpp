@@ -34,11 +34,12 @@ struct Container {
     double compression = -1;
 };
 
-// FLAC level 2 of libFLAC's 0 to 8 (libsndfile takes level / 8): fixed predictors with the better
-// of left/right and mid/side per frame. On the games' music (22050 Hz stereo, decoded from ACM)
-// it writes files about 0.5% larger than level 5, the default of libsndfile and of the flac
-// tool, in half the time; levels 3 and 4 are slower and larger still there (bench/playback).
-constexpr double kFlacCompression = 2.0 / 8.0;
+// FLAC level 5 of libFLAC's 0 to 8 (libsndfile takes level / 8), the flac tool's default: files
+// of its size (within 0.05% on music, noise and decoded ACM) in 1.03 to 1.11 times its time, about
+// 0.7 s for ten minutes of 22050 Hz stereo (bench/playback). Level 2 takes two thirds of that but
+// writes 0.2% to 0.8% more there, 2.6% more on a tone in noise and 5% on pulse trains; level 8
+// saves up to 3% on music in twice the time.
+constexpr double kFlacCompression = 5.0 / 8.0;
 
 Container containerFor(ExportFormat format) {
     switch (format) {

@@ -534,7 +534,7 @@ TEST(ExportEmpty, ASoundOfNoWholeFrameIsRefusedInEveryContainer) {
     }
 }
 
-// FLAC at the level chosen for it, 2, whose frames hold 1152 samples (4096 at 5, the default).
+// FLAC at the level chosen for it, 5, whose frames hold 4096 samples (1152 at levels 0 to 2).
 TEST(FLACExport, IsWrittenAtItsLevel) {
     Files f;
     auto r = ACMRenderer::initWithPlaylist({f.add("a", 30000, 1)});
@@ -548,8 +548,8 @@ TEST(FLACExport, IsWrittenAtItsLevel) {
     auto u16 = [&](size_t at) {
         return static_cast<uint8_t>(bytes[at]) << 8 | static_cast<uint8_t>(bytes[at + 1]);
     };
-    EXPECT_EQ(u16(8), 1152);
-    EXPECT_EQ(u16(10), 1152);
+    EXPECT_EQ(u16(8), 4096);
+    EXPECT_EQ(u16(10), 4096);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Export, ::testing::ValuesIn(kFormats),

@@ -74,7 +74,9 @@ TEST(Mixer, AGainChangeRampsOverOneBuffer) {
 TEST(Mixer, TheOutputTakesTheRateOfWhatStartsAloneAndResamplesTheRest) {
     Harness h;
     Files f;
-    auto slow = f.add("slow", makeClip(300, 2, 1), 11025);
+    // A 440 Hz tone at 11025 Hz (and a fifth higher on the right).
+    const support::Pcm tone = support::makeSignal(support::Signal::Tone, 11025, 2, 3000);
+    auto slow = f.add("slow", Clip{tone.samples, 2}, 11025);
     auto fast = f.add("fast", makeClip(600, 2, 2), 22050);
     std::unique_ptr<ACMRenderer> low = ACMRenderer::initWithPlaylist({slow});
     std::unique_ptr<ACMRenderer> high = ACMRenderer::initWithPlaylist({fast});
@@ -87,23 +89,23 @@ TEST(Mixer, TheOutputTakesTheRateOfWhatStartsAloneAndResamplesTheRest) {
     EXPECT_EQ(h.outputs.size(), 2u) << "nothing sounded: reopened at the new rate";
     EXPECT_EQ(h.output().rate(), 22050.0);
 
-    // 11025 into 22050: two output frames per frame, held back by the two the resampler holds.
+    // 11025 into 22050: the same tones at twice the frames, in time with the playlist's start
+    // once the resampler's first frames (which start from silence) are past.
     low->gotoPct(0);
     low->setAmp(1.0);
     low->start();
-    h.output().pull(200);
+    h.output().pull(2000);
     EXPECT_EQ(h.outputs.size(), 2u) << "joining what sounds opens nothing";
-    const Clip &clip = f.clip(slow);
-    for (size_t k = 0; k + 1 < 98; ++k) {
-        for (uint32_t c = 0; c < 2; ++c) {
-            const std::vector<float> &out = c ? h.output().right() : h.output().left();
-            ASSERT_EQ(out[4 + 2 * k], scaled(clip.at(k, c), 1.0f)) << k;
-            const auto between = static_cast<int16_t>(
-                std::lrint((static_cast<float>(clip.at(k, c)) + clip.at(k + 1, c)) / 2.0f));
-            ASSERT_EQ(out[5 + 2 * k], scaled(between, 1.0f)) << k;
-        }
+    for (size_t i = 200; i < 2000; ++i) {
+        const double t = static_cast<double>(i) / 22050;
+        const double left = 0.5 * std::sin(2 * M_PI * 440 * t);
+        const double right = 0.5 * std::sin(2 * M_PI * 660 * t);
+        ASSERT_NEAR(h.output().left()[i], left, 1e-4) << i;
+        ASSERT_NEAR(h.output().right()[i], right, 1e-4) << i;
     }
-    EXPECT_EQ(low->totalPCMPlayed(), 100u);
+    // The resampler reads a little ahead of what it gave.
+    EXPECT_GE(low->totalPCMPlayed(), 1000u);
+    EXPECT_LE(low->totalPCMPlayed(), 1000u + 512u);
 }
 
 // Found by fuzz_export: a Vorbis stream declaring 2^31 frames a second, joining one of 22050, had
