@@ -1,8 +1,9 @@
 // The playback engine: frames per second through the render callback for a three-entry looping
 // playlist, pulled 1024 frames at a time as an audio device would; the export of a ten-minute
-// playlist to AIFF, WAV and FLAC, beside the flac tool at its default level encoding the same PCM
-// (when it is on PATH; the ratio is printed at the end); the seek-index pass over ten minutes of
-// audio, and seeks in a ten-minute file and across the ten-minute playlist before and after it.
+// playlist to AIFF, WAV and FLAC, and of ten minutes of music and of noise to FLAC, beside the flac
+// tool at its default level encoding the same PCM (when it is on PATH; the time and size ratios
+// are printed at the end); a voice resampled into the output; the seek-index pass over ten minutes
+// of audio, and seeks in a ten-minute file and across the ten-minute playlist before and after it.
 // Counter x_realtime: seconds of audio per second of work.
 // Instructions per output frame: run BM_Render* under valgrind --tool=callgrind
 // --toggle-collect='playback::Mixer::render*' and divide by the calls times 1024 (callgrind counts
@@ -12,10 +13,14 @@
 #include "bench/report.h"
 #include "playback/audio_output.h"
 #include "playback/index_pass.h"
+#include "playback/peaks.h"
 #include "playback/playlist.h"
 #include "playback/renderer.h"
+#include "sources/acm_data.h"
+#include "sources/index_filler.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/manual_audio_output.h"
+#include "tests/support/signals.h"
 #include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +34,7 @@
 #include <random>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char **environ;
@@ -46,12 +52,12 @@ std::vector<uint8_t> packedACM(uint64_t frames, unsigned seed) {
     return support::randomPackedACM(frames, kRate, 7, 16, codes, seed);
 }
 
-std::vector<uint8_t> losslessACM(uint64_t frames, unsigned seed) {
+std::vector<uint8_t> losslessACM(uint64_t frames, unsigned seed, uint32_t rate = kRate) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> sample(-20000, 20000);
     std::vector<int16_t> samples(frames * kChannels);
     for (auto &s : samples) s = static_cast<int16_t>(sample(random));
-    return support::encodeLosslessACM(samples, kChannels, kRate);
+    return support::encodeLosslessACM(samples, kChannels, rate);
 }
 
 // Three entries of the given seconds each, written once per benchmark program.
@@ -72,13 +78,22 @@ const support::TempDir &files() {
     return dir;
 }
 
-void render(benchmark::State &state, const std::vector<std::string> &paths) {
+// Pulls the output while the playlist plays; with a bed, a silent voice at kRate opens the output
+// first and the playlist joins it (resampled when its rate differs).
+void render(benchmark::State &state, const std::vector<std::string> &paths,
+            const std::vector<std::string> &bed = {}) {
     support::ManualAudioOutput *output = nullptr;
     playback::setAudioOutputFactory([&output] {
         auto o = std::make_unique<support::ManualAudioOutput>(kPull);
         output = o.get();
         return o;
     });
+    std::unique_ptr<ACMRenderer> under;
+    if (!bed.empty()) {
+        under = std::move(ACMRenderer::initWithPlaylist(bed)).value();
+        under->setAmp(0.0);
+        under->start();
+    }
     std::unique_ptr<ACMRenderer> renderer = ACMRenderer::initWithPlaylist(paths);
     if (!renderer) {
         state.SkipWithError("the renderer did not build");
@@ -87,6 +102,10 @@ void render(benchmark::State &state, const std::vector<std::string> &paths) {
     renderer->setDoesLoop(true);
     renderer->setAmp(0.8);
     renderer->start();
+    if (!renderer->playing()) {
+        state.SkipWithError("the renderer does not play");
+        return;
+    }
     uint64_t frames = 0;
     for (auto _ : state) {
         output->pull(kPull);
@@ -94,6 +113,7 @@ void render(benchmark::State &state, const std::vector<std::string> &paths) {
         benchmark::DoNotOptimize(output->left().data());
     }
     renderer.reset();
+    under.reset();
     playback::setAudioOutputFactory({});
     state.counters["frames_per_s"] =
         benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
@@ -114,13 +134,59 @@ void BM_RenderLossless(benchmark::State &state) {
 }
 BENCHMARK(BM_RenderLossless);
 
+// The lossless playlist at another rate, resampled into an output at kRate: beside
+// BM_RenderLossless, the resampler's cost per output frame (at 44100 Hz the decoding is twice
+// that row's, at 11025 Hz half).
+void BM_RenderResampled(benchmark::State &state) {
+    const auto rate = static_cast<uint32_t>(state.range(0));
+    static std::map<uint32_t, std::vector<std::string>> made;
+    std::vector<std::string> &paths = made[rate];
+    for (unsigned i = 0; paths.size() < 3; ++i) {
+        const std::string name = "lossless_" + std::to_string(rate) + "_" + std::to_string(i);
+        paths.push_back(files().write(name + ".acm", losslessACM(20 * rate, i, rate)));
+    }
+    static const std::vector<std::string> bed = {files().write("bed.acm", losslessACM(100, 7))};
+    render(state, paths, bed);
+}
+BENCHMARK(BM_RenderResampled)->ArgName("rate")->Arg(44100)->Arg(11025);
+
 const std::vector<std::string> &tenMinutes() {
     static const auto paths = playlist(files(), "packed_long", 200);
     return paths;
 }
 
+// What the export rows write: the packed playlist above (random columns, noise-like once
+// decoded), or ten minutes of music or of white noise at half of full scale, each stored
+// losslessly in three entries of 200 s.
+enum Content { Packed, Music, Noise };
+
+const std::vector<std::string> &tenMinutesOf(int content) {
+    if (content == Packed) return tenMinutes();
+    static std::map<int, std::vector<std::string>> made;
+    std::vector<std::string> &paths = made[content];
+    for (uint32_t i = 0; paths.size() < 3; ++i) {
+        const uint64_t frames = 200 * kRate;
+        const support::Pcm pcm =
+            content == Music
+                ? support::makeMusic(kRate, kChannels, frames, i + 1)
+                : support::makeSignal(support::Signal::Noise, kRate, kChannels, frames, i + 1);
+        const std::string name = (content == Music ? "music" : "noise") + std::to_string(i);
+        paths.push_back(files().write(name + ".acm",
+                                      support::encodeLosslessACM(pcm.samples, kChannels, kRate)));
+    }
+    return paths;
+}
+
+void exportRows(benchmark::internal::Benchmark *b) {
+    b->ArgNames({"format", "content"});
+    b->Args({static_cast<int>(ExportFormat::AIFF), Packed});
+    b->Args({static_cast<int>(ExportFormat::WAV), Packed});
+    for (int content : {Packed, Music, Noise})
+        b->Args({static_cast<int>(ExportFormat::FLAC), content});
+}
+
 void BM_ExportTenMinutes(benchmark::State &state) {
-    const auto &paths = tenMinutes();
+    const auto &paths = tenMinutesOf(static_cast<int>(state.range(1)));
     // An export plays nothing: the renderer never opens an output.
     std::unique_ptr<ACMRenderer> renderer = ACMRenderer::initWithPlaylist(paths);
     if (!renderer) {
@@ -137,10 +203,7 @@ void BM_ExportTenMinutes(benchmark::State &state) {
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
 }
 BENCHMARK(BM_ExportTenMinutes)
-    ->ArgName("format")
-    ->Arg(static_cast<int>(ExportFormat::AIFF))
-    ->Arg(static_cast<int>(ExportFormat::WAV))
-    ->Arg(static_cast<int>(ExportFormat::FLAC))
+    ->Apply(exportRows)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
@@ -169,7 +232,7 @@ bool runProgram(const std::vector<std::string> &args) {
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The FLAC row's baseline: the flac tool at its default level, from a WAV file of the PCM that the
+// The FLAC rows' baseline: the flac tool at its default level, from a WAV file of the PCM that the
 // export writes (in the page cache after its first read), to a FLAC file beside it.
 void BM_FlacToolTenMinutes(benchmark::State &state) {
     const std::string flac = onPath("flac");
@@ -177,10 +240,12 @@ void BM_FlacToolTenMinutes(benchmark::State &state) {
         state.SkipWithError("no flac tool on PATH");
         return;
     }
-    const std::string wav = (files().path() / "same_pcm.wav").string();
-    const std::string out = (files().path() / "same_pcm.flac").string();
+    const std::string content = std::to_string(state.range(0));
+    const std::string wav = (files().path() / ("same_pcm" + content + ".wav")).string();
+    const std::string out = (files().path() / ("same_pcm" + content + ".flac")).string();
     if (!std::filesystem::exists(wav)) {
-        auto renderer = ACMRenderer::initWithPlaylist(tenMinutes());
+        auto renderer =
+            ACMRenderer::initWithPlaylist(tenMinutesOf(static_cast<int>(state.range(0))));
         if (!renderer || !renderer->exportTo(wav, ExportFormat::WAV)) {
             state.SkipWithError("the WAV export failed");
             return;
@@ -196,21 +261,25 @@ void BM_FlacToolTenMinutes(benchmark::State &state) {
         600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
 }
-BENCHMARK(BM_FlacToolTenMinutes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlacToolTenMinutes)
+    ->ArgName("content")
+    ->Arg(Packed)
+    ->Arg(Music)
+    ->Arg(Noise)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// The pass over the ten-minute playlist, from a freshly opened one each time, until it has ended.
-void BM_IndexPassTenMinutes(benchmark::State &state) {
+// The pass over the ten-minute playlist, from a freshly opened one each time, until it has ended;
+// beside it, the same decoding and checkpoints without the samples and their peaks (what the pass
+// did before it drew), for the peaks' share. The reporter prints the ratio.
+// Runs pass over a freshly opened ten-minute playlist each time, timing the pass alone.
+template <typename Pass> void passRow(benchmark::State &state, Pass pass) {
     const auto &paths = tenMinutes();
     for (auto _ : state) {
         state.PauseTiming();
         auto playlist = std::move(playback::Playlist::fromFiles(paths, std::nullopt)).value();
         state.ResumeTiming();
-        auto pass = playback::IndexPass::start(playlist->entries());
-        if (!pass) {
-            state.SkipWithError("no pass");
-            return;
-        }
-        pass->wait();
+        pass(*playlist);
         state.PauseTiming();
         playlist.reset();
         state.ResumeTiming();
@@ -218,7 +287,47 @@ void BM_IndexPassTenMinutes(benchmark::State &state) {
     state.counters["x_realtime"] = benchmark::Counter(
         600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_IndexPassTenMinutes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IndexPassTenMinutes(benchmark::State &state) {
+    passRow(state, [](const playback::Playlist &playlist) {
+        playback::IndexPass::start(playlist)->wait();
+    });
+}
+BENCHMARK(BM_IndexPassTenMinutes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_IndexOnlyTenMinutes(benchmark::State &state) {
+    passRow(state, [](const playback::Playlist &playlist) {
+        std::thread([&] {
+            for (const auto &source : playlist.entries()) {
+                const auto *acm = dynamic_cast<const ACMData *>(source.get());
+                if (auto filler = acm ? sources::IndexFiller::over(*acm) : nullptr)
+                    while (filler->fill()) {}
+            }
+        }).join();
+    });
+}
+BENCHMARK(BM_IndexOnlyTenMinutes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The peaks of a three-hour stream (22050 Hz stereo) laid out and filled: their bytes against
+// its samples'.
+void BM_PeaksOfThreeHours(benchmark::State &state) {
+    const uint64_t frames = uint64_t{3} * 3600 * kRate;
+    std::vector<int16_t> stretch(size_t{1} << 18);
+    std::mt19937 random(5);
+    for (auto &s : stretch) s = static_cast<int16_t>(random());
+    size_t bytes = 0;
+    for (auto _ : state) {
+        playback::Peaks peaks(frames, kChannels);
+        for (uint64_t at = 0; at < frames; at += stretch.size() / kChannels)
+            peaks.add(stretch.data(), stretch.size() / kChannels);
+        peaks.finish();
+        bytes = peaks.bytes();
+    }
+    state.counters["peak_MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["pcm_share_pct"] =
+        100.0 * static_cast<double>(bytes) / static_cast<double>(frames * kChannels * 2);
+}
+BENCHMARK(BM_PeaksOfThreeHours)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 const std::vector<std::string> &tenMinuteFile() {
     static const std::vector<std::string> paths = {
@@ -240,7 +349,7 @@ void seeks(benchmark::State &state, const std::vector<std::string> &(*paths)()) 
     auto open = [&] {
         playlist = std::move(playback::Playlist::fromFiles(paths(), std::nullopt)).value();
         if (!afterPass) return;
-        if (auto pass = playback::IndexPass::start(playlist->entries())) pass->wait();
+        playback::IndexPass::start(*playlist)->wait();
     };
     open();
     std::mt19937 rng(3);
@@ -263,20 +372,45 @@ void seeks(benchmark::State &state, const std::vector<std::string> &(*paths)()) 
 BENCHMARK_CAPTURE(seeks, InATenMinuteFile, tenMinuteFile)->Apply(seekRows);
 BENCHMARK_CAPTURE(seeks, AcrossTheTenMinutePlaylist, tenMinutes)->Apply(seekRows);
 
-// The FLAC export's time beside the flac tool's, each the median of its repetitions when it has
-// some.
+// The pass's share of peaks, and each FLAC export's time and size beside the flac tool's, each
+// the median of its repetitions when it has some.
 void summary(const bench::Runs &runs) {
-    std::map<std::string, double> ms;
-    for (const auto &run : runs)
-        if (!run.error_occurred &&
-            (run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration ||
-             run.aggregate_name == "median"))
-            ms[run.run_name.str()] = run.GetAdjustedRealTime();
-    const auto ours = ms.find("BM_ExportTenMinutes/format:2/process_time/real_time");
-    const auto tool = ms.find("BM_FlacToolTenMinutes/real_time");
-    if (ours == ms.end() || tool == ms.end() || tool->second <= 0) return;
-    std::printf("FLAC export %.1f ms, flac tool %.1f ms: the export takes %.2fx the tool's time\n",
-                ours->second, tool->second, ours->second / tool->second);
+    struct Row {
+        double ms, cpuMs, mb;
+    };
+    std::map<std::string, Row> rows;
+    for (const auto &run : runs) {
+        if (run.error_occurred ||
+            (run.run_type != benchmark::BenchmarkReporter::Run::RT_Iteration &&
+             run.aggregate_name != "median"))
+            continue;
+        const auto mb = run.counters.find("MB");
+        rows[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(),
+                                    mb == run.counters.end() ? 0.0 : double(mb->second)};
+    }
+    // Processor time of the pass's thread (the main one waits), which a busy machine disturbs
+    // less than the time on the clock.
+    const auto pass = rows.find("BM_IndexPassTenMinutes/process_time");
+    const auto plain = rows.find("BM_IndexOnlyTenMinutes/process_time");
+    if (pass != rows.end() && plain != rows.end() && plain->second.cpuMs > 0)
+        std::printf("The pass with peaks %.1f ms, without %.1f ms: the peaks add %.1f%%\n",
+                    pass->second.cpuMs, plain->second.cpuMs,
+                    100 * (pass->second.cpuMs / plain->second.cpuMs - 1));
+    const char *names[] = {"packed", "music", "noise"};
+    for (int content : {Packed, Music, Noise}) {
+        const std::string c = std::to_string(content);
+        const auto ours =
+            rows.find("BM_ExportTenMinutes/format:2/content:" + c + "/process_time/real_time");
+        const auto tool = rows.find("BM_FlacToolTenMinutes/content:" + c + "/real_time");
+        if (ours == rows.end() || tool == rows.end() || tool->second.ms <= 0 ||
+            tool->second.mb <= 0)
+            continue;
+        std::printf("FLAC export of %s %.1f ms, %.2f MB; flac tool %.1f ms, %.2f MB: %.2fx the "
+                    "tool's time, %+.2f%% its size\n",
+                    names[content], ours->second.ms, ours->second.mb, tool->second.ms,
+                    tool->second.mb, ours->second.ms / tool->second.ms,
+                    100 * (ours->second.mb / tool->second.mb - 1));
+    }
 }
 
 } // namespace

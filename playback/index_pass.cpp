@@ -1,39 +1,75 @@
 #include "playback/index_pass.h"
 
+#include "playback/playlist.h"
 #include "sources/acm_data.h"
 #include "sources/index_filler.h"
+#include "sources/open.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace playback {
 namespace {
 
-void run(const std::stop_token &stop, const std::vector<const ACMData *> &sources,
-         const IndexPass::Step &step) {
-    for (const ACMData *source : sources) {
-        const std::unique_ptr<sources::IndexFiller> filler = sources::IndexFiller::over(*source);
-        if (!filler) continue;
-        // Between two stretches, each under a millisecond, the pass looks whether it should stop.
-        do {
+// Decoded between two looks at whether the pass should stop, and recorded into the peaks while
+// they are still in the cache: 32 Ki values, a tenth of a millisecond.
+constexpr size_t kStretchValues = size_t{1} << 15;
+
+struct Job {
+    const SoundSource *source;
+    bool indexed;                 // a long ACM source whose seek index the pass fills
+    std::shared_ptr<Peaks> peaks; // what the pass records the source's samples into
+};
+
+void run(const std::stop_token &stop, const std::vector<Job> &jobs, const IndexPass::Step &step) {
+    std::vector<int16_t> samples(kStretchValues);
+    for (const Job &job : jobs) {
+        // The index's filler decodes for both; any other source is read by one of the pass's own.
+        std::unique_ptr<sources::IndexFiller> filler;
+        std::unique_ptr<SoundSource> reader;
+        if (job.indexed)
+            filler = sources::IndexFiller::over(static_cast<const ACMData &>(*job.source));
+        else if (const base::Bytes bytes = job.source->data())
+            if (sources::Opened opened = sources::open(bytes)) reader = std::move(opened).value();
+        const size_t frames = kStretchValues / std::max(job.source->channels(), 1u);
+        for (size_t got = filler || reader ? 1 : 0; got > 0;) {
             if (step) step(stop);
             if (stop.stop_requested()) return;
-        } while (filler->fill());
+            got = filler ? filler->fill(samples.data(), frames)
+                         : reader->readFrames(samples.data(), frames);
+            job.peaks->add(samples.data(), got);
+        }
+        job.peaks->finish();
     }
 }
 
 } // namespace
 
-std::unique_ptr<IndexPass>
-IndexPass::start(const std::vector<std::unique_ptr<SoundSource>> &sources, Step step) {
-    std::vector<const ACMData *> indexed;
-    for (const std::unique_ptr<SoundSource> &source : sources) {
-        const auto *acm = dynamic_cast<const ACMData *>(source.get());
-        if (!acm || !acm->hasSeekIndex()) continue;
-        if (source->PCMTotal() * source->channels() < kShortValues) continue;
-        indexed.push_back(acm);
+std::unique_ptr<IndexPass> IndexPass::start(const Playlist &playlist, Step step) {
+    auto peaks = std::make_shared<PlaylistPeaks>();
+    std::vector<Job> jobs;
+    auto job = [&jobs](const SoundSource &source) {
+        const auto *acm = dynamic_cast<const ACMData *>(&source);
+        const bool indexed =
+            acm && acm->hasSeekIndex() && source.PCMTotal() * source.channels() >= kShortValues;
+        auto made = std::make_shared<Peaks>(source.PCMTotal(), source.channels());
+        jobs.push_back({&source, indexed, made});
+        return made;
+    };
+    const auto &entries = playlist.entries();
+    for (const std::unique_ptr<SoundSource> &source : entries)
+        peaks->entries.push_back(job(*source));
+    std::map<const SoundSource *, std::shared_ptr<Peaks>> epilogues;
+    for (uint64_t i = 0; i < entries.size(); ++i) {
+        const SoundSource *epilogue = playlist.epilogueAt(i);
+        if (epilogue && !epilogues.count(epilogue)) epilogues[epilogue] = job(*epilogue);
+        peaks->epilogues.push_back(epilogue ? epilogues[epilogue] : nullptr);
     }
-    if (indexed.empty()) return nullptr;
     std::unique_ptr<IndexPass> pass(new IndexPass);
-    pass->_thread = std::jthread([sources = std::move(indexed), step = std::move(step)](
-                                     const std::stop_token &stop) { run(stop, sources, step); });
+    pass->_peaks = std::move(peaks);
+    pass->_thread = std::jthread([jobs = std::move(jobs), step = std::move(step)](
+                                     const std::stop_token &stop) { run(stop, jobs, step); });
     return pass;
 }
 

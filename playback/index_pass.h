@@ -1,39 +1,40 @@
 #pragma once
 
-// A renderer's seek indexes, built before anyone seeks: one thread goes through the renderer's
-// long ACM sources in playlist order and fills each one's index (sources/index_filler.h). The
-// index takes no locks, so the audio thread reads and seeks the sources meanwhile and never waits
-// for the pass; a seek to where the pass has not been yet decodes as it would without it.
+// A renderer's background pass, so that nothing waits for it later: one thread goes through the
+// renderer's sources (the entries in playlist order, then the epilogues) and decodes each once,
+// through a source or a filler of its own over the same bytes. On the way it records every
+// source's peaks for the waveform (playback/peaks.h), and fills a long ACM source's seek index
+// (sources/index_filler.h). Neither takes locks, so the audio thread reads and seeks the sources
+// meanwhile and never waits for the pass; a seek to where the pass has not been yet decodes as it
+// would without it, and a waveform drawn meanwhile shows what is in.
+
+#include "playback/peaks.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <stop_token>
 #include <thread>
-#include <vector>
-
-class SoundSource;
 
 namespace playback {
+
+class Playlist;
 
 class IndexPass {
 public:
     // A seek from the first block into a source of fewer values than this decodes them in under
     // 3 ms on one core (bench/playback: the pass decodes ten minutes of 22050 Hz stereo, 26 M
     // values, in about 70 ms), within the 5 ms a seek may take: such a source (24 s of 22050 Hz
-    // stereo; most sounds in an archive) needs no pass.
+    // stereo; most sounds in an archive) needs no index.
     static constexpr uint64_t kShortValues = uint64_t{1} << 20;
 
     // Called on the pass's thread before each stretch it decodes; for tests.
     using Step = std::function<void(std::stop_token)>;
 
-    // A pass over the ACM sources with a seek index and at least kShortValues values, in their
-    // order; null when there is none (Vorbis sources need none: libvorbisfile seeks by bisection).
-    // The sources must stay until the pass has ended.
-    static std::unique_ptr<IndexPass>
-    start(const std::vector<std::unique_ptr<SoundSource>> &sources, Step step = {});
+    // A pass over the playlist's sources, which must stay until the pass has ended.
+    static std::unique_ptr<IndexPass> start(const Playlist &playlist, Step step = {});
 
-    // Stops the pass after the stretch it decodes (under a millisecond) and waits for that.
+    // Stops the pass after the stretch it decodes (a tenth of a millisecond) and waits for that.
     ~IndexPass() = default;
     IndexPass(const IndexPass &) = delete;
     IndexPass &operator=(const IndexPass &) = delete;
@@ -41,9 +42,13 @@ public:
     // Waits until the pass has been through every source; for tools and tests.
     void wait();
 
+    // The peaks it fills; they outlive the pass.
+    const std::shared_ptr<const PlaylistPeaks> &peaks() const { return _peaks; }
+
 private:
     IndexPass() = default;
 
+    std::shared_ptr<const PlaylistPeaks> _peaks;
     std::jthread _thread;
 };
 

@@ -83,6 +83,8 @@ public:
     // epilogue list (null when there is none or it did not open).
     const std::vector<std::unique_ptr<SoundSource>> &entries() const { return _acms; }
     SoundSource *lastListedEpilogue() const;
+    // The epilogue of an entry, null when it has none; for the background pass.
+    SoundSource *epilogueAt(uint64_t index) const { return _epilogueAtIndex(index); }
 
 private:
     Playlist();

@@ -7,7 +7,10 @@
 
 ACMRenderer::ACMRenderer(std::unique_ptr<playback::Playlist> playlist, bool indexPass)
     : _playlist(std::move(playlist)), _voice(std::make_unique<playback::Voice>(*_playlist, _amp)) {
-    if (indexPass) _indexPass = playback::IndexPass::start(_playlist->entries());
+    if (indexPass) {
+        _indexPass = playback::IndexPass::start(*_playlist);
+        _peaks = _indexPass->peaks();
+    }
     playback::enrolRenderer(this);
 }
 

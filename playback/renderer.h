@@ -24,6 +24,7 @@
 
 namespace playback {
 class IndexPass;
+struct PlaylistPeaks;
 class Voice;
 } // namespace playback
 
@@ -100,6 +101,9 @@ public:
     uint64_t totalEpiloguePCMPlayed() const { return _playlist->totalEpiloguePCMPlayed(); }
     // Waits until the index pass has been through every source (at once when there is none).
     void waitForSeekIndex();
+    // The waveform's peaks of the entries and epilogues, filled by the index pass; null for a
+    // copy, which starts none.
+    const std::shared_ptr<const playback::PlaylistPeaks> &peaks() const { return _peaks; }
 
 private:
     friend bool playback::deliverNotifications();
@@ -116,6 +120,7 @@ private:
     std::unique_ptr<playback::Playlist> _playlist;
     std::unique_ptr<playback::Voice> _voice;
     std::unique_ptr<playback::IndexPass> _indexPass; // while it runs
+    std::shared_ptr<const playback::PlaylistPeaks> _peaks;
     ACM *_delegate = nullptr;
     bool _nowPlaying = false;
 

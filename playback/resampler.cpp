@@ -67,10 +67,11 @@ void Resampler::prepare(uint32_t inRate, uint32_t outRate, uint32_t channels) {
             // From the output frame to the tap's input frame.
             const double d = k - (half - 1) - static_cast<double>(p) / kPhases;
             const double u = d / half;
-            const double window = besselI0(beta * std::sqrt(std::max(0.0, 1 - u * u))) /
-                                  besselI0(beta);
+            const double window =
+                besselI0(beta * std::sqrt(std::max(0.0, 1 - u * u))) / besselI0(beta);
             const double x = 2 * cutoff * d;
-            const double sinc = x == 0 ? 1 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+            const double sinc =
+                x == 0 ? 1 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
             h[k] = 2 * cutoff * sinc * window;
             sum += h[k];
         }

@@ -41,7 +41,7 @@ private:
     void _refill(Read read, void *context);
 
     uint32_t _channels = 1;
-    uint32_t _taps = 0;          // a multiple of 8
+    uint32_t _taps = 0; // a multiple of 8
     // For each of 256 positions p/256 of a frame: _taps coefficients, then the step from each to
     // the next position's.
     std::vector<float> _table;

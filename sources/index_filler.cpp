@@ -3,6 +3,9 @@
 #include "acm/acm.h"
 #include "sources/acm_data.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace sources {
 namespace {
 
@@ -28,6 +31,14 @@ IndexFiller::~IndexFiller() {
 
 bool IndexFiller::fill() {
     return acm_read_loop(_stream, nullptr, kStretchBytes, 0, 2, 1) > 0;
+}
+
+size_t IndexFiller::fill(int16_t *samples, size_t frames) {
+    const size_t frameBytes = 2 * size_t{acm_channels(_stream)};
+    const auto bytes = static_cast<uint32_t>(std::min<size_t>(frames * frameBytes, kStretchBytes));
+    const int got = acm_read_loop(_stream, samples, bytes - bytes % frameBytes,
+                                  std::endian::native == std::endian::big, 2, 1);
+    return got > 0 ? static_cast<size_t>(got) / frameBytes : 0;
 }
 
 } // namespace sources

@@ -6,6 +6,8 @@
 
 #include "base/bytes.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 class ACMData;
@@ -26,6 +28,9 @@ public:
     // Decodes the next stretch (256 Ki values, under a millisecond); false once the stream has
     // ended, or stopped at a block that does not decode.
     bool fill();
+    // The same, handing out what it decodes: up to frames whole frames into samples, as the
+    // source reads them; how many, 0 once the stream has ended or stopped.
+    size_t fill(int16_t *samples, size_t frames);
 
 private:
     IndexFiller() = default;

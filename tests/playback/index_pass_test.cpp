@@ -39,6 +39,32 @@ ACMStream *streamOf(const std::unique_ptr<SoundSource> &source) {
     return acm ? acm->acmStream() : nullptr;
 }
 
+// The peaks of the source's samples, decoded here.
+std::unique_ptr<playback::Peaks> peaksOfAFullDecode(const std::unique_ptr<SoundSource> &source) {
+    auto peaks = std::make_unique<playback::Peaks>(source->PCMTotal(), source->channels());
+    sources::Opened alone = sources::open(source->data());
+    EXPECT_TRUE(alone);
+    if (!alone) return peaks;
+    std::vector<int16_t> samples(8192);
+    for (size_t got;
+         (got = alone.value()->readFrames(samples.data(), 8192 / source->channels())) > 0;)
+        peaks->add(samples.data(), got);
+    peaks->finish();
+    return peaks;
+}
+
+::testing::AssertionResult samePeaks(const playback::Peaks &a, const playback::Peaks &b) {
+    if (a.framesKnown() != b.framesKnown() || a.bucketFrames() != b.bucketFrames())
+        return ::testing::AssertionFailure() << a.framesKnown() << " against " << b.framesKnown();
+    for (uint64_t f = 0; f < a.framesKnown(); f += a.bucketFrames())
+        for (uint32_t c = 0; c < a.channels(); ++c) {
+            const playback::Peaks::Span x = a.span(f, f + 1, c), y = b.span(f, f + 1, c);
+            if (x.low != y.low || x.high != y.high || x.squares != y.squares)
+                return ::testing::AssertionFailure() << "bucket at frame " << f;
+        }
+    return ::testing::AssertionSuccess();
+}
+
 // The checkpoints a stream over the same bytes records when it decodes to its end on its own.
 uint32_t checkpointsOfAFullDecode(const std::unique_ptr<SoundSource> &source) {
     sources::Opened alone = sources::open(source->data());
@@ -65,7 +91,7 @@ TEST(IndexPass, FillsTheIndexOfEveryLongACMSource) {
     ASSERT_GT(acm_index_size(streamOf(entries[1])), 0u);
     ASSERT_LT(entries[1]->PCMTotal() * 2, playback::IndexPass::kShortValues);
 
-    auto pass = playback::IndexPass::start(entries);
+    auto pass = playback::IndexPass::start(*playlist);
     ASSERT_TRUE(pass);
     pass->wait();
     for (size_t i : {0u, 3u}) {
@@ -75,29 +101,65 @@ TEST(IndexPass, FillsTheIndexOfEveryLongACMSource) {
         // Nothing moved the source itself.
         EXPECT_EQ(entries[i]->PCMTell(), 0u) << i;
     }
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_TRUE(samePeaks(*pass->peaks()->entries[i], *peaksOfAFullDecode(entries[i]))) << i;
     EXPECT_EQ(acm_index_checkpoints(streamOf(entries[1])), 0u);
     EXPECT_EQ(streamOf(entries[2]), nullptr);
 }
 
-TEST(IndexPass, NoneWhereNoSourceNeedsOne) {
+// Short and Vorbis sources need no index, but get their peaks all the same.
+TEST(IndexPass, GivesEverySourceItsPeaksAndShortOnesNoIndex) {
     Files f;
     auto playlist = playlistOf(
         {packed(f, "short.acm", 20, 4), packed(f, "tiny.acm", 0.5, 5),
          support::writeVorbisFile(f.dir, "vorbis.ogg",
                                   support::makeSignal(support::Signal::Sweep, kRate, 2, kRate))});
     ASSERT_TRUE(playlist);
-    EXPECT_FALSE(playback::IndexPass::start(playlist->entries()));
+    auto pass = playback::IndexPass::start(*playlist);
+    ASSERT_TRUE(pass);
+    pass->wait();
+    const auto &entries = playlist->entries();
+    ASSERT_EQ(pass->peaks()->entries.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const playback::Peaks &peaks = *pass->peaks()->entries[i];
+        EXPECT_TRUE(peaks.finished()) << i;
+        EXPECT_EQ(peaks.framesKnown(), entries[i]->PCMTotal()) << i;
+        EXPECT_GT(peaks.span(0, peaks.frames(), 0).high, 1000) << i;
+        EXPECT_EQ(entries[i]->PCMTell(), 0u) << i;
+    }
+    EXPECT_EQ(acm_index_checkpoints(streamOf(entries[0])), 0u);
+    EXPECT_EQ(acm_index_checkpoints(streamOf(entries[1])), 0u);
+}
+
+// Epilogues get theirs after the entries; entries naming the same file share them.
+TEST(IndexPass, GivesEveryEpilogueItsPeaksOnce) {
+    Files f;
+    const std::string a = f.add("a.acm", 3000, 1), b = f.add("b.acm", 2000, 2);
+    const std::string end = f.add("end.acm", 1500, 3);
+    auto made = playback::Playlist::fromFiles(
+        {a, b, a}, std::vector<std::string>{end, f.missing("gone.acm"), end});
+    ASSERT_TRUE(made);
+    auto pass = playback::IndexPass::start(*made.value());
+    pass->wait();
+    const playback::PlaylistPeaks &peaks = *pass->peaks();
+    ASSERT_EQ(peaks.epilogues.size(), 3u);
+    ASSERT_TRUE(peaks.epilogues[0]);
+    EXPECT_EQ(peaks.epilogues[0], peaks.epilogues[2]);
+    EXPECT_FALSE(peaks.epilogues[1]);
+    EXPECT_EQ(peaks.epilogues[0]->framesKnown(), 1500u);
+    EXPECT_NE(peaks.entries[0], peaks.entries[2]);
+    EXPECT_EQ(peaks.entries[1]->framesKnown(), 2000u);
 }
 
 // The pass held before its first stretch until its end is asked for: it ends there, having
-// decoded nothing.
+// decoded nothing and recorded no peaks.
 TEST(IndexPass, EndsWhenItGoes) {
     Files f;
     auto playlist = playlistOf({packed(f, "long.acm", 120, 6)});
     ASSERT_TRUE(playlist);
     std::promise<void> reached;
     int steps = 0;
-    auto pass = playback::IndexPass::start(playlist->entries(), [&](std::stop_token stop) {
+    auto pass = playback::IndexPass::start(*playlist, [&](std::stop_token stop) {
         if (steps++ > 0) return;
         reached.set_value();
         std::promise<void> stopping;
@@ -105,20 +167,23 @@ TEST(IndexPass, EndsWhenItGoes) {
         stopping.get_future().wait();
     });
     ASSERT_TRUE(pass);
+    const std::shared_ptr<const playback::PlaylistPeaks> peaks = pass->peaks();
     reached.get_future().wait();
     pass.reset();
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(acm_index_checkpoints(streamOf(playlist->entries()[0])), 0u);
+    EXPECT_EQ(peaks->entries[0]->framesKnown(), 0u);
+    EXPECT_FALSE(peaks->entries[0]->finished());
 }
 
 // Seeks and reads of the playlist while the pass runs and after it ends give the samples of a
-// playlist that has no pass.
+// playlist that has no pass; the peaks read meanwhile are those the pass has finished.
 TEST(IndexPass, SeeksWhileItRunsAndAfterGiveTheSameSamples) {
     Files f;
     const std::vector<std::string> files = {packed(f, "a.acm", 40, 7), packed(f, "b.acm", 30, 8)};
     auto indexed = playlistOf(files), plain = playlistOf(files);
     ASSERT_TRUE(indexed && plain);
-    auto pass = playback::IndexPass::start(indexed->entries());
+    auto pass = playback::IndexPass::start(*indexed);
     ASSERT_TRUE(pass);
 
     std::mt19937 rng(9);
@@ -131,6 +196,9 @@ TEST(IndexPass, SeeksWhileItRunsAndAfterGiveTheSameSamples) {
             EXPECT_EQ(indexed->totalPCMPlayed(), plain->totalPCMPlayed());
             EXPECT_EQ(indexed->read(a.data(), a.size()), plain->read(b.data(), b.size()));
             EXPECT_TRUE(a == b) << "at " << pct;
+            // What the waveform reads meanwhile.
+            const playback::Peaks &peaks = *pass->peaks()->entries[1];
+            EXPECT_LE(peaks.span(0, peaks.frames(), 0).frames, peaks.frames());
         }
     };
     seekAndCompare(12);

@@ -1,0 +1,92 @@
+#pragma once
+
+// The waveform's fine level of one sound: for every bucket of frames and every channel, the lowest
+// and the highest sample and the sum of their squares, from which a picture of any width is drawn
+// (the extremes of each pixel column and its RMS band). One writer (the background pass,
+// playback/index_pass.h) adds the samples in order; readers on other threads see every bucket it
+// has finished, and nothing else, without a lock.
+//
+// A bucket holds a power of two of frames, at most 512, so that a sound has 16384 buckets or more
+// when it can: 8 bytes a channel for 512 frames is 0.78% of the 16-bit samples. The first two
+// channels are kept (the others are not drawn). The buckets are laid out as the samples come, so a
+// sound that claims more frames than it holds takes no more; a claim of more than 2^22 buckets
+// makes them longer.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace playback {
+
+class Peaks {
+public:
+    struct Bucket {
+        int16_t low = 0, high = 0;
+        float squares = 0;
+    };
+    // What a stretch holds in one channel; frames 0 when none of it is in.
+    struct Span {
+        int16_t low = 0, high = 0;
+        double squares = 0;
+        uint64_t frames = 0;
+    };
+
+    // For a sound of frames frames and channels channels (1 or more).
+    Peaks(uint64_t frames, uint32_t channels);
+    ~Peaks();
+    Peaks(const Peaks &) = delete;
+    Peaks &operator=(const Peaks &) = delete;
+
+    uint64_t frames() const { return _frames; }
+    uint32_t channels() const { return _channels; } // those kept: 1 or 2
+    uint32_t bucketFrames() const { return _bucketFrames; }
+    // Frames whose buckets are in, from the first.
+    uint64_t framesKnown() const { return _framesKnown.load(std::memory_order_acquire); }
+    // The writer has been through the whole sound (which may have ended short of frames()).
+    bool finished() const { return _finished.load(std::memory_order_acquire); }
+
+    // Writer: the next frames of the sound, interleaved; those past frames() are left out.
+    void add(const int16_t *samples, size_t frames);
+    // Writer: the sound ends here; the last bucket counts what it has.
+    void finish();
+
+    // Reader: what the frames [from, to) hold in a channel, over the finished buckets they touch.
+    Span span(uint64_t from, uint64_t to, uint32_t channel) const;
+
+    // Bytes the buckets take; once finished.
+    size_t bytes() const;
+
+private:
+    static constexpr size_t kChunkBuckets = size_t{1} << 16;
+    static constexpr size_t kChunks = 64; // at most 2^22 entries (buckets times channels)
+
+    const Bucket &_at(uint64_t bucket, uint32_t channel) const;
+    Bucket &_slot(uint64_t bucket, uint32_t channel);
+    void _close(); // the bucket being filled is done
+
+    uint64_t _frames;
+    uint32_t _stride;   // the sound's channels
+    uint32_t _channels; // those kept
+    uint32_t _bucketFrames = 1;
+    size_t _chunkEntries = kChunkBuckets; // fewer for a short sound
+    std::array<std::unique_ptr<Bucket[]>, kChunks> _chunks;
+    std::atomic<uint64_t> _framesKnown{0};
+    std::atomic<bool> _finished{false};
+    // The writer's bucket in progress.
+    uint64_t _filling = 0; // its index
+    uint32_t _filled = 0;  // its frames so far
+    int16_t _low[2] = {}, _high[2] = {};
+    double _squares[2] = {};
+};
+
+// The peaks of a playlist's sources, as the background pass fills them: one per entry, and for
+// each entry its epilogue's (null when it has none; entries naming the same file share one).
+struct PlaylistPeaks {
+    std::vector<std::shared_ptr<Peaks>> entries;
+    std::vector<std::shared_ptr<Peaks>> epilogues;
+};
+
+} // namespace playback
