@@ -13,5 +13,6 @@ Parsed parseEncode(const QStringList &arguments);
 Parsed parsePlay(const QStringList &arguments);
 Parsed parseBiff(const QStringList &arguments);
 Parsed parseMus(const QStringList &arguments);
+Parsed parseWaveform(const QStringList &arguments);
 
 } // namespace cli

@@ -30,6 +30,7 @@ const char kOverview[] =
     "  biff export ARCHIVE --all DIR\n"
     "                               export every sound of an archive\n"
     "  mus FILE.mus                 show the playlist a MUS file makes\n"
+    "  waveform INPUT OUTPUT.png    draw INPUT's waveform into a PNG picture\n"
     "\n"
     "INPUT is a sound file (ACM, WAVC, Ogg Vorbis), a MUS playlist, or an archive\n"
     "with --entry N (position from 1) or --name NAME.\n"
@@ -43,8 +44,10 @@ const char kOverview[] =
 
 cli::Parsed parse(const QStringList &arguments) {
     static const std::map<QString, cli::Parsed (*)(const QStringList &)> commands = {
-        {"info", cli::parseInfo}, {"export", cli::parseExport}, {"encode", cli::parseEncode},
-        {"play", cli::parsePlay}, {"biff", cli::parseBiff},     {"mus", cli::parseMus},
+        {"info", cli::parseInfo},         {"export", cli::parseExport},
+        {"encode", cli::parseEncode},     {"play", cli::parsePlay},
+        {"biff", cli::parseBiff},         {"mus", cli::parseMus},
+        {"waveform", cli::parseWaveform},
     };
     const QString first = arguments.value(1);
     if (first.isEmpty())

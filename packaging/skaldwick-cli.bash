@@ -9,7 +9,7 @@ _skaldwick_cli() {
     # The command is the first word after the program, or the first two for biff.
     local command=${COMP_WORDS[1]}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "info export encode play biff mus help --help -h --version -v" -- "$cur"))
+        COMPREPLY=($(compgen -W "info export encode play biff mus waveform help --help -h --version -v" -- "$cur"))
         return
     fi
     if [ "$command" = biff ]; then
@@ -31,7 +31,7 @@ _skaldwick_cli() {
         COMPREPLY=($(compgen -d -- "$cur"))
         return
         ;;
-    --entry | --name | --volume | --end-after | --search | --bitrate | --col-shift)
+    --entry | --name | --volume | --end-after | --search | --bitrate | --col-shift | --width | --height)
         return
         ;;
     esac
@@ -65,6 +65,10 @@ _skaldwick_cli() {
     mus)
         options="$common --json"
         files='@(mus|MUS)'
+        ;;
+    waveform)
+        options="$common $entry --width --height"
+        files=''
         ;;
     *)
         return

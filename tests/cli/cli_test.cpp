@@ -1,14 +1,17 @@
 #include "acm/acm.h"
 #include "browse/size_text.h"
 #include "file_names/file_names.h"
+#include "playback/renderer.h"
 #include "sources/acm_data.h"
 #include "sources/open.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/patience.h"
+#include "waveform/waveform.h"
 
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -113,6 +116,42 @@ TEST(CliExport, PlaylistInEachFormatIsItsEntriesThenTheFinalEnding) {
         EXPECT_EQ(written.rate, 22050u) << name;
         EXPECT_EQ(written.channels, 2u) << name;
         EXPECT_EQ(written.samples, expected) << name;
+    }
+}
+
+// The same picture as the window's view draws of the same playlist, not looping: the entries, the
+// loop point at B, the final ending after C.
+TEST(CliWaveform, APlaylistOrAnArchiveEntryAsThePictureOfItsRenderer) {
+    PlaylistFixture f;
+    const std::string png = f.path("t.png");
+    CliRun run = runCli({"waveform", q(f.mus), q(png), "--width", "745", "--height", "61"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QImage drawn(q(png), "PNG");
+    ASSERT_EQ(drawn.size(), QSize(745, 61));
+    auto r = std::move(ACMRenderer::initWithPlaylist(
+                           {f.path("T/TA.acm"), f.path("T/TB.acm"), f.path("T/TC.acm")},
+                           std::vector<std::string>{f.path("T/TAE.acm"), f.path("T/none.acm"),
+                                                    f.path("T/TCE.acm")}))
+                 .value();
+    r->setLoopIndex(1);
+    r->setDoesLoop(false);
+    r->waitForSeekIndex();
+    const waveform::Layout layout = waveform::layoutOf(*r);
+    EXPECT_EQ(layout.frames, 4410u + 3000 + 5000 + 2500);
+    EXPECT_EQ(layout.loopFrame, 4410u);
+    EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              waveform::picture(layout, QSize(745, 61)));
+
+    GameFixture g;
+    const std::string entry = (g.dir.path() / "cafe.png").string();
+    run = runCli({"waveform", q(g.archive), q(entry), "--entry", "2"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(QImage(q(entry), "PNG").size(), QSize(1200, 200));
+
+    for (const char *size : {"0", "16385", "wide"}) {
+        run = runCli({"waveform", q(f.mus), q(png), "--width", size});
+        EXPECT_EQ(run.status, 2) << size;
+        EXPECT_TRUE(run.err.contains("--width takes a number of pixels")) << run.err.toStdString();
     }
 }
 

@@ -1,0 +1,1 @@
+skald_add_bench(waveform SOURCES waveform.cpp LIBS skald_waveform)
