@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace playback {
 namespace {
@@ -11,48 +14,69 @@ namespace {
 constexpr uint64_t kFewestBuckets = 16384;
 constexpr uint32_t kLongestFineBucket = 512;
 
-// Eight samples side by side, in vector registers wherever there are such (GCC and Clang).
-using Short8 = int16_t __attribute__((vector_size(16)));
-using Float8 = float __attribute__((vector_size(32)));
-
 struct Extremes {
-    int16_t low[2], high[2];
-    double squares[2];
+    int16_t low[2] = {std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max()};
+    int16_t high[2] = {std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::min()};
+    double squares[2] = {};
+
+    void add(uint32_t channel, int16_t v) {
+        low[channel] = std::min(low[channel], v);
+        high[channel] = std::max(high[channel], v);
+        squares[channel] += double(v) * v;
+    }
 };
 
-// The extremes and squares of count interleaved values of one or two channels, eight at a time;
-// value i belongs to channel i % channels.
+// The extremes and squares of count interleaved values of one or two channels; value i belongs
+// to channel i % channels. With SSE2, eight at a time: each square is exact in a 32-bit lane
+// (pmaddwd of a value with itself beside a zero), and sums in single precision.
 Extremes measure(const int16_t *values, size_t count, uint32_t channels) {
-    Short8 low = Short8{} + std::numeric_limits<int16_t>::max();
-    Short8 high = Short8{} + std::numeric_limits<int16_t>::min();
-    Float8 squares = {};
+    Extremes e;
     size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        Short8 v;
-        std::memcpy(&v, values + i, sizeof v);
-        low = v < low ? v : low;
-        high = v > high ? v : high;
-        const Float8 f = __builtin_convertvector(v, Float8);
-        squares += f * f;
+#if defined(__SSE2__)
+    __m128i low = _mm_set1_epi16(std::numeric_limits<int16_t>::max());
+    __m128i high = _mm_set1_epi16(std::numeric_limits<int16_t>::min());
+    const __m128i even = _mm_set1_epi32(0xffff);
+    __m128 evenSquares = _mm_setzero_ps(), oddSquares = _mm_setzero_ps();
+    auto take = [&](const int16_t *at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        low = _mm_min_epi16(low, v);
+        high = _mm_max_epi16(high, v);
+        const __m128i e0 = _mm_and_si128(v, even), o0 = _mm_andnot_si128(even, v);
+        evenSquares = _mm_add_ps(evenSquares, _mm_cvtepi32_ps(_mm_madd_epi16(e0, e0)));
+        oddSquares = _mm_add_ps(oddSquares, _mm_cvtepi32_ps(_mm_madd_epi16(o0, o0)));
+    };
+    for (; i + 16 <= count; i += 16) {
+        take(values + i);
+        take(values + i + 8);
     }
-    Extremes e = {{low[0], low[1]}, {high[0], high[1]}, {squares[0], squares[1]}};
-    for (uint32_t j = 2; j < 8; ++j) {
-        const uint32_t c = j % channels;
-        e.low[c] = std::min(e.low[c], low[j]);
-        e.high[c] = std::max(e.high[c], high[j]);
-        e.squares[c] += squares[j];
+    if (i + 8 <= count) {
+        take(values + i);
+        i += 8;
     }
-    for (; i < count; ++i) {
-        const uint32_t c = static_cast<uint32_t>(i % channels);
-        e.low[c] = std::min(e.low[c], values[i]);
-        e.high[c] = std::max(e.high[c], values[i]);
-        e.squares[c] += double(values[i]) * values[i];
+    // Folded down to the first two lanes (one frame of two channels), or to the first (mono).
+    auto fold = [channels](__m128i v, auto pick) {
+        v = pick(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+        v = pick(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+        if (channels == 1) v = pick(v, _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)));
+        return v;
+    };
+    low = fold(low, [](__m128i a, __m128i b) { return _mm_min_epi16(a, b); });
+    high = fold(high, [](__m128i a, __m128i b) { return _mm_max_epi16(a, b); });
+    auto sum = [](__m128 v) {
+        v = _mm_add_ps(v, _mm_movehl_ps(v, v));
+        return static_cast<double>(_mm_cvtss_f32(_mm_add_ss(v, _mm_shuffle_ps(v, v, 1))));
+    };
+    const uint32_t odd = channels - 1; // the channel of the odd lanes
+    e.low[0] = static_cast<int16_t>(_mm_extract_epi16(low, 0));
+    e.high[0] = static_cast<int16_t>(_mm_extract_epi16(high, 0));
+    if (odd) {
+        e.low[1] = static_cast<int16_t>(_mm_extract_epi16(low, 1));
+        e.high[1] = static_cast<int16_t>(_mm_extract_epi16(high, 1));
     }
-    if (channels == 1) {
-        e.low[0] = std::min(e.low[0], e.low[1]);
-        e.high[0] = std::max(e.high[0], e.high[1]);
-        e.squares[0] += e.squares[1];
-    }
+    e.squares[0] = sum(evenSquares);
+    e.squares[odd] += sum(oddSquares);
+#endif
+    for (; i < count; ++i) e.add(static_cast<uint32_t>(i % channels), values[i]);
     return e;
 }
 
@@ -104,21 +128,16 @@ void Peaks::add(const int16_t *samples, size_t frames) {
     frames = static_cast<size_t>(std::min<uint64_t>(frames, room));
     while (frames > 0) {
         const size_t n = std::min<size_t>(frames, _bucketFrames - _filled);
-        if (_stride <= 2) {
-            const Extremes e = measure(samples, n * _stride, _stride);
-            for (uint32_t c = 0; c < _channels; ++c) {
-                _low[c] = std::min(_low[c], e.low[c]);
-                _high[c] = std::max(_high[c], e.high[c]);
-                _squares[c] += e.squares[c];
-            }
-        } else {
+        Extremes e;
+        if (_stride <= 2)
+            e = measure(samples, n * _stride, _stride);
+        else
             for (size_t i = 0; i < n; ++i)
-                for (uint32_t c = 0; c < _channels; ++c) {
-                    const int16_t v = samples[i * _stride + c];
-                    _low[c] = std::min(_low[c], v);
-                    _high[c] = std::max(_high[c], v);
-                    _squares[c] += double(v) * v;
-                }
+                for (uint32_t c = 0; c < _channels; ++c) e.add(c, samples[i * _stride + c]);
+        for (uint32_t c = 0; c < _channels; ++c) {
+            _low[c] = std::min(_low[c], e.low[c]);
+            _high[c] = std::max(_high[c], e.high[c]);
+            _squares[c] += e.squares[c];
         }
         _filled += static_cast<uint32_t>(n);
         samples += n * _stride;
