@@ -302,6 +302,8 @@ TEST_P(Export, AFailedWriteLeavesTheTargetAsItWas) {
         f.dir.write(std::filesystem::path(out()).filename().string(), std::string("an older file"));
     std::unique_ptr<ACMRenderer> r = ACMRenderer::initWithPlaylist({f.add("a", 200000, 1)});
     ASSERT_TRUE(r);
+    // The child has none of the parent's other threads: the renderer's pass must be over.
+    r->waitForSeekIndex();
     // Runs in the child: reports what it saw on stderr.
     auto exportWithALimit = [&] {
         LogCapture logs;
