@@ -5,6 +5,7 @@
 // 64-bit word that goes to the bytes 32 bits at a time.
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -26,18 +27,30 @@ public:
         }
     }
 
-    uint64_t bitCount() const { return uint64_t{bytes_.size()} * 8 + count_; }
+    // Every bit written, those handed out by take() included.
+    uint64_t bitCount() const { return (taken_ + uint64_t{bytes_.size()}) * 8 + count_; }
 
-    // The bytes written, the last one padded with zero bits; the writer is left empty.
-    std::vector<uint8_t> finish() {
+    // The whole bytes written since the last take(), which the writer forgets; valid until the
+    // next put().
+    std::span<const uint8_t> take() {
+        taken_ += bytes_.size();
+        pending_.swap(bytes_);
+        bytes_.clear();
+        return pending_;
+    }
+    size_t pendingBytes() const { return bytes_.size(); }
+
+    // After the last put(): the rest, the last byte padded with zero bits.
+    std::span<const uint8_t> finish() {
         for (; count_ > 0; count_ = count_ > 8 ? count_ - 8 : 0, word_ >>= 8)
             bytes_.push_back(static_cast<uint8_t>(word_));
         word_ = 0;
-        return std::move(bytes_);
+        return take();
     }
 
 private:
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> bytes_, pending_;
+    uint64_t taken_ = 0; // bytes handed out by take()
     uint64_t word_ = 0;
     unsigned count_ = 0; // bits held in word_, below 32 between calls
 };

@@ -3,15 +3,24 @@
 // The ACM encoder: interleaved 16-bit PCM to a plain ACM stream, or one behind a WAVC header,
 // that the decoder reads back at the input's rate, channel count and exact length in frames.
 //
+// It reads the sound twice, in pieces of any size, and holds only a few blocks of it at a time,
+// so its memory does not grow with the sound. The first read plans: for a lossy stream how many
+// bits each stretch of the sound takes at each step, for a lossless one which block layout packs
+// it smallest. The second read writes the stream, piece by piece, as it is made.
+//
 // Lossy streams run the decoder's transform backwards (acm/analysis.h), quantize every value of
-// a block to a multiple of one step and pack each column with the cheapest code that holds it;
-// one step for the whole stream is searched so that the file meets the bit rate asked for.
-// Lossless streams use no transform (col_shift 0) and pack the samples themselves.
+// a block to a multiple of its step and pack each column with the cheapest code that holds it;
+// the blocks' steps follow one mean step for the whole sound, which the plan keeps where the file
+// meets the bit rate asked for. Lossless streams use no transform (col_shift 0) and pack the
+// samples themselves.
 
 #include "base/result.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,9 +39,9 @@ struct ACMEncodeOptions {
 // The default rate: a quarter of the 16-bit size (176 kbit/s for 22050 Hz stereo).
 constexpr double kDefaultBitsPerSample = 4.0;
 
-// What the encoder wrote: the stream, and what it chose for it.
+// What the encoder wrote and chose.
 struct ACMEncoded {
-    std::vector<uint8_t> bytes;
+    uint64_t size = 0; // bytes, headers included
     uint32_t colShift = 0;
     uint32_t rowCount = 0;
     // Columns written with each column code.
@@ -46,10 +55,48 @@ struct ACMEncoded {
     // that is closer.
     uint32_t maxError = 0;
     uint32_t fadeValues = 0;
+    // The file's bit rate and, for a lossy stream, the one asked for, in kbit/s.
+    double kbps = 0, askedKbps = 0;
+    // When the file's rate lies more than 5% from the one asked: the rate it reached, and why.
+    std::optional<base::Text> rateNote;
 };
 
-// interleaved: frames * channels samples, channel 0 first. channels 1 or 2; sampleRate 4096 to
-// 65535; at least one frame and at most 2^32 - 1 values; anything else is refused with the
-// reason.
-base::Result<ACMEncoded> acm_encode(std::span<const int16_t> interleaved, uint32_t channels,
-                                    uint32_t sampleRate, const ACMEncodeOptions &options = {});
+class ACMEncoder {
+public:
+    // Where the stream goes, in order; a failure there ends the encode with it.
+    using Output = std::function<base::Status(std::span<const uint8_t>)>;
+
+    // channels 1 or 2, sampleRate 4096 to 65535, colShift -1 to 15; anything else is refused with
+    // the reason.
+    static base::Result<ACMEncoder> create(uint32_t channels, uint32_t sampleRate,
+                                           const ACMEncodeOptions &options = {});
+    ACMEncoder(ACMEncoder &&) noexcept;
+    ACMEncoder &operator=(ACMEncoder &&) noexcept;
+    ~ACMEncoder();
+
+    // The first read: the sound's samples, interleaved, channel 0 first, in pieces of any size.
+    // A partial frame at the very end is left out.
+    base::Status analyse(std::span<const int16_t> samples);
+    // The first read is over; the stream begins at output. Refuses a sound of no frames or of
+    // more than 2^32 - 1 values.
+    base::Status startWriting(Output output);
+    // The second read: the same samples, in pieces of any size.
+    base::Status write(std::span<const int16_t> samples);
+    // The second read is over: the end of the stream goes out. Fails when the second read gave
+    // another sound than the first (a file that changed in between).
+    base::Result<ACMEncoded> finish();
+
+private:
+    struct State;
+    explicit ACMEncoder(std::unique_ptr<State> state);
+    std::unique_ptr<State> _state;
+};
+
+struct ACMEncodedBytes : ACMEncoded {
+    std::vector<uint8_t> bytes;
+};
+
+// The samples in memory, as a stream in memory: frames * channels samples. Refuses what the
+// encoder refuses, and samples that do not make whole frames.
+base::Result<ACMEncodedBytes> acm_encode(std::span<const int16_t> interleaved, uint32_t channels,
+                                         uint32_t sampleRate, const ACMEncodeOptions &options = {});

@@ -109,15 +109,8 @@ void write_grouped(BitWriter &out, const ColumnCode &g, const ColumnIndices &c) 
     }
 }
 
-uint32_t linear_width(int32_t low, int32_t high) {
-    uint32_t w = 3;
-    while (w < 16 && (low < -(1 << (w - 1)) || high > (1 << (w - 1)) - 1)) ++w;
-    return w;
-}
-
-// What the choice of a column's code needs: its index range, its rows by magnitude 0..4, and
-// what its zero rows cost in a code with a pair symbol (a run of z zeros takes z / 2 pair
-// symbols and, for odd z, a single zero: two bits, or one at the column's end).
+// The counts of a block's columns, gathered row by row (a run of z zeros takes z / 2 pair symbols
+// and, for odd z, a single zero: two bits, or one at the column's end).
 struct ColumnStats {
     std::vector<int32_t> low, high;
     std::vector<uint32_t> n[5];
@@ -132,18 +125,26 @@ struct ColumnStats {
     }
 };
 
-// The bits of column j's data in a prefixed or grouped code that holds its indices.
-uint32_t packed_bits(uint32_t code, const ColumnStats &st, unsigned j, uint32_t rows) {
+// One column's index range, its rows by magnitude 0..4, and what its zero rows cost in a code
+// with a pair symbol.
+struct Counts {
+    int32_t low = 0, high = 0;
+    uint32_t n[5] = {};
+    uint32_t pairZeros = 0;
+};
+
+// The bits of a column's data in a prefixed or grouped code that holds its indices.
+uint32_t packed_bits(uint32_t code, const Counts &counts, uint32_t rows) {
     const ColumnCode &c = column_codes[code];
     if (c.kind == ColumnKind::Grouped) return c.bits * ((rows + c.group - 1) / c.group);
     const SymbolTable &symbols = symbol_tables[code];
-    uint32_t bits = c.pair_zero ? st.pairZeros[j] : st.n[0][j];
-    for (int32_t m = 1; m <= c.high; ++m) bits += st.n[m][j] * symbols[4 + m].length;
+    uint32_t bits = c.pair_zero ? counts.pairZeros : counts.n[0];
+    for (int32_t m = 1; m <= c.high; ++m) bits += counts.n[m] * symbols[4 + m].length;
     return bits;
 }
 
-Packing cheapest(const ColumnStats &st, unsigned j, uint32_t rows) {
-    const int32_t low = st.low[j], high = st.high[j];
+Packing cheapest(const Counts &counts, uint32_t rows) {
+    const int32_t low = counts.low, high = counts.high;
     if (low == 0 && high == 0) return {kZero, 0};
     const int32_t widest = std::max(-low, high);
     Packing best{linear_width(low, high), 0};
@@ -151,13 +152,28 @@ Packing cheapest(const ColumnStats &st, unsigned j, uint32_t rows) {
     // On a tie the code earlier in this list is taken.
     for (const uint32_t code : {kT37, kK44, kK45, kK34, kK35, kT27, kK23, kK24, kT15, kK12, kK13}) {
         if (widest > column_codes[code].high) continue;
-        const uint32_t bits = packed_bits(code, st, j, rows);
+        const uint32_t bits = packed_bits(code, counts, rows);
         if (bits < best.bits) best = {code, bits};
     }
     return best;
 }
 
+constexpr int32_t widest_small() {
+    int32_t widest = 0;
+    for (const ColumnCode &c : column_codes)
+        if (c.kind == ColumnKind::Prefixed || c.kind == ColumnKind::Grouped)
+            widest = std::max(widest, c.high);
+    return widest;
+}
+static_assert(widest_small() == kWidestSmall);
+
 } // namespace
+
+uint32_t linear_width(int32_t low, int32_t high) {
+    uint32_t w = 3;
+    while (w < 16 && (low < -(1 << (w - 1)) || high > (1 << (w - 1)) - 1)) ++w;
+    return w;
+}
 
 void choose_packings(const int32_t *block, unsigned cols, unsigned rows, BlockPacking &out) {
     thread_local ColumnStats st;
@@ -181,12 +197,31 @@ void choose_packings(const int32_t *block, unsigned cols, unsigned rows, BlockPa
     out.bits = 0;
     for (unsigned j = 0; j < cols; ++j) {
         const uint32_t run = st.run[j];
-        st.pairZeros[j] += run / 2 + (run & 1);
-        out.columns[j] = cheapest(st, j, rows);
+        const Counts counts{st.low[j],
+                            st.high[j],
+                            {st.n[0][j], st.n[1][j], st.n[2][j], st.n[3][j], st.n[4][j]},
+                            st.pairZeros[j] + run / 2 + (run & 1)};
+        out.columns[j] = cheapest(counts, rows);
         out.bits += out.columns[j].bits;
         out.low = std::min(out.low, st.low[j]);
         out.high = std::max(out.high, st.high[j]);
     }
+}
+
+Packing cheapest_packing(const int32_t *column, unsigned rows) {
+    Counts counts;
+    uint32_t run = 0;
+    for (unsigned r = 0; r < rows; ++r) {
+        const int32_t k = column[r];
+        counts.low = std::min(counts.low, k);
+        counts.high = std::max(counts.high, k);
+        const uint32_t m = static_cast<uint32_t>(k < 0 ? -k : k);
+        if (m < 5) ++counts.n[m];
+        counts.pairZeros += m != 0 ? run / 2 + 2 * (run & 1) : 0;
+        run = m != 0 ? 0 : run + 1;
+    }
+    counts.pairZeros += run / 2 + (run & 1);
+    return cheapest(counts, rows);
 }
 
 void write_column(BitWriter &out, uint32_t code, const ColumnIndices &c) {

@@ -33,6 +33,14 @@ struct BlockPacking {
 };
 void choose_packings(const int32_t *block, unsigned cols, unsigned rows, BlockPacking &out);
 
+// The cheapest code for one column of rows indices in a row.
+Packing cheapest_packing(const int32_t *column, unsigned rows);
+
+// The narrowest linear code (3 to 16 bits a row) that holds indices from low to high. A column
+// with an index past kWidestSmall in magnitude takes it: no other code holds such an index.
+uint32_t linear_width(int32_t low, int32_t high);
+constexpr int32_t kWidestSmall = 5;
+
 // Writes the column's data with `code` (not the code itself); the code must hold every index.
 void write_column(BitWriter &out, uint32_t code, const ColumnIndices &column);
 

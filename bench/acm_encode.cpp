@@ -38,9 +38,10 @@ std::vector<int16_t> decode(const std::vector<uint8_t> &bytes) {
 
 // The music encoded as often as the benchmark runs; none, the benchmark skipped with the
 // encoder's reason, when it refuses.
-std::optional<ACMEncoded> encodeMusic(benchmark::State &state, const ACMEncodeOptions &options) {
+std::optional<ACMEncodedBytes> encodeMusic(benchmark::State &state,
+                                           const ACMEncodeOptions &options) {
     const support::Pcm &pcm = music();
-    base::Result<ACMEncoded> encoded = base::Failure("not run");
+    base::Result<ACMEncodedBytes> encoded = base::Failure("not run");
     for (auto _ : state) {
         encoded = acm_encode(pcm.samples, kChannels, kRate, options);
         benchmark::DoNotOptimize(encoded);
@@ -52,7 +53,7 @@ std::optional<ACMEncoded> encodeMusic(benchmark::State &state, const ACMEncodeOp
     return std::move(encoded).value();
 }
 
-void report(benchmark::State &state, const ACMEncoded &encoded) {
+void report(benchmark::State &state, const ACMEncodedBytes &encoded) {
     const support::Pcm &pcm = music();
     const std::vector<int16_t> decoded = decode(encoded.bytes);
     const double size = static_cast<double>(encoded.bytes.size());
@@ -73,7 +74,7 @@ void report(benchmark::State &state, const ACMEncoded &encoded) {
 void BM_Encode(benchmark::State &state) {
     ACMEncodeOptions options;
     options.bitrate = static_cast<uint32_t>(state.range(0));
-    const std::optional<ACMEncoded> encoded = encodeMusic(state, options);
+    const std::optional<ACMEncodedBytes> encoded = encodeMusic(state, options);
     if (!encoded) return;
     report(state, *encoded);
     state.counters["asked_kbps"] = static_cast<double>(options.bitrate);
@@ -92,7 +93,7 @@ BENCHMARK(BM_Encode)
 void BM_EncodeLossless(benchmark::State &state) {
     ACMEncodeOptions options;
     options.lossless = true;
-    const std::optional<ACMEncoded> encoded = encodeMusic(state, options);
+    const std::optional<ACMEncodedBytes> encoded = encodeMusic(state, options);
     if (!encoded) return;
     report(state, *encoded);
     state.counters["exact"] = decode(encoded->bytes) == music().samples;

@@ -12,7 +12,7 @@ base::Result<EncodedFile> encodeSoundFile(const std::string &input, const std::s
         return base::Failure(readable.failure().text, input);
     const base::Result<playback::SoundFile> sound = playback::readSoundFile(input);
     if (!sound) return sound.failure();
-    const base::Result<ACMEncoded> encoded =
+    const base::Result<ACMEncodedBytes> encoded =
         acm_encode(sound->samples, sound->channels, sound->rate, options);
     if (!encoded) return base::Failure(encoded.failure().text, input);
     if (const base::Status written = playback::replaceFile(output, encoded->bytes); !written)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <set>
@@ -121,7 +122,7 @@ TEST_P(EncoderRoundTrip, DecodesToTheInputWithinTheStatedError) {
     const support::Pcm pcm = support::makeSignal(c.signal, 22050, c.channels, c.frames, 3);
     const auto encoded = acm_encode(pcm.samples, c.channels, 22050, c.options);
     ASSERT_TRUE(encoded) << encoded.failure().message();
-    const ACMEncoded &r = *encoded;
+    const ACMEncodedBytes &r = *encoded;
 
     const Decoded d = decode(r.bytes);
     ASSERT_EQ(d.openCode, 0);
@@ -208,33 +209,168 @@ TEST(Encoder, TheReferenceDecoderAgrees) {
     }
 }
 
-// The rate asked for is the rate the file has, headers included.
-TEST(Encoder, MeetsTheBitRate) {
-    const support::Pcm pcm = support::makeSignal(Signal::Music, 22050, 2, 22050 * 3, 2);
-    for (uint32_t kbps : {100u, 176u, 282u}) {
-        const auto r = acm_encode(pcm.samples, 2, 22050, lossy(kbps));
+// The rate asked for is the rate the file has, headers included, within 5%, on every kind of
+// sound that the finest steps can spend it on. Where they cannot, or where even the coarsest step
+// spends more, the encoder says so.
+TEST(Encoder, MeetsTheBitRateOrSaysWhy) {
+    constexpr double kSeconds = 3;
+    const struct {
+        Signal signal;
+        uint32_t channels;
+        int colShift;
+        uint32_t kbps;
+        const char *note; // the key of what it says, if anything
+    } cases[] = {
+        {Signal::Music, 2, -1, 64, nullptr},
+        {Signal::Music, 2, -1, 100, nullptr},
+        {Signal::Music, 2, -1, 176, nullptr},
+        {Signal::Music, 2, -1, 282, nullptr},
+        {Signal::Music, 2, -1, 352, nullptr},
+        {Signal::Music, 1, -1, 88, nullptr},
+        {Signal::Music, 2, 3, 176, nullptr},
+        {Signal::Music, 2, 8, 120, nullptr},
+        {Signal::Music, 2, 0, 400, nullptr},
+        {Signal::LoudSquare, 2, -1, 88, nullptr},
+        {Signal::LoudSquare, 2, -1, 176, nullptr},
+        {Signal::LoudSquare, 2, -1, 500, nullptr},
+        {Signal::PeakStart, 1, -1, 120, nullptr},
+        {Signal::Noise, 2, -1, 300, nullptr},
+        {Signal::Sweep, 1, -1, 100, nullptr},
+        {Signal::ToneAndNoise, 2, 4, 200, nullptr},
+        // A loud sine takes 143 kbit/s at the finest steps.
+        {Signal::PeakStart, 1, -1, 352, "__ACM_RATE_FINEST__"},
+        // The blocks' headers and column codes alone take more.
+        {Signal::Music, 2, -1, 8, "__ACM_RATE_COARSEST__"},
+    };
+    for (const auto &c : cases) {
+        const support::Pcm pcm = support::makeSignal(c.signal, 22050, c.channels,
+                                                     static_cast<uint64_t>(kSeconds * 22050), 2);
+        const auto r = acm_encode(pcm.samples, c.channels, 22050, lossy(c.kbps, c.colShift));
         ASSERT_TRUE(r) << r.failure().message();
-        const double reached = r->bytes.size() * 8.0 / 3 / 1000;
-        EXPECT_LE(reached, kbps) << kbps;
-        EXPECT_GE(reached, kbps * 0.95) << kbps;
+        const std::string what = std::to_string(static_cast<int>(c.signal)) + " at " +
+                                 std::to_string(c.kbps) + " kbit/s, depth " +
+                                 std::to_string(c.colShift);
+        const double reached = r->bytes.size() * 8.0 / kSeconds / 1000;
+        EXPECT_NEAR(r->kbps, reached, 1e-9) << what;
+        EXPECT_EQ(r->askedKbps, c.kbps) << what;
+        if (!c.note) {
+            EXPECT_NEAR(reached / c.kbps, 1, 0.05) << what;
+            EXPECT_FALSE(r->rateNote) << what << ": " << r->rateNote->english();
+            continue;
+        }
+        ASSERT_TRUE(r->rateNote) << what;
+        ASSERT_TRUE(r->rateNote->phrase()) << what;
+        EXPECT_EQ(r->rateNote->phrase()->key, c.note) << what;
+        EXPECT_GT(std::abs(reached / c.kbps - 1), 0.05) << what;
+        EXPECT_TRUE(r->rateNote->english().starts_with(
+            "reached " + std::to_string(std::lround(reached)) + " kbit/s of the " +
+            std::to_string(c.kbps) + " asked: even the "))
+            << r->rateNote->english();
     }
     // Without --bitrate: four bits a sample.
+    const support::Pcm pcm = support::makeSignal(Signal::Music, 22050, 2, 22050 * 3, 2);
     const auto r = acm_encode(pcm.samples, 2, 22050);
     ASSERT_TRUE(r) << r.failure().message();
     EXPECT_NEAR(r->bytes.size() * 8.0 / (pcm.samples.size() * kDefaultBitsPerSample), 1, 0.05);
 }
 
-// Sounds made from 8-bit samples keep a step of 256 in every block and take 8 bits a sample.
+// From its zero state at the start, the decoder cannot follow a loud start; from 2 << col_shift
+// values on, the stream follows it closely, in mono as in stereo.
+TEST(Encoder, FollowsALoudStartPastItsFade) {
+    for (uint32_t channels : {1u, 2u})
+        for (int colShift : {-1, 3, 7}) {
+            const support::Pcm pcm = support::makeSignal(Signal::PeakStart, 22050, channels, 11025);
+            const auto r = acm_encode(pcm.samples, channels, 22050, lossy(352, colShift));
+            ASSERT_TRUE(r) << r.failure().message();
+            SCOPED_TRACE(std::to_string(channels) + " channels, depth " + std::to_string(colShift));
+            const std::vector<int16_t> decoded = decode(r->bytes).samples;
+            ASSERT_EQ(decoded.size(), pcm.samples.size());
+            EXPECT_EQ(largestError(pcm.samples, decoded, *r), r->maxError);
+            EXPECT_LE(r->maxError, 16u);
+        }
+}
+
+// The encoder holds a few blocks at a time: a sound handed over in pieces of any size makes the
+// same stream as handed over whole, and the stream goes out in pieces as it is made.
+TEST(Encoder, ReadsAndWritesInPieces) {
+    const support::Pcm pcm = support::makeSignal(Signal::Music, 22050, 2, 60000, 4);
+    const std::span<const int16_t> all = pcm.samples;
+    for (const ACMEncodeOptions &o : {lossy(176), lossy(120, 8, true), lossless()}) {
+        const auto whole = acm_encode(all, 2, 22050, o);
+        ASSERT_TRUE(whole) << whole.failure().message();
+        for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}, size_t{100003}}) {
+            SCOPED_TRACE("pieces of " + std::to_string(piece));
+            auto encoder = ACMEncoder::create(2, 22050, o);
+            ASSERT_TRUE(encoder);
+            const auto inPieces = [&](auto &&take) {
+                for (size_t done = 0; done < all.size(); done += piece)
+                    ASSERT_TRUE(take(all.subspan(done, std::min(piece, all.size() - done))));
+            };
+            inPieces([&](std::span<const int16_t> p) { return encoder->analyse(p); });
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(encoder->startWriting([&](std::span<const uint8_t> b) {
+                bytes.insert(bytes.end(), b.begin(), b.end());
+                return base::Status();
+            }));
+            inPieces([&](std::span<const int16_t> p) { return encoder->write(p); });
+            // Before the end: all but the last piece and what the last blocks take.
+            EXPECT_LE(whole->bytes.size() - bytes.size(), 70000u);
+            const auto finished = encoder->finish();
+            ASSERT_TRUE(finished) << finished.failure().message();
+            EXPECT_EQ(bytes, whole->bytes);
+            EXPECT_EQ(finished->size, bytes.size());
+        }
+    }
+}
+
+// The two reads must give the same sound: a file that changes in between is refused. A partial
+// frame at the very end is left out.
+TEST(Encoder, RefusesASoundThatChangedBetweenItsReads) {
+    const support::Pcm pcm = support::makeSignal(Signal::Music, 22050, 2, 3000, 4);
+    const std::span<const int16_t> all = pcm.samples;
+    const auto none = [](std::span<const uint8_t>) { return base::Status(); };
+    for (size_t second : {all.size() - 2, all.size() + 10}) {
+        auto encoder = ACMEncoder::create(2, 22050);
+        ASSERT_TRUE(encoder);
+        ASSERT_TRUE(encoder->analyse(all));
+        ASSERT_TRUE(encoder->startWriting(none));
+        std::vector<int16_t> again(second);
+        std::copy_n(all.begin(), std::min(second, all.size()), again.begin());
+        ASSERT_TRUE(encoder->write(again));
+        const auto r = encoder->finish();
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.failure().reason, "the sound changed while it was encoded: it gave 6000 "
+                                      "samples the first time and " +
+                                          std::to_string(second) + " the second");
+    }
+    std::vector<uint8_t> bytes;
+    auto encoder = ACMEncoder::create(2, 22050, lossless());
+    ASSERT_TRUE(encoder);
+    std::vector<int16_t> odd(all.begin(), all.end());
+    odd.push_back(7);
+    ASSERT_TRUE(encoder->analyse(odd));
+    ASSERT_TRUE(encoder->startWriting([&](std::span<const uint8_t> b) {
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        return base::Status();
+    }));
+    ASSERT_TRUE(encoder->write(odd));
+    ASSERT_TRUE(encoder->finish());
+    EXPECT_EQ(decode(bytes).samples, pcm.samples);
+}
+
+// Sounds made from 8-bit samples keep a step of 256 in every block and take 8 bits a sample; the
+// blocks are as long as packs the sound smallest.
 TEST(Encoder, LosslessFindsTheCommonStep) {
     support::Pcm pcm = support::makeSignal(Signal::ToneAndNoise, 22050, 1, 10000);
     for (int16_t &s : pcm.samples) s = static_cast<int16_t>(s / 256 * 256);
     const auto r = acm_encode(pcm.samples, 1, 22050, lossless());
     ASSERT_TRUE(r) << r.failure().message();
     EXPECT_EQ(decode(r->bytes).samples, pcm.samples);
-    // Blocks of 64 samples of eight bits, each with its power, step and one column code.
-    ASSERT_EQ(r->rowCount, 64u);
-    const size_t blocks = (pcm.samples.size() + 63) / 64;
-    EXPECT_EQ(r->bytes.size(), 42 + (blocks * (64 * 8 + 4 + 16 + 5) + 7) / 8);
+    // Blocks of rowCount samples of eight bits, each with its power, step and one column code:
+    // the longest blocks, since every one takes the same 8 bits a sample.
+    EXPECT_EQ(r->rowCount, 1024u);
+    const size_t blocks = (pcm.samples.size() + r->rowCount - 1) / r->rowCount;
+    EXPECT_EQ(r->bytes.size(), 42 + (blocks * (r->rowCount * 8 + 4 + 16 + 5) + 7) / 8);
 }
 
 // The WAVC header carries the values its reader compares and the sound's format.

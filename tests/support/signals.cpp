@@ -90,6 +90,12 @@ Pcm makeSignal(Signal signal, uint32_t rate, uint32_t channels, uint64_t frames,
             case Signal::Click:
                 out = f == frames / 2 ? 32767 : 0;
                 break;
+            case Signal::LoudSquare:
+                out = toSample(std::sin(2 * kPi * freq * 441 / 440 * t + 1e-3) >= 0 ? 0.95 : -0.95);
+                break;
+            case Signal::PeakStart:
+                out = toSample(0.95 * std::cos(2 * kPi * freq * t));
+                break;
             case Signal::Sweep: {
                 const double k = std::log(f1 / f0);
                 out = toSample(

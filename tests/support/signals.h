@@ -27,6 +27,8 @@ enum class Signal {
     FullNoise,    // white noise over the whole 16-bit range
     Pulses,       // runs of 32767 or -32768, mostly short (1 to 301 values, across the channels)
     Music,        // chords, a bass line, drums and a little hiss (makeMusic with the seed)
+    LoudSquare,   // square waves at 0.95 of full scale, 441 Hz (then a fifth higher, ...)
+    PeakStart,    // a cosine at 0.95 of full scale, 440 Hz (...): it starts at its peak
 };
 
 Pcm makeSignal(Signal signal, uint32_t rate, uint32_t channels, uint64_t frames, uint32_t seed = 1);
