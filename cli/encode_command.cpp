@@ -1,10 +1,13 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/progress_bar.h"
 #include "event_loop/termination_signals.h"
 #include "inputs/sound_encoding.h"
 #include "playback/replace_file.h"
 
 #include <csignal>
+
+#include <QFileInfo>
 
 namespace cli {
 
@@ -32,11 +35,12 @@ base::Result<int> colShiftValue(const CommandParser &parser, const QString &text
 Parsed parseEncode(const QStringList &arguments) {
     CommandParser parser(
         {"encode"},
-        "Encode a sound file (anything libsndfile reads: WAV, AIFF, FLAC, Ogg Vorbis, ...; mono or "
-        "stereo, 4096 to 65535 Hz) as an ACM stream, or with --wavc as a WAVC file, the games' "
-        "sounds and voices. A mono sound is always written as WAVC, since a plain ACM stream that "
-        "says one channel is played as two. The stream decodes to exactly the input's frames; "
-        "lossy streams fade in over their first 2 << N values (N of --col-shift), as the "
+        "Encode a sound file (anything libsndfile reads: WAV, AIFF, FLAC, Ogg Vorbis, MP3, ...; "
+        "mono or stereo, 4096 to 65535 Hz) as an ACM stream, or with --wavc as a WAVC file, the "
+        "games' sounds and voices. A mono sound is always written as WAVC, since a plain ACM "
+        "stream that says one channel is played as two. Samples wider than 16 bits or in floating "
+        "point are taken as the nearest 16-bit value. The stream decodes to exactly the input's "
+        "frames; lossy streams fade in over their first 2 << N values (N of --col-shift), as the "
         "format's decoder cannot start loud (64 values at the default depth, 1.5 ms of 22050 Hz "
         "stereo).");
     const QCommandLineOption wavc("wavc",
@@ -44,7 +48,8 @@ Parsed parseEncode(const QStringList &arguments) {
     const QCommandLineOption bitrate(
         "bitrate",
         "The average bit rate in kbit/s, headers included (default: 4 bits a sample, a quarter of "
-        "the 16-bit size: 176 for 22050 Hz stereo, 88 for mono).",
+        "the 16-bit size: 176 for 22050 Hz stereo, 88 for mono). A rate the format cannot meet "
+        "within 5% is said in a warning, with the rate reached.",
         "KBPS");
     const QCommandLineOption lossless("lossless",
                                       "Decode to exactly the input samples (no transform).");
@@ -81,18 +86,20 @@ Parsed parseEncode(const QStringList &arguments) {
         // Ended meanwhile, the tool leaves no temporary file beside the output.
         const event_loop::CleanupOnTerminationSignals cleanup({SIGTERM, SIGINT, SIGHUP},
                                                               playback::removeTemporaryFiles);
-        const base::Result<inputs::EncodedFile> encoded =
-            inputs::encodeSoundFile(bytesOf(input), bytesOf(output), options);
+        ProgressBar progress("Encoding " + QFileInfo(input).fileName());
+        const base::Result<inputs::EncodedFile> encoded = inputs::encodeSoundFile(
+            bytesOf(input), bytesOf(output), options, [&](double done) { progress.update(done); });
         if (!encoded) return encoded.failure();
-        if (verbose()) {
-            const double seconds = static_cast<double>(encoded->frames) / encoded->rate;
+        progress.finish();
+        if (encoded->rateNote)
+            printWarning(output + ": " + QString::fromStdString(encoded->rateNote->english()));
+        if (verbose())
             printOut(QString("%1: %2 bytes, %3 kbit/s, col_shift %4, %5 rows a block\n")
                          .arg(output)
-                         .arg(encoded->bytes)
-                         .arg(encoded->bytes * 8 / seconds / 1000, 0, 'f', 1)
+                         .arg(encoded->size)
+                         .arg(encoded->kbps, 0, 'f', 1)
                          .arg(encoded->colShift)
                          .arg(encoded->rowCount));
-        }
         return ExitSuccess;
     });
 }

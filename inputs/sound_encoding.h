@@ -5,24 +5,20 @@
 #include "acm/encoder.h"
 #include "base/result.h"
 
-#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace inputs {
 
 using EncodeOptions = ACMEncodeOptions;
+using EncodedFile = ACMEncoded;
 
-struct EncodedFile {
-    uint64_t bytes = 0;
-    uint64_t frames = 0;
-    uint32_t rate = 0;
-    uint32_t colShift = 0;
-    uint32_t rowCount = 0;
-};
-
-// Reads input (any sound file the encoder reads), encodes it and writes output through a
-// temporary file and a rename: a failure keeps what was there. Fails about the file at fault.
+// Reads input (any sound file the encoder reads) twice in pieces and writes output through a
+// temporary file and a rename as the stream is made: a failure keeps what was there, and an
+// output that cannot be made is refused before anything is read. Fails about the file at fault.
+// progress, when given, follows the encode from 0 to 1.
 base::Result<EncodedFile> encodeSoundFile(const std::string &input, const std::string &output,
-                                          const EncodeOptions &options);
+                                          const EncodeOptions &options,
+                                          const std::function<void(double)> &progress = {});
 
 } // namespace inputs

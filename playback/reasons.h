@@ -37,8 +37,16 @@ inline constexpr base::Phrase kReasons[] = {
     {"__AUDIO_DEVICE_CLOSED__", "the audio device is not open"},
     {"__RATES_TOO_FAR_APART__",
      "a sound at %@ Hz cannot join the output at %@ Hz: the rates lie more than %@ times apart"},
-    // A sound file read whole, to be encoded.
+    // A sound file read through libsndfile, to be encoded: libsndfile's or its decoder's words,
+    // and the frame where a file ends against the length it claims.
     {"__SOUND_NOT_READ_TO_END__", "the file could not be read to its end: %@"},
+    {"__SOUND_FILE_REFUSED__", "libsndfile cannot read it: %@"},
+    {"__SOUND_FILE_UNKNOWN__", "not a sound file libsndfile can read"},
+    {"__SOUND_FILE_ENDS_EARLY__", "the file ends after frame %@ of the %@ it claims"},
+    {"__SOUND_FILE_ENDS_EARLY_SAYING__",
+     "the file ends after frame %@ of the %@ it claims; its decoder says: %@"},
+    // A sound to be encoded, which is read twice.
+    {"__SOUND_NOT_REWOUND__", "the sound cannot be read again from its start"},
 };
 
 consteval const base::Phrase &reason(std::string_view key) {

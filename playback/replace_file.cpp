@@ -155,29 +155,43 @@ void removeTemporaryFiles() noexcept {
     gRemoving.fetch_sub(1);
 }
 
-base::Status replaceFile(const std::string &path, std::span<const uint8_t> bytes) {
+base::Result<Replacement> Replacement::create(const std::string &path) {
     const base::Result<std::string> target = writeTarget(path);
     if (!target)
         return base::Failure(base::Text(reason("__CANNOT_WRITE__"), {path, target.failure().text}));
     base::Result<TemporaryFile> temp = TemporaryFile::beside(*target);
     if (!temp)
         return base::Failure(base::Text(reason("__CANNOT_CREATE__"), {path, temp.failure().text}));
-    const int fd = temp->fd();
-    std::optional<base::Text> error;
-    const auto failed = [&](const base::Phrase &what) {
-        error = base::Text(what, {path, base::systemError(errno)});
-    };
-    for (size_t done = 0; done < bytes.size() && !error;) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    return Replacement(path, *target, std::move(temp).value());
+}
+
+base::Status Replacement::write(std::span<const uint8_t> bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(_file.fd(), bytes.data() + done, bytes.size() - done);
         if (n > 0)
             done += static_cast<size_t>(n);
         else if (n < 0 && errno != EINTR)
-            failed(reason("__CANNOT_WRITE__"));
+            return base::Failure(
+                base::Text(reason("__CANNOT_WRITE__"), {_path, base::systemError(errno)}));
     }
-    if (!temp->close() && !error) failed(reason("__CANNOT_COMPLETE__"));
-    if (!error && !temp->replace(*target)) failed(reason("__CANNOT_REPLACE__"));
-    if (!error) return {};
-    return base::Failure(std::move(*error));
+    return {};
+}
+
+base::Status Replacement::commit() {
+    if (!_file.close())
+        return base::Failure(
+            base::Text(reason("__CANNOT_COMPLETE__"), {_path, base::systemError(errno)}));
+    if (!_file.replace(_target))
+        return base::Failure(
+            base::Text(reason("__CANNOT_REPLACE__"), {_path, base::systemError(errno)}));
+    return {};
+}
+
+base::Status replaceFile(const std::string &path, std::span<const uint8_t> bytes) {
+    base::Result<Replacement> file = Replacement::create(path);
+    if (!file) return file.failure();
+    if (base::Status written = file->write(bytes); !written) return written;
+    return file->commit();
 }
 
 } // namespace playback

@@ -59,6 +59,24 @@ private:
 // async-signal-safe calls: meant for a termination signal's handler, before the process ends.
 void removeTemporaryFiles() noexcept;
 
+// A file being written beside the one it replaces, in pieces: commit() puts it in the target's
+// place; gone uncommitted, it is removed and the target stays as it was.
+class Replacement {
+public:
+    // Fails when the temporary file beside the target cannot be made.
+    static base::Result<Replacement> create(const std::string &path);
+
+    base::Status write(std::span<const uint8_t> bytes);
+    base::Status commit();
+
+private:
+    Replacement(std::string path, std::string target, TemporaryFile file)
+        : _path(std::move(path)), _target(std::move(target)), _file(std::move(file)) {}
+
+    std::string _path, _target;
+    TemporaryFile _file;
+};
+
 // Writes bytes to path through a temporary file.
 base::Status replaceFile(const std::string &path, std::span<const uint8_t> bytes);
 

@@ -205,20 +205,6 @@ support::Pcm readAudioFile(const std::string &path, int *container) {
     return pcm;
 }
 
-std::string writeAudioFile(const std::string &path, const support::Pcm &pcm, int format) {
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(pcm.rate);
-    info.channels = static_cast<int>(pcm.channels);
-    info.format = format;
-    SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) throw std::runtime_error(path + ": " + sf_strerror(nullptr));
-    const auto frames = static_cast<sf_count_t>(pcm.frames());
-    const bool written = sf_writef_short(file, pcm.samples.data(), frames) == frames;
-    sf_close(file);
-    if (!written) throw std::runtime_error(path + ": not all frames were written");
-    return path;
-}
-
 std::vector<int16_t> concatenated(const std::vector<const support::Pcm *> &sounds) {
     std::vector<int16_t> all;
     for (const support::Pcm *s : sounds)

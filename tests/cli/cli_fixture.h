@@ -43,10 +43,6 @@ std::vector<uint8_t> acm(const support::Pcm &pcm, bool wavc = false);
 // container (SF_FORMAT_AIFF, ...) in container when given. Empty when it cannot be read.
 support::Pcm readAudioFile(const std::string &path, int *container = nullptr);
 
-// Writes the sound to path with libsndfile (format: SF_FORMAT_WAV | SF_FORMAT_PCM_16, ...);
-// returns path. Throws when it cannot.
-std::string writeAudioFile(const std::string &path, const support::Pcm &pcm, int format);
-
 // The samples of the sounds one after the other.
 std::vector<int16_t> concatenated(const std::vector<const support::Pcm *> &sounds);
 

@@ -8,6 +8,7 @@
 #include "tests/support/acm_writer.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/patience.h"
+#include "tests/support/sound_files.h"
 #include "waveform/waveform.h"
 
 #include <QDir>
@@ -903,14 +904,31 @@ TEST(CliExport, ToACMAtTheDefaultRate) {
     EXPECT_NEAR(std::filesystem::file_size(output) * 8.0 / (expected.size() * 4), 1, 0.05);
 }
 
+// Every kind of sound file: the stream decodes to the file's samples as 16-bit values, exactly
+// when lossless and past the fading start otherwise.
 TEST(CliEncode, SoundFilesBecomeACMOrWAVCOfTheirLength) {
     support::TempDir dir;
     const Pcm stereo = support::makeMusic(22050, 2, 30001, 4);
     const Pcm mono = support::makeMusic(11025, 1, 12345, 5);
-    const std::string wav =
-        writeAudioFile((dir.path() / "in.wav").string(), stereo, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    const std::string flac =
-        writeAudioFile((dir.path() / "in.flac").string(), mono, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    const auto file = [&](const std::string &name, const Pcm &pcm, int format) {
+        return support::writeSoundFile((dir.path() / name).string(), pcm, format);
+    };
+    const std::string wav = file("in.wav", stereo, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string flac = file("in.flac", mono, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    const std::string float32 = file("f32.wav", stereo, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const std::string float64 = file("f64.wav", mono, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
+    // 8 bits: the samples without their low byte.
+    Pcm eightBit = stereo;
+    for (int16_t &v : eightBit.samples) v = static_cast<int16_t>(v >> 8 << 8);
+    const std::string u8 = file("u8.wav", eightBit, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+    // 24 bits: each sample's nearest 16-bit value is the sample it came from.
+    std::vector<int32_t> wide(mono.samples.size());
+    for (size_t i = 0; i < wide.size(); ++i)
+        wide[i] = static_cast<int32_t>(mono.samples[i]) * 65536 +
+                  static_cast<int32_t>(i % 200) * 256 - 25600;
+    const std::string flac24 = support::writeSoundFile((dir.path() / "24.flac").string(), 11025, 1,
+                                                       wide, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+    const double exact = std::numeric_limits<double>::infinity();
     const struct {
         std::string input;
         QStringList options;
@@ -922,8 +940,14 @@ TEST(CliEncode, SoundFilesBecomeACMOrWAVCOfTheirLength) {
         {wav, {"--wavc", "--bitrate", "282"}, &stereo, true, 40},
         {wav, {"--col-shift", "3"}, &stereo, false, 30},
         {flac, {}, &mono, true, 25},
-        {wav, {"--lossless"}, &stereo, false, std::numeric_limits<double>::infinity()},
-        {flac, {"--lossless"}, &mono, true, std::numeric_limits<double>::infinity()},
+        {float32, {}, &stereo, false, 30},
+        {float64, {"--bitrate", "100"}, &mono, true, 30},
+        {wav, {"--lossless"}, &stereo, false, exact},
+        {flac, {"--lossless"}, &mono, true, exact},
+        {float32, {"--lossless"}, &stereo, false, exact},
+        {float64, {"--lossless"}, &mono, true, exact},
+        {u8, {"--lossless"}, &eightBit, false, exact},
+        {flac24, {"--lossless"}, &mono, true, exact},
     };
     for (const auto &c : cases) {
         const std::string output = (dir.path() / "out.acm").string();
@@ -951,6 +975,14 @@ TEST(CliEncode, SoundFilesBecomeACMOrWAVCOfTheirLength) {
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out.startsWith(q(output) + ": ")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("col_shift 5")) << run.out.toStdString();
+    // A rate the format cannot meet is said, in one line.
+    const CliRun low = runCli({"encode", q(wav), q(output), "--bitrate", "5"});
+    EXPECT_EQ(low.status, 0);
+    EXPECT_TRUE(low.err.startsWith("skaldwick-cli: warning: " + q(output) + ": reached "))
+        << low.err.toStdString();
+    EXPECT_TRUE(low.err.endsWith(" kbit/s of the 5 asked: even the coarsest step the format "
+                                 "allows takes that much\n"))
+        << low.err.toStdString();
 }
 
 TEST(CliEncode, RefusesWithAReasonAndKeepsTheOldFile) {
@@ -960,13 +992,14 @@ TEST(CliEncode, RefusesWithAReasonAndKeepsTheOldFile) {
     Pcm empty = support::makeSignal(support::Signal::Tone, 22050, 2, 0);
     Pcm slow = support::makeSignal(support::Signal::Tone, 4000, 1, 100);
     const int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    const QString three = q(writeAudioFile((dir.path() / "3.wav").string(), surround, format));
-    const QString none = q(writeAudioFile((dir.path() / "0.wav").string(), empty, format));
-    const QString low = q(writeAudioFile((dir.path() / "low.wav").string(), slow, format));
+    const QString three =
+        q(support::writeSoundFile((dir.path() / "3.wav").string(), surround, format));
+    const QString none = q(support::writeSoundFile((dir.path() / "0.wav").string(), empty, format));
+    const QString low = q(support::writeSoundFile((dir.path() / "low.wav").string(), slow, format));
     const QString text = q(dir.write("text.wav", std::string("not a sound at all")));
-    const QString good =
-        q(writeAudioFile((dir.path() / "good.wav").string(),
-                         support::makeSignal(support::Signal::Tone, 22050, 2, 100), format));
+    const QString good = q(
+        support::writeSoundFile((dir.path() / "good.wav").string(),
+                                support::makeSignal(support::Signal::Tone, 22050, 2, 100), format));
     const QString out = q(old), missing = q((dir.path() / "missing.wav").string());
     const struct {
         QStringList arguments;

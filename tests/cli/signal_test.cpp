@@ -4,6 +4,7 @@
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/patience.h"
+#include "tests/support/sound_files.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -66,8 +67,8 @@ TEST_P(CliInterrupted, KeepsTheOldOutputAndLeavesNoTemporaryFileBehind) {
     support::TempDir in, out;
     const bool encode = std::string(GetParam().command) == "encode";
     const support::Pcm pcm = sound(2, 30000, 7);
-    const std::string input = encode ? writeAudioFile((in.path() / "in.wav").string(), pcm,
-                                                      SF_FORMAT_WAV | SF_FORMAT_PCM_16)
+    const std::string input = encode ? support::writeSoundFile((in.path() / "in.wav").string(), pcm,
+                                                               SF_FORMAT_WAV | SF_FORMAT_PCM_16)
                                      : in.write("in.acm", acm(pcm));
     const std::string name = encode ? "out.acm" : "out.wav";
     const std::string output = out.write(name, std::string("the old output"));
