@@ -86,6 +86,10 @@ struct ACMEncoder::State {
         Layout layout;
         uint32_t blocks = 0;
         uint64_t bits = 0;
+        // The block being gathered: the largest step that divides its samples so far, and their
+        // range.
+        uint32_t step = 0;
+        int32_t low = 0, high = 0;
     };
 
     State(uint32_t channels, uint32_t rate, const ACMEncodeOptions &options, const Layout &layout)
@@ -113,6 +117,7 @@ struct ACMEncoder::State {
     std::vector<int32_t> indices;
     PackedBlock packed;
     uint32_t blocks = 0; // blocks done in this read
+    uint64_t chunks = 0; // runs of the shortest lossless block read, in the first read
 
     // The first read.
     std::optional<OpenLoop> openLoop;
@@ -141,18 +146,48 @@ void ACMEncoder::State::analyseBlocks() {
         }
         return;
     }
-    uint64_t needed = window.received();
-    for (Candidate &c : candidates) {
-        for (; blockHeld(c.layout, c.blocks); ++c.blocks) {
-            const uint64_t start = uint64_t{c.blocks} * c.layout.blockValues;
-            indices.resize(c.layout.blockValues);
-            lossless_block(window, start, c.layout, indices);
-            c.bits += kBlockHeaderBits + kColumnCodeBits +
-                      cheapest_packing(indices.data(), c.layout.rows).bits;
+    // The candidates' blocks are runs of the shortest one's, whose samples are read once: a block
+    // whose samples are all wider than the smallest codes hold takes the linear code their range
+    // gives, and only the others are packed row by row.
+    const uint32_t chunk = kLosslessRows.front();
+    const uint64_t longest = kLosslessRows.back();
+    for (;; ++chunks) {
+        const uint64_t start = uint64_t{chunks} * chunk;
+        if (!window.holds(start + chunk) ||
+            (window.ended() && start >= (window.total() + longest - 1) / longest * longest))
+            break;
+        uint32_t step = 0;
+        int32_t low = window[start], high = low;
+        for (uint64_t i = start; i < start + chunk; ++i) {
+            const int32_t v = window[i];
+            step = std::gcd(step, static_cast<uint32_t>(std::abs(v)));
+            low = std::min(low, v);
+            high = std::max(high, v);
         }
-        needed = std::min(needed, uint64_t{c.blocks} * c.layout.blockValues);
+        for (Candidate &c : candidates) {
+            const bool first = start % c.layout.blockValues == 0;
+            c.step = first ? step : std::gcd(c.step, step);
+            c.low = first ? low : std::min(c.low, low);
+            c.high = first ? high : std::max(c.high, high);
+            if ((start + chunk) % c.layout.blockValues != 0) continue;
+            const uint64_t blockStart = start + chunk - c.layout.blockValues;
+            // Blocks past the end are padding for the longer candidates only.
+            if (blockStart >= window.total()) continue;
+            const int32_t s = static_cast<int32_t>(std::max(c.step, 1u));
+            const int32_t lo = c.low / s, hi = c.high / s;
+            uint64_t data;
+            if (std::max(-lo, hi) > kWidestSmall) {
+                data = uint64_t{linear_width(lo, hi)} * c.layout.rows;
+            } else {
+                indices.resize(c.layout.blockValues);
+                lossless_block(window, blockStart, c.layout, indices);
+                data = cheapest_packing(indices.data(), c.layout.rows).bits;
+            }
+            c.bits += kBlockHeaderBits + kColumnCodeBits + data;
+            ++c.blocks;
+        }
+        window.release((start + chunk) / longest * longest);
     }
-    window.release(needed);
 }
 
 base::Status ACMEncoder::State::writeBlocks() {

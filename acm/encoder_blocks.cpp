@@ -41,6 +41,14 @@ uint32_t finest_step(const std::vector<double> &coefficients, const Layout &layo
     return static_cast<uint32_t>(std::clamp(std::ceil(largest / 32767), 1.0, 65535.0));
 }
 
+// The nearest whole number, halves to the even one, for magnitudes below 2^51: adding 1.5 * 2^52
+// leaves no bits below the units (in the default rounding mode). std::nearbyint is a library call
+// here, and the open loop rounds 32 times per coefficient.
+double nearest(double x) {
+    constexpr double kShift = 0x1.8p52;
+    return (x + kShift) - kShift;
+}
+
 // The index of a coefficient at a step: the nearest multiple. Without a transform the values are
 // the samples, so their multiples must stay within 16 bits; otherwise within the indices that the
 // widest column code holds.
@@ -50,7 +58,7 @@ public:
         : _inverse(1.0 / step), _low(layout.colShift ? -32768 : std::ceil(-32768.0 / step)),
           _high(layout.colShift ? 32767 : std::floor(32767.0 / step)) {}
     int32_t operator()(double c) const {
-        return static_cast<int32_t>(std::clamp(std::nearbyint(c * _inverse), _low, _high));
+        return static_cast<int32_t>(std::clamp(nearest(c * _inverse), _low, _high));
     }
 
 private:
@@ -154,14 +162,17 @@ void ClosedLoop::add(const SampleWindow &samples, uint32_t b, double step, BitWr
     _heldCarry = carry;
     std::swap(_held, _next);
     _holding = true;
+}
+
+uint64_t ClosedLoop::heldBits() {
+    if (!_holding) return 0;
     pack_block(_held.indices.data(), _layout, _packed);
-    _heldBits = _packed.bits;
+    return _packed.bits;
 }
 
 void ClosedLoop::finish(BitWriter &out, ACMEncoded &result) {
     if (_holding) emit(_held, out, result);
     _holding = false;
-    _heldBits = 0;
 }
 
 void ClosedLoop::emit(const Block &block, BitWriter &out, ACMEncoded &result) {

@@ -74,7 +74,7 @@ public:
     // Writes the held block.
     void finish(BitWriter &out, ACMEncoded &result);
     // The held block's bits.
-    uint64_t heldBits() const { return _heldBits; }
+    uint64_t heldBits();
 
 private:
     // One block as the closed loop made it: its indices, step (and the finest one its
@@ -111,7 +111,6 @@ private:
     Block _held, _next, _faded;
     bool _holding = false;
     std::vector<int32_t> _heldCarry; // the state the held block starts from
-    uint64_t _heldBits = 0;
 };
 
 // A mean step between two whole ones is met by giving the blocks the one or the other.
