@@ -49,6 +49,10 @@ public:
     // The renderer; the files of a playlist that do not open are reported as warnings and left
     // out, as the documents do.
     base::Result<PlaybackInput> open() const;
+    // A playlist, or an entry of an archive, rather than one sound file.
+    bool isPlaylistOrEntry() const {
+        return _choice.given() || (_kind && *_kind == inputs::InputKind::Playlist);
+    }
 
 private:
     InputArgument(QString path, base::Result<inputs::InputKind> kind, inputs::EntryChoice choice)

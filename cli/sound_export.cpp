@@ -19,11 +19,11 @@ namespace {
 constexpr double kExportBlockBytes = 131072.0;
 
 // Follows the renderer's export block by block; the blocks' count against the playlist's size
-// is close enough for a progress bar.
+// (read as often as the format reads it: twice to encode ACM) is close enough for a progress bar.
 class ExportProgress : public ACM {
 public:
-    ExportProgress(const ACMRenderer &renderer, ProgressBar *bar)
-        : _bar(bar), _blocks(static_cast<double>(renderer.totalPCM()) *
+    ExportProgress(const ACMRenderer &renderer, ProgressBar *bar, int reads)
+        : _bar(bar), _blocks(reads * static_cast<double>(renderer.totalPCM()) *
                              std::max(renderer.channels(), 1u) * 2.0 / kExportBlockBytes) {}
 
     void acmExportProgress(ACMRenderer *) override {
@@ -67,7 +67,7 @@ base::Status exportSound(ACMRenderer &renderer, const QString &output, ExportFor
     // Ended meanwhile, the tool leaves no temporary file beside the output.
     const event_loop::CleanupOnTerminationSignals cleanup({SIGTERM, SIGINT, SIGHUP},
                                                           playback::removeTemporaryFiles);
-    ExportProgress follower(renderer, progress);
+    ExportProgress follower(renderer, progress, format == ExportFormat::ACM ? 2 : 1);
     ACM *previous = renderer.delegate();
     renderer.setDelegate(&follower);
     // What the tool writes instead when the format cannot hold the sound, lossless ones first.
@@ -77,6 +77,15 @@ base::Status exportSound(ACMRenderer &renderer, const QString &output, ExportFor
         if (other != format) alternatives.push_back(other);
     base::Status result = renderer.exportTo(file_names::toBytes(output), format, alternatives);
     renderer.setDelegate(previous);
+    if (result && progress) progress->finish();
+    return result;
+}
+
+base::Result<ACMEncoded> encodeSound(ACMRenderer &renderer, const QString &output,
+                                     const ACMEncodeOptions &options, ProgressBar *progress) {
+    ExportProgress follower(renderer, progress, 2);
+    base::Result<ACMEncoded> result = renderer.encodeTo(
+        file_names::toBytes(output), options, [&] { follower.acmExportProgress(&renderer); });
     if (result && progress) progress->finish();
     return result;
 }

@@ -22,5 +22,8 @@ QString exportFormatSuffix(ExportFormat format);
 // progress, when given, moves from 0 to 1.
 base::Status exportSound(ACMRenderer &renderer, const QString &output, ExportFormat format,
                          ProgressBar *progress);
+// Encodes it as ACM or WAVC with the encoder's options, likewise.
+base::Result<ACMEncoded> encodeSound(ACMRenderer &renderer, const QString &output,
+                                     const ACMEncodeOptions &options, ProgressBar *progress);
 
 } // namespace cli

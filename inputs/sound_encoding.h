@@ -13,7 +13,8 @@ namespace inputs {
 using EncodeOptions = ACMEncodeOptions;
 using EncodedFile = ACMEncoded;
 
-// Reads input (any sound file the encoder reads) twice in pieces and writes output through a
+// Reads input (a sound the player plays: ACM, WAVC, Ogg Vorbis, as the player reads it; else any
+// file libsndfile reads) twice in pieces and writes output through a
 // temporary file and a rename as the stream is made: a failure keeps what was there, and an
 // output that cannot be made is refused before anything is read. Fails about the file at fault.
 // progress, when given, follows the encode from 0 to 1.

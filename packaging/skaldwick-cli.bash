@@ -47,7 +47,7 @@ _skaldwick_cli() {
         files=''
         ;;
     encode)
-        options="$common --wavc --bitrate --lossless --col-shift"
+        options="$common $entry --wavc --bitrate --lossless --col-shift"
         files=''
         ;;
     play)

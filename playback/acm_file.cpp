@@ -17,12 +17,11 @@ constexpr size_t kPieceFrames = 4096;
 } // namespace
 
 base::Result<ACMEncoded> writeACM(const SoundRead &read, uint32_t channels, uint32_t rate,
-                                  const std::string &sound, const std::string &path,
-                                  const ACMEncodeOptions &options) {
+                                  const std::string &path, const ACMEncodeOptions &options,
+                                  const Refusal &refused) {
     // What the encoder says is about the sound; what the output and the reads say names its file.
     const auto ofSound = [&](const base::Failure &failure) {
-        return failure.file.empty() && !failure.cause ? base::Failure(failure.text, sound)
-                                                      : failure;
+        return failure.file.empty() && !failure.cause ? refused(failure.text) : failure;
     };
     base::Result<ACMEncoder> encoder = ACMEncoder::create(channels, rate, options);
     if (!encoder) return ofSound(encoder.failure());
@@ -65,7 +64,8 @@ base::Result<ACMEncoded> writeACM(SoundSource &source, const std::string &sound,
         ++reads;
         return source.readFailure();
     };
-    return writeACM(read, channels, source.rate(), sound, path, options);
+    return writeACM(read, channels, source.rate(), path, options,
+                    [&](const base::Text &why) { return base::Failure(why, sound); });
 }
 
 } // namespace playback

@@ -21,14 +21,16 @@ namespace playback {
 using SoundRead =
     std::function<base::Status(const std::function<base::Status(std::span<const int16_t>)> &piece)>;
 
-// The encoder's refusals of the sound (its channels, rate or length) name the sound by `sound`;
-// the output's failures name the output in their words.
+// What the encoder says of the sound it refuses (its channels, rate or length), made a failure by
+// the caller; the output's and the reads' failures come as they are.
+using Refusal = std::function<base::Failure(const base::Text &why)>;
 base::Result<ACMEncoded> writeACM(const SoundRead &read, uint32_t channels, uint32_t rate,
-                                  const std::string &sound, const std::string &path,
-                                  const ACMEncodeOptions &options);
+                                  const std::string &path, const ACMEncodeOptions &options,
+                                  const Refusal &refused);
 
-// A sound source's two reads from frame 0; where the source stops short, its own failure.
-// progress, when given, follows both reads from 0 to 1.
+// A sound source's two reads from frame 0; where the source stops short, its own failure. The
+// encoder's refusals name the sound by `sound`. progress, when given, follows both reads from 0
+// to 1.
 base::Result<ACMEncoded> writeACM(SoundSource &source, const std::string &sound,
                                   const std::string &path, const ACMEncodeOptions &options,
                                   const std::function<void(double)> &progress = {});

@@ -1,8 +1,8 @@
 #include "playback/export.h"
 
-#include "acm/encoder.h"
 #include "base/log.h"
 #include "base/reasons.h"
+#include "playback/acm_file.h"
 #include "playback/playlist.h"
 #include "playback/reasons.h"
 #include "playback/replace_file.h"
@@ -17,6 +17,8 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <thread>
 #include <unistd.h>
 
@@ -233,21 +235,26 @@ private:
 };
 
 // Gathers the samples for the encoder, which needs them all.
-class SampleCollector : public playback::ExportSink {
+// Hands each block of the walk to one of the encoder's reads, keeping what the encoder or the
+// output said when it refused one.
+class PieceSink : public playback::ExportSink {
 public:
+    explicit PieceSink(const std::function<base::Status(std::span<const int16_t>)> &piece)
+        : _piece(piece) {}
     int16_t *room() override { return _block.data(); }
     size_t roomSamples() const override { return _block.size(); }
     base::Status write(size_t count) override {
-        _samples.insert(_samples.end(), _block.begin(),
-                        _block.begin() + static_cast<std::ptrdiff_t>(count));
-        return {};
+        base::Status taken = _piece({_block.data(), count});
+        if (!taken) _refusal = taken.failure();
+        return taken;
     }
 
-    std::vector<int16_t> &samples() { return _samples; }
+    const std::optional<base::Failure> &refusal() const { return _refusal; }
 
 private:
+    const std::function<base::Status(std::span<const int16_t>)> &_piece;
     std::vector<int16_t> _block = std::vector<int16_t>(kTransferSamples);
-    std::vector<int16_t> _samples;
+    std::optional<base::Failure> _refusal;
 };
 
 } // namespace
@@ -291,21 +298,22 @@ base::Status exportWalk(const Playlist &playlist, ExportSink &sink, const std::s
     return {};
 }
 
-base::Status exportACM(const Playlist &playlist, const std::string &path,
-                       const std::function<void()> &blockWritten) {
-    SoundSource *first = playlist.entries().front().get();
-    SampleCollector collector;
-    if (base::Status walked = exportWalk(playlist, collector, path, blockWritten); !walked)
-        return walked;
-    // As in the other containers, a partial frame at the end (from a source of another channel
-    // count) is left out.
-    std::vector<int16_t> &samples = collector.samples();
-    samples.resize(samples.size() - samples.size() % first->channels());
-    const auto encoded = acm_encode(samples, first->channels(), first->rate());
-    if (!encoded)
-        return base::Failure(
-            base::Text(reason("__CANNOT_ENCODE__"), {path, encoded.failure().text}));
-    return replaceFile(path, encoded->bytes);
+// Past the container's size the file would be written with a wrapped length and read back as
+// another sound.
+std::optional<base::Failure> tooLarge(const Playlist &playlist, const std::string &path,
+                                      ExportFormat format,
+                                      const std::vector<ExportFormat> &alternatives) {
+    const uint64_t bytes = sampleBytes(playlist);
+    if (bytes <= factsOf(format).capacity) return std::nullopt;
+    const FormatFacts facts = factsOf(format);
+    std::vector<base::Text> arguments{path, gibibytes(bytes), facts.file,
+                                      gibibytes(facts.capacity)};
+    for (const ExportFormat other : alternatives) {
+        if (bytes > factsOf(other).capacity) continue;
+        arguments.emplace_back(factsOf(other).suffix);
+        return base::Failure(base::Text(reason("__TOO_LARGE_ALTERNATIVE__"), arguments));
+    }
+    return base::Failure(base::Text(reason("__TOO_LARGE_FOR_FORMAT__"), arguments));
 }
 
 } // namespace
@@ -313,26 +321,19 @@ base::Status exportACM(const Playlist &playlist, const std::string &path,
 base::Status exportPlaylist(const Playlist &playlist, const std::string &path, ExportFormat format,
                             const std::function<void()> &blockWritten,
                             const std::vector<ExportFormat> &alternatives) {
-    // Past the container's size the file would be written with a wrapped length and read back as
-    // another sound.
-    if (const uint64_t bytes = sampleBytes(playlist); bytes > factsOf(format).capacity) {
-        const FormatFacts facts = factsOf(format);
-        std::vector<base::Text> arguments{path, gibibytes(bytes), facts.file,
-                                          gibibytes(facts.capacity)};
-        for (const ExportFormat other : alternatives) {
-            if (bytes > factsOf(other).capacity) continue;
-            arguments.emplace_back(factsOf(other).suffix);
-            return base::Failure(base::Text(reason("__TOO_LARGE_ALTERNATIVE__"), arguments));
-        }
-        return base::Failure(base::Text(reason("__TOO_LARGE_FOR_FORMAT__"), arguments));
-    }
+    if (std::optional<base::Failure> large = tooLarge(playlist, path, format, alternatives))
+        return *large;
     SoundSource *first = playlist.entries().front().get();
     const size_t channels = first->channels();
     // Without a whole frame there is no sound to write, in any container: libsndfile writes no
     // FLAC stream then, the encoder no ACM stream, and an AIFF or WAV file would play nothing.
     if (sampleBytes(playlist) < 2 * channels)
         return base::Failure(base::Text(reason("__NO_SAMPLES__"), {path}));
-    if (format == ExportFormat::ACM) return exportACM(playlist, path, blockWritten);
+    if (format == ExportFormat::ACM) {
+        const base::Result<ACMEncoded> encoded = exportACM(playlist, path, {}, blockWritten);
+        if (!encoded) return encoded.failure();
+        return {};
+    }
     const double rate = first->rate();
     const Container container = containerFor(format);
 
@@ -379,6 +380,26 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
         result = base::Failure(
             base::Text(reason("__CANNOT_REPLACE__"), {path, base::systemError(errno)}));
     return result;
+}
+
+base::Result<ACMEncoded> exportACM(const Playlist &playlist, const std::string &path,
+                                   const ACMEncodeOptions &options,
+                                   const std::function<void()> &blockWritten) {
+    if (std::optional<base::Failure> large = tooLarge(playlist, path, ExportFormat::ACM, {}))
+        return *large;
+    const SoundSource *first = playlist.entries().front().get();
+    // A partial frame at the end (from a source of another channel count) is left out by the
+    // encoder, as the other containers leave it out.
+    const SoundRead read = [&](const auto &piece) -> base::Status {
+        PieceSink sink(piece);
+        base::Status walked = exportWalk(playlist, sink, path, blockWritten);
+        if (!walked && sink.refusal()) return *sink.refusal();
+        return walked;
+    };
+    return writeACM(read, first->channels(), first->rate(), path, options,
+                    [&](const base::Text &why) {
+                        return base::Failure(base::Text(reason("__CANNOT_ENCODE__"), {path, why}));
+                    });
 }
 
 } // namespace playback

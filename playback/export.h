@@ -3,6 +3,7 @@
 // The exporter: a playlist's entries once each, in order, then the epilogue at the last position
 // of its epilogue list, written to a file. It reads the sources itself and needs no audio output.
 
+#include "acm/encoder.h"
 #include "base/result.h"
 
 #include <functional>
@@ -29,5 +30,12 @@ class Playlist;
 base::Status exportPlaylist(const Playlist &playlist, const std::string &path, ExportFormat format,
                             const std::function<void()> &blockWritten = {},
                             const std::vector<ExportFormat> &alternatives = {});
+
+// The games' own format with the encoder's options: the same walk read twice, the stream written
+// as it is made (acm/encoder.h); what the encoder wrote and chose. An output that cannot be made
+// is refused before anything is read; blockWritten follows each block of an entry in both reads.
+base::Result<ACMEncoded> exportACM(const Playlist &playlist, const std::string &path,
+                                   const ACMEncodeOptions &options,
+                                   const std::function<void()> &blockWritten = {});
 
 } // namespace playback

@@ -112,3 +112,10 @@ base::Status ACMRenderer::exportTo(const std::string &path, ExportFormat format,
         },
         alternatives);
 }
+
+base::Result<ACMEncoded> ACMRenderer::encodeTo(const std::string &path,
+                                               const ACMEncodeOptions &options,
+                                               const std::function<void()> &blockRead) {
+    _indexPass.reset();
+    return playback::exportACM(*_playlist, path, options, blockRead);
+}

@@ -77,6 +77,10 @@ public:
     // take a core from the export.
     base::Status exportTo(const std::string &path, ExportFormat format,
                           const std::vector<ExportFormat> &alternatives = {});
+    // The same as the games' own format with the encoder's options (playback::exportACM);
+    // blockRead follows each block of an entry in both of the encoder's reads.
+    base::Result<ACMEncoded> encodeTo(const std::string &path, const ACMEncodeOptions &options,
+                                      const std::function<void()> &blockRead = {});
 
     double pct() const { return _playlist->pct(); }
     double loopPct() const { return _playlist->loopPct(); }

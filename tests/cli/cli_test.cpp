@@ -985,6 +985,65 @@ TEST(CliEncode, SoundFilesBecomeACMOrWAVCOfTheirLength) {
         << low.err.toStdString();
 }
 
+// What the player reads from a file.
+std::vector<int16_t> playerSamples(const std::string &path) {
+    sources::Opened source = sources::open(path);
+    if (!source) return {};
+    std::vector<int16_t> samples(source->PCMTotal() * source->channels());
+    samples.resize(source->readFrames(samples.data(), source->PCMTotal()) * source->channels());
+    return samples;
+}
+
+// Every kind the player plays: ACM and WAVC (under a .wav name too) and Ogg Vorbis as the player
+// decodes them, a MUS playlist as the export writes it (its entries, then the final ending), an
+// archive's entry. The stream decodes to them, exactly when lossless.
+TEST(CliEncode, EveryKindThePlayerPlaysBecomesACM) {
+    PlaylistFixture f;
+    GameFixture g;
+    const std::string wavc = f.dir.write("mono.wav", acm(g.cafe, true));
+    const std::string ogg = support::writeVorbisFile(f.dir, "in.ogg", sound(2, 11025, 9));
+    const Pcm music = sound(2, 0, 0);
+    Pcm playlist = music, oggPcm = music, cafe = g.cafe;
+    playlist.samples = concatenated({&f.a, &f.b, &f.c, &f.ce});
+    oggPcm.samples = playerSamples(ogg);
+    ASSERT_FALSE(oggPcm.samples.empty());
+    const double exact = std::numeric_limits<double>::infinity();
+    const struct {
+        QStringList arguments;
+        const Pcm *pcm;
+        bool wavc;
+        double minSNR;
+    } cases[] = {
+        {{q(f.path("T/TA.acm")), "--lossless"}, &f.a, false, exact},
+        {{q(wavc), "--lossless"}, &cafe, true, exact},
+        {{q(ogg), "--lossless"}, &oggPcm, false, exact},
+        {{q(ogg)}, &oggPcm, false, 20},
+        {{q(f.mus), "--lossless"}, &playlist, false, exact},
+        {{q(f.mus), "--bitrate", "200", "--col-shift", "4"}, &playlist, false, 30},
+        {{q(g.archive), "--entry", "2", "--lossless"}, &cafe, true, exact},
+        {{q(g.archive), "--name", "HELLO", "--lossless"}, &g.hello, false, exact},
+    };
+    for (const auto &c : cases) {
+        const std::string output = f.path("out.acm");
+        // INPUT, then OUTPUT, then the options.
+        const CliRun run =
+            runCli(QStringList{"encode", c.arguments[0], q(output)} + c.arguments.mid(1));
+        const std::string what = c.arguments.join(' ').toStdString();
+        ASSERT_EQ(run.status, 0) << what << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty() && run.err.isEmpty())
+            << what << ": " << run.err.toStdString();
+        const DecodedFile d = decodeFile(output);
+        EXPECT_EQ(d.channels, c.pcm->channels) << what;
+        EXPECT_EQ(d.wavc, c.wavc) << what;
+        ASSERT_EQ(d.samples.size(), c.pcm->samples.size()) << what;
+        const auto start = static_cast<std::ptrdiff_t>(c.minSNR == exact ? 0 : 2 << d.colShift);
+        EXPECT_GE(support::snrDecibels({c.pcm->samples.begin() + start, c.pcm->samples.end()},
+                                       {d.samples.begin() + start, d.samples.end()}),
+                  c.minSNR)
+            << what;
+    }
+}
+
 TEST(CliEncode, RefusesWithAReasonAndKeepsTheOldFile) {
     support::TempDir dir;
     const std::string old = dir.write("old.acm", std::string("the old file"));
