@@ -9,7 +9,9 @@
 //
 // Checks: the encoder refuses exactly what a stream cannot hold; every stream it writes opens
 // with the input's channels, rate and length in frames, decodes to that many frames and ends
-// there, lossless ones to the input itself, lossy ones exactly as far off as the encoder states.
+// there, lossless ones to the input itself, lossy ones exactly as far off as the encoder states;
+// the sound handed over in pieces of another size (1 to 4096 values, from the input's length)
+// makes the same stream, which goes out in pieces of its own.
 
 #include "acm/acm.h"
 #include "acm/encoder.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace {
@@ -64,6 +67,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         require(!encoded.failure().reason.empty(), "a refusal without a reason");
         return 0;
     }
+
+    // The same sound in pieces, both reads.
+    auto encoder = ACMEncoder::create(channels, rate, options);
+    require(static_cast<bool>(encoder), "refused in pieces what it took whole");
+    const size_t piece = 1 + (size * 2654435761u >> 7) % 4096;
+    const auto inPieces = [&](auto &&take) {
+        for (size_t done = 0; done < samples.size(); done += piece)
+            require(static_cast<bool>(take(std::span<const int16_t>(samples).subspan(
+                        done, std::min(piece, samples.size() - done)))),
+                    "refused a piece");
+    };
+    inPieces([&](std::span<const int16_t> p) { return encoder->analyse(p); });
+    std::vector<uint8_t> streamed;
+    require(static_cast<bool>(encoder->startWriting([&](std::span<const uint8_t> bytes) {
+                streamed.insert(streamed.end(), bytes.begin(), bytes.end());
+                return base::Status();
+            })),
+            "refused to start writing");
+    inPieces([&](std::span<const int16_t> p) { return encoder->write(p); });
+    require(static_cast<bool>(encoder->finish()), "refused to finish");
+    require(streamed == encoded->bytes, "the stream in pieces differs from the whole one");
 
     Input in{&encoded->bytes, 0};
     ACMStream *acm = nullptr;
