@@ -11,6 +11,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -31,8 +32,13 @@ constexpr size_t kTransferSamples = 65536;
 
 // The container libsndfile writes for the format, and its compression level (0 to 1) for a
 // compressed one, else negative.
+// The container libsndfile writes for the format. The plain PCM ones take the blocks as they are
+// in the byte order they store (the writer's thread swaps them, faster than libsndfile would);
+// a compressed one takes samples, at its compression level (0 to 1).
 struct Container {
     int format;
+    bool raw;
+    std::endian order = std::endian::native;
     double compression = -1;
 };
 
@@ -46,15 +52,21 @@ constexpr double kFlacCompression = 5.0 / 8.0;
 Container containerFor(ExportFormat format) {
     switch (format) {
     case ExportFormat::WAV:
-        return {SF_FORMAT_WAV | SF_FORMAT_PCM_16};
+        return {SF_FORMAT_WAV | SF_FORMAT_PCM_16, true, std::endian::little};
     case ExportFormat::FLAC:
-        return {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kFlacCompression};
+        return {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false, std::endian::native, kFlacCompression};
     case ExportFormat::AIFF:
     case ExportFormat::ACM:
         break;
     }
     // Plain AIFF stores 16-bit samples big-endian; asking for big-endian explicitly makes AIFC.
-    return {SF_FORMAT_AIFF | SF_FORMAT_PCM_16};
+    return {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true, std::endian::big};
+}
+
+// Each sample's two bytes the other way round.
+void swapBytes(short *samples, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<short>(__builtin_bswap16(static_cast<uint16_t>(samples[i])));
 }
 
 // What a file of the format is called, the name it ends in, and the most bytes of 16-bit samples
@@ -125,8 +137,8 @@ namespace {
 // of another channel count is carried to the front of the next block.
 class BlockWriter : public playback::ExportSink {
 public:
-    BlockWriter(SNDFILE *file, size_t channels)
-        : _file(file), _channels(channels), _carry(channels) {
+    BlockWriter(SNDFILE *file, size_t channels, const Container &container)
+        : _file(file), _channels(channels), _container(container), _carry(channels) {
         for (Block &block : _blocks) _free.push_back(&block);
         _filling = _take();
         _thread = std::jthread([this] { _writeBlocks(); });
@@ -206,11 +218,18 @@ private:
 
     // Writes a block; libsndfile's reason when it could not.
     std::string _put(Block &block) {
-        const auto frames = static_cast<sf_count_t>(block.whole / _channels);
-        if (frames == 0 || sf_writef_short(_file, block.samples.data(), frames) == frames)
-            return {};
+        if (block.whole < _channels) return {};
+        short *samples = block.samples.data();
+        if (_container.raw) {
+            if (_container.order != std::endian::native) swapBytes(samples, block.whole);
+            const auto bytes = static_cast<sf_count_t>(block.whole * sizeof(short));
+            if (sf_write_raw(_file, samples, bytes) == bytes) return {};
+        } else {
+            const auto frames = static_cast<sf_count_t>(block.whole / _channels);
+            if (sf_writef_short(_file, samples, frames) == frames) return {};
+        }
         const std::string error = sf_strerror(_file);
-        base::log("sf_writef_short: %s", error.c_str());
+        base::log("%s: %s", _container.raw ? "sf_write_raw" : "sf_writef_short", error.c_str());
         return error;
     }
 
@@ -219,6 +238,7 @@ private:
 
     SNDFILE *_file;
     size_t _channels;
+    Container _container;
     Block _blocks[kBlocks];
     // The walk's: the block being filled, and the partial frame carried from the one before.
     Block *_filling = nullptr;
@@ -365,7 +385,7 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
     if (double level = container.compression; level >= 0)
         sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
 
-    BlockWriter writer(file, channels);
+    BlockWriter writer(file, channels, container);
     const base::Status walked = exportWalk(playlist, writer, path, blockWritten);
     // No write may follow the close (the walk finished the writer unless it failed).
     static_cast<void>(writer.finish());

@@ -313,7 +313,7 @@ TEST_P(Export, AFailedWriteLeavesTheTargetAsItWas) {
         const base::Status result = run(*r, out());
         const bool intact = slurp(old) == "an older file" && leftovers(f.dir.path()) == 0;
         std::fprintf(stderr, "ok %d intact %d writes %zu error %s\n", result ? 1 : 0, intact,
-                     logs.count("sf_writef_short: "),
+                     logs.count("sf_write_raw: ") + logs.count("sf_writef_short: "),
                      result ? "" : result.failure().reason.c_str());
         std::_Exit(0);
     };
