@@ -3,6 +3,7 @@
 #include "inputs/archive_catalog.h"
 #include "inputs/playlist.h"
 #include "inputs/reasons.h"
+#include "playback/reasons.h"
 #include "sources/open.h"
 
 namespace inputs {
@@ -35,8 +36,8 @@ base::Result<PlaybackInput> openPlaylistInput(const std::string &path) {
         }
     }
     if (input.entries == 0)
-        return base::Failure(playlist.files.empty() ? "the playlist has no sounds"
-                                                    : "none of the playlist's sounds can be opened",
+        return base::Failure(playlist.files.empty() ? playback::reason("__PLAYLIST_EMPTY__")
+                                                    : playback::reason("__PLAYLIST_NONE_OPEN__"),
                              path);
     std::optional<std::vector<std::string>> epilogues;
     if (!playlist.epilogues.empty()) epilogues = playlist.epilogues;
