@@ -84,7 +84,6 @@ struct ACMEncoder::State {
     // One layout a lossless encode may take, and what its blocks come to.
     struct Candidate {
         Layout layout;
-        uint32_t blocks = 0;
         uint64_t bits = 0;
         // The block being gathered: the largest step that divides its samples so far, and their
         // range.
@@ -100,7 +99,7 @@ struct ACMEncoder::State {
     void analyseBlocks();
     base::Status writeBlocks();
     base::Status flush();
-    // Whether block `blocks` of l is there to be made: its values, and the lookahead the analysis
+    // Whether block `block` of l is there to be made: its values, and the lookahead the analysis
     // reads past it, are held. False past the end.
     bool blockHeld(const Layout &l, uint32_t block) const {
         const uint64_t start = uint64_t{block} * l.blockValues;
@@ -184,7 +183,6 @@ void ACMEncoder::State::analyseBlocks() {
                 data = cheapest_packing(indices.data(), c.layout.rows).bits;
             }
             c.bits += kBlockHeaderBits + kColumnCodeBits + data;
-            ++c.blocks;
         }
         window.release((start + chunk) / longest * longest);
     }
