@@ -293,7 +293,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         require(r <= n, "a read after a seek of more frames than asked for");
         if (steady)
             require(r * frameBytes == want.size() &&
-                        std::memcmp(want.data(), buf.data(), want.size()) == 0,
+                        std::equal(want.begin(), want.end(),
+                                   reinterpret_cast<const uint8_t *>(buf.data())),
                     "the samples after a seek differ from the library's");
     }
     return 0;
