@@ -114,31 +114,59 @@ base::Status BIFFData::read(base::Bytes data, bool inflated) {
     return isForm(d, "BIF ") ? setBIFData(std::move(data)) : setBIFCData(std::move(data));
 }
 
-void BIFFData::setBIFFData(base::Bytes data) {
-    const std::span<const uint8_t> d(*data);
+namespace {
+
+// The sound entries of a plain archive's file table, read from d, whose bytes lie within size:
+// visit(i, entry) for each, i counting the table's entries, after reserve(most) with the most
+// there can be. False for a header without a count or a table.
+template <typename Reserve, typename Visit>
+bool forEachSoundEntry(std::span<const uint8_t> d, uint64_t size, Reserve &&reserve,
+                       Visit &&visit) {
     const auto count = base::readU32LE(d, 8);
     const auto table = base::readU32LE(d, 16);
-    if (!count || !table) return;
-    {
-        std::lock_guard guard(lock());
-        _data = data;
-        const uint64_t tableRoom = d.size() - std::min<uint64_t>(*table, d.size());
-        _strings.reserve(std::min<uint64_t>(*count, tableRoom / kFileEntrySize));
-    }
-    const double n = *count;
+    if (!count || !table) return false;
+    const uint64_t tableRoom = d.size() - std::min<uint64_t>(*table, d.size());
+    reserve(std::min<uint64_t>(*count, tableRoom / kFileEntrySize), *count);
     for (uint32_t i = 0; i < *count; ++i) {
         const uint64_t at = *table + uint64_t{kFileEntrySize} * i;
         const auto type = base::readU16LE(d, at + 12);
         if (!type) break;
         if (*type != kSoundType) continue;
-        const uint32_t loc = *base::readU32LE(d, at);
-        const uint32_t off = *base::readU32LE(d, at + 4);
-        const uint32_t len = *base::readU32LE(d, at + 8);
-        if (!base::inBounds(d, off, len) || beginsWithRIFF(d, off)) continue;
-        std::lock_guard guard(lock());
-        _strings.emplace_back(loc, off, len);
-        setLoaded(i / n);
+        const BIFFFile entry(*base::readU32LE(d, at), *base::readU32LE(d, at + 4),
+                             *base::readU32LE(d, at + 8));
+        if (entry.off() > size || entry.len() > size - entry.off()) continue;
+        visit(i, entry);
     }
+    return true;
+}
+
+} // namespace
+
+std::vector<BIFFFile> BIFFData::tableOf(std::span<const uint8_t> head, uint64_t size) {
+    std::vector<BIFFFile> entries;
+    forEachSoundEntry(
+        head, size, [&](uint64_t most, uint32_t) { entries.reserve(most); },
+        [&](uint32_t, const BIFFFile &entry) { entries.push_back(entry); });
+    return entries;
+}
+
+void BIFFData::setBIFFData(base::Bytes data) {
+    const std::span<const uint8_t> d(*data);
+    double n = 0;
+    forEachSoundEntry(
+        d, d.size(),
+        [&](uint64_t most, uint32_t count) {
+            std::lock_guard guard(lock());
+            _data = data;
+            _strings.reserve(most);
+            n = count;
+        },
+        [&](uint32_t i, const BIFFFile &entry) {
+            if (beginsWithRIFF(d, entry.off())) return;
+            std::lock_guard guard(lock());
+            _strings.push_back(entry);
+            setLoaded(i / n);
+        });
 }
 
 // "BIF ": name length n at 8, the name from 12, then the uncompressed length, the compressed

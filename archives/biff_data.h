@@ -26,6 +26,11 @@ public:
     // for damage; damage that merely leaves entries out does not fail.
     base::Status setData(base::Bytes data);
 
+    // The sound entries the file table of a plain archive lists whose bytes lie within its size,
+    // read from its first bytes alone (the header and the table; the entries' bytes need not be
+    // there). Those whose bytes begin with RIFF are among them, since their bytes are not read.
+    static std::vector<BIFFFile> tableOf(std::span<const uint8_t> head, uint64_t size);
+
     // The listed entries in file-table order. Hold lock() while reading them if a parse may run.
     const std::vector<BIFFFile> &strings() const { return _strings; }
 

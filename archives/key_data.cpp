@@ -196,6 +196,13 @@ std::optional<std::string> KEYData::resourceNameForPath(const std::string &path,
     return name->second;
 }
 
+void KEYData::forEachName(
+    const std::function<void(const std::string &, uint32_t, const std::string &)> &visit) const {
+    std::lock_guard guard(lock());
+    for (const auto &[archive, names] : _biffs)
+        for (const auto &[index, name] : names) visit(archive, index, name);
+}
+
 void KEYData::findLocalizedDirectory() {
     {
         std::lock_guard guard(lock());

@@ -8,6 +8,7 @@
 #include "base/result.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,12 @@ public:
     // The name of entry index of the archive at path (compared without regard to case), as far
     // as the parse has come.
     std::optional<std::string> resourceNameForPath(const std::string &path, uint32_t index) const;
+
+    // Every name the parse has given so far: the archive's path (lower-cased, as the names are
+    // looked up by), the entry's file index and the name. Under the object's lock; visit must not
+    // call back into it.
+    void forEachName(const std::function<void(const std::string &archivePath, uint32_t index,
+                                              const std::string &name)> &visit) const;
 
     // The first file (or directory) below the localized directory, in name order, whose base name
     // and extension match the given ones without regard to case; an absent part matches anything.

@@ -80,6 +80,13 @@ base::Failure CommandParser::usage(const QString &message) const {
     return usageError(message + "\nTry 'skaldwick-cli " + _words.join(' ') + " --help'.");
 }
 
+QCommandLineOption searchOption(const QString &entries) {
+    return {"search",
+            "Only the " + entries +
+                " whose name or text contains TEXT (ignoring case and accents).",
+            "TEXT"};
+}
+
 bool verbose() {
     return LogCapture::instance().verbose();
 }

@@ -78,6 +78,9 @@ private:
     QCommandLineOption _verbose{"verbose", "Show the playback and archive layers' log."};
 };
 
+// --search TEXT: only the entries (what they are called) whose name or text contains TEXT.
+QCommandLineOption searchOption(const QString &entries);
+
 // Whether log lines are shown (set by --verbose of any command).
 bool verbose();
 

@@ -14,5 +14,6 @@ Parsed parsePlay(const QStringList &arguments);
 Parsed parseBiff(const QStringList &arguments);
 Parsed parseMus(const QStringList &arguments);
 Parsed parseWaveform(const QStringList &arguments);
+Parsed parseGame(const QStringList &arguments);
 
 } // namespace cli

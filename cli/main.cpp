@@ -31,9 +31,16 @@ const char kOverview[] =
     "                               export every sound of an archive\n"
     "  mus FILE.mus                 show the playlist a MUS file makes\n"
     "  waveform INPUT OUTPUT.png    draw INPUT's waveform into a PNG picture\n"
+    "  game list GAME               list every sound of a game with names and texts\n"
+    "  game export GAME --all DIR   export every sound of a game\n"
+    "  game play GAME NAME          play one sound of a game\n"
+    "  game replace GAME NAME SOUNDFILE\n"
+    "                               put a sound of your own in its place\n"
+    "  game restore GAME NAME       put the original back\n"
     "\n"
     "INPUT is a sound file (ACM, WAVC, Ogg Vorbis), a MUS playlist, or an archive\n"
-    "with --entry N (position from 1) or --name NAME.\n"
+    "with --entry N (position from 1) or --name NAME. GAME is a game folder (the one\n"
+    "holding its KEY index) or its KEY file.\n"
     "\n"
     "Options:\n"
     "  -h, --help     this help ('skaldwick-cli COMMAND --help': a command's options)\n"
@@ -47,7 +54,7 @@ cli::Parsed parse(const QStringList &arguments) {
         {"info", cli::parseInfo},         {"export", cli::parseExport},
         {"encode", cli::parseEncode},     {"play", cli::parsePlay},
         {"biff", cli::parseBiff},         {"mus", cli::parseMus},
-        {"waveform", cli::parseWaveform},
+        {"waveform", cli::parseWaveform}, {"game", cli::parseGame},
     };
     const QString first = arguments.value(1);
     if (first.isEmpty())

@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <mutex>
-#include <numeric>
 #include <thread>
 
 namespace inputs {
@@ -27,6 +26,10 @@ struct ArchiveCatalog::Loader {
     std::mutex observerMutex;
     Observer changed;
 
+    // The search forms of every entry, folded by the loader once the parses have ended, for the
+    // catalog's thread to take.
+    std::unique_ptr<SearchIndex> forms;
+
     bool started = false; // the catalog's thread only
     std::promise<void> ended;
 
@@ -40,6 +43,23 @@ struct ArchiveCatalog::Sources {
     KEYData *key = nullptr;
     std::shared_ptr<TLKData> tlk;
     bool found = false;
+
+    // Both parses have ended: what the lookups give stays so.
+    bool settled() const {
+        return found && (!key || key->loaded() >= 1.0) && (!tlk || tlk->loaded() >= 1.0);
+    }
+    // Each entry looked up again, folding what differs from the forms before.
+    void fold(SearchIndex &forms, const std::string &archivePath,
+              const std::vector<uint32_t> &fileIndices) const {
+        forms.resize(fileIndices.size());
+        const auto readText = [this](uint32_t n) { return tlk->stringAtIndex(n); };
+        for (size_t i = 0; i < fileIndices.size(); ++i) {
+            const std::optional<std::string> named =
+                key ? key->resourceNameForPath(archivePath, fileIndices[i]) : std::nullopt;
+            const std::optional<uint32_t> n = tlk ? tlk->indexOfResName(named) : std::nullopt;
+            forms.update(i, named, n, readText);
+        }
+    }
 };
 
 namespace {
@@ -53,6 +73,7 @@ std::function<void(ArchiveCatalog::LoadStep)> &loaderStep() {
 
 void ArchiveCatalog::runLoader(const std::shared_ptr<Loader> &loader,
                                const std::string &archivePath,
+                               const std::vector<uint32_t> &fileIndices,
                                const std::function<void(LoadStep)> &beforeParse) {
     KEYData *key = KEYData::KEYDataForFile(archivePath, false);
     std::shared_ptr<TLKData> tlk = TLKData::TLKDataForFile(archivePath, false, key);
@@ -70,6 +91,15 @@ void ArchiveCatalog::runLoader(const std::shared_ptr<Loader> &loader,
     if (tlk && tlk->loaded() != 1.0) {
         if (beforeParse) beforeParse(LoadStep::Strings);
         tlk->setData();
+    }
+    // Another catalog's loader may still be parsing what this one found: then the forms wait for
+    // the catalog's thread.
+    const Sources sources{key, tlk, true};
+    if (sources.settled()) {
+        auto forms = std::make_unique<SearchIndex>();
+        sources.fold(*forms, archivePath, fileIndices);
+        std::lock_guard guard(loader->mutex);
+        loader->forms = std::move(forms);
     }
     loader->notify();
 }
@@ -99,9 +129,7 @@ ArchiveCatalog::ArchiveCatalog(std::string path, std::string absolutePath,
                                std::unique_ptr<BIFFData> data)
     : _path(std::move(path)), _archivePath(std::move(absolutePath)), _data(std::move(data)),
       _loader(std::make_shared<Loader>()) {
-    _search.resize(size());
-    _rows.resize(size());
-    std::iota(_rows.begin(), _rows.end(), 0u);
+    _rows.search({}, size(), false);
 }
 
 ArchiveCatalog::~ArchiveCatalog() {
@@ -118,8 +146,9 @@ void ArchiveCatalog::startLoading(Observer changed) {
     _loader->started = true;
     _loader->changed = std::move(changed);
     _loaderEnded = _loader->ended.get_future().share();
-    std::thread([loader = _loader, path = _archivePath, step = loaderStep()] {
-        runLoader(loader, path, step);
+    std::thread([loader = _loader, path = _archivePath, files = fileIndices(),
+                 step = loaderStep()] {
+        runLoader(loader, path, files, step);
         loader->ended.set_value();
     }).detach();
 }
@@ -131,7 +160,7 @@ void ArchiveCatalog::load() {
     }
     _loader->started = true;
     _loaderEnded = _loader->ended.get_future().share();
-    runLoader(_loader, _archivePath, loaderStep());
+    runLoader(_loader, _archivePath, fileIndices(), loaderStep());
     _loader->ended.set_value();
 }
 
@@ -195,44 +224,34 @@ std::optional<size_t> ArchiveCatalog::findName(std::string_view wanted) const {
     return found;
 }
 
+std::vector<uint32_t> ArchiveCatalog::fileIndices() const {
+    std::vector<uint32_t> indices(size());
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = entry(i).fileIndex();
+    return indices;
+}
+
 void ArchiveCatalog::refreshSearchForms() {
     if (_searchSettled) return;
+    {
+        // What the loader folded, when it could: the first search costs no more than the next.
+        std::lock_guard guard(_loader->mutex);
+        if (_loader->forms) {
+            _rows.forms() = std::move(*_loader->forms);
+            _loader->forms.reset();
+            _searchSettled = true;
+            return;
+        }
+    }
     const Sources s = sources();
     // Read before the lookups: what they give once both parses have ended stays so.
-    const bool settled =
-        s.found && (!s.key || s.key->loaded() >= 1.0) && (!s.tlk || s.tlk->loaded() >= 1.0);
-    const auto readText = [&s](uint32_t n) { return s.tlk->stringAtIndex(n); };
-    for (size_t i = 0; i < size(); ++i) {
-        std::optional<std::string> named =
-            s.key ? s.key->resourceNameForPath(_archivePath, entry(i).fileIndex()) : std::nullopt;
-        const std::optional<uint32_t> n = s.tlk ? s.tlk->indexOfResName(named) : std::nullopt;
-        _search.update(i, std::move(named), n, readText);
-    }
+    const bool settled = s.settled();
+    s.fold(_rows.forms(), _archivePath, fileIndices());
     _searchSettled = settled;
 }
 
 std::vector<RowChange> ArchiveCatalog::setSearchText(std::string_view text) {
-    // Once nothing changes any more, a longer text can only leave fewer of the rows shown.
-    const bool narrowing =
-        _searchSettled && !_searchText.empty() && SearchIndex::narrows(text, _searchText);
-    std::vector<uint32_t> rows;
-    if (text.empty()) {
-        rows.resize(size());
-        std::iota(rows.begin(), rows.end(), 0u);
-    } else {
-        refreshSearchForms();
-        rows = _search.matching(text, narrowing ? &_rows : nullptr);
-    }
-    _searchText = text;
-    std::vector<RowChange> changes = rowChanges(_rows, rows);
-    _rows = std::move(rows);
-    return changes;
-}
-
-std::optional<size_t> ArchiveCatalog::rowOfEntry(size_t entry) const {
-    const auto at = std::lower_bound(_rows.begin(), _rows.end(), entry);
-    if (at == _rows.end() || *at != entry) return std::nullopt;
-    return static_cast<size_t>(at - _rows.begin());
+    if (!text.empty()) refreshSearchForms();
+    return _rows.search(text, size(), _searchSettled);
 }
 
 } // namespace inputs

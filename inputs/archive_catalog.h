@@ -14,7 +14,7 @@
 #include "base/bytes.h"
 #include "base/result.h"
 #include "inputs/row_changes.h"
-#include "inputs/search_index.h"
+#include "inputs/searched_rows.h"
 
 #include <cstdint>
 #include <functional>
@@ -89,10 +89,10 @@ public:
     // again too, while names and texts are still coming) searches and hands back how the rows
     // changed.
     std::vector<RowChange> setSearchText(std::string_view text);
-    const std::string &searchText() const { return _searchText; }
-    size_t rowCount() const { return _rows.size(); }
-    size_t entryOfRow(size_t row) const { return _rows.at(row); }
-    std::optional<size_t> rowOfEntry(size_t entry) const;
+    const std::string &searchText() const { return _rows.text(); }
+    size_t rowCount() const { return _rows.rowCount(); }
+    size_t entryOfRow(size_t row) const { return _rows.entryOfRow(row); }
+    std::optional<size_t> rowOfEntry(size_t entry) const { return _rows.rowOfEntry(entry); }
 
 private:
     struct Loader;
@@ -101,8 +101,11 @@ private:
     ArchiveCatalog(std::string path, std::string absolutePath, std::unique_ptr<BIFFData> data);
     // The loader's work, holding what it parses and nothing of the catalog.
     static void runLoader(const std::shared_ptr<Loader> &loader, const std::string &archivePath,
+                          const std::vector<uint32_t> &fileIndices,
                           const std::function<void(LoadStep)> &beforeParse);
     Sources sources() const;
+    // The entries' file indices, in their order.
+    std::vector<uint32_t> fileIndices() const;
     // Looks every entry up again that may still change, folding what differs.
     void refreshSearchForms();
 
@@ -112,10 +115,8 @@ private:
     std::shared_ptr<Loader> _loader;
     std::shared_future<void> _loaderEnded;
 
-    SearchIndex _search;
+    SearchedRows _rows;
     bool _searchSettled = false; // folded after both parses ended: final
-    std::string _searchText;
-    std::vector<uint32_t> _rows; // ascending entry positions
 };
 
 } // namespace inputs

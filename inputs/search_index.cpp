@@ -2,20 +2,28 @@
 
 #include "browse/text_search.h"
 
-#include <QString>
+#include <algorithm>
 
 namespace inputs {
 namespace {
 
+// The forms in UTF-8: half the memory of Qt's UTF-16 for the games' texts, and found by bytes.
 struct Folded {
-    std::optional<std::string> name; // what nameKey was folded from
-    QString nameKey;
+    std::string nameKey;
+    std::string textKey;
     std::optional<uint32_t> textIndex; // the string index textKey was folded from
-    QString textKey;
+    bool named = false;
 };
 
-QString keyOf(std::string_view text) {
-    return browse::searchKey(text);
+// Plain ASCII, the games' names and most of their texts, folds to its lower case.
+std::string keyOf(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+        std::string key(text);
+        for (char &c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return key;
+    }
+    return browse::searchKey(text).toStdString();
 }
 
 } // namespace
@@ -37,12 +45,14 @@ size_t SearchIndex::size() const {
     return _entries->folded.size();
 }
 
-void SearchIndex::update(size_t i, std::optional<std::string> name,
+void SearchIndex::update(size_t i, const std::optional<std::string> &name,
                          std::optional<uint32_t> textIndex, const TextReader &readText) {
     Folded &folded = _entries->folded.at(i);
-    if (folded.name != name) {
-        folded.nameKey = name ? keyOf(*name) : QString();
-        folded.name = std::move(name);
+    // A name that folds as before leaves its form as it is.
+    std::string nameKey = name ? keyOf(*name) : std::string();
+    if (folded.named != name.has_value() || folded.nameKey != nameKey) {
+        folded.nameKey = std::move(nameKey);
+        folded.named = name.has_value();
     }
     if (folded.textIndex == textIndex) return;
     folded.textIndex.reset();
@@ -56,11 +66,14 @@ void SearchIndex::update(size_t i, std::optional<std::string> name,
 
 std::vector<uint32_t> SearchIndex::matching(std::string_view text,
                                             const std::vector<uint32_t> *among) const {
-    const QString key = keyOf(text);
+    const std::string key = keyOf(text);
     const std::vector<Folded> &folded = _entries->folded;
+    const auto contains = [&key](const std::string &form) {
+        return form.find(key) != std::string::npos;
+    };
     const auto matches = [&](uint32_t i) {
         const Folded &f = folded[i];
-        return f.name && (f.nameKey.contains(key) || (f.textIndex && f.textKey.contains(key)));
+        return f.named && (contains(f.nameKey) || (f.textIndex && contains(f.textKey)));
     };
     std::vector<uint32_t> found;
     if (among) {
@@ -74,7 +87,7 @@ std::vector<uint32_t> SearchIndex::matching(std::string_view text,
 }
 
 bool SearchIndex::narrows(std::string_view wanted, std::string_view had) {
-    return keyOf(wanted).contains(keyOf(had));
+    return keyOf(wanted).find(keyOf(had)) != std::string::npos;
 }
 
 } // namespace inputs

@@ -30,7 +30,7 @@ public:
     // that text (none while it cannot be read yet, to be asked again at the next update). Folds
     // only what differs from before.
     using TextReader = std::function<std::optional<std::string>(uint32_t index)>;
-    void update(size_t i, std::optional<std::string> name, std::optional<uint32_t> textIndex,
+    void update(size_t i, const std::optional<std::string> &name, std::optional<uint32_t> textIndex,
                 const TextReader &readText);
 
     // The entries that match text, ascending; only among those given when given (ascending).

@@ -40,10 +40,14 @@ bool playerReads(const std::string &path) {
 
 } // namespace
 
+base::Result<std::unique_ptr<SoundSource>> openSoundFile(const std::string &path) {
+    return playerReads(path) ? sources::open(path) : playback::openSoundFile(path);
+}
+
 base::Result<EncodedFile> encodeSoundFile(const std::string &input, const std::string &output,
                                           const EncodeOptions &options,
                                           const std::function<void(double)> &progress) {
-    auto sound = playerReads(input) ? sources::open(input) : playback::openSoundFile(input);
+    auto sound = openSoundFile(input);
     if (!sound) return sound.failure();
     return playback::writeACM(*sound.value(), input, output, options, progress);
 }

@@ -4,14 +4,20 @@
 
 #include "acm/encoder.h"
 #include "base/result.h"
+#include "sources/sound_source.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace inputs {
 
 using EncodeOptions = ACMEncodeOptions;
 using EncodedFile = ACMEncoded;
+
+// A sound file as the encoder reads it: a sound the player plays (ACM, WAVC, Ogg Vorbis) as the
+// player reads it, else any file libsndfile reads.
+base::Result<std::unique_ptr<SoundSource>> openSoundFile(const std::string &path);
 
 // Reads input (a sound the player plays: ACM, WAVC, Ogg Vorbis, as the player reads it; else any
 // file libsndfile reads) twice in pieces and writes output through a

@@ -6,10 +6,10 @@ _skaldwick_cli() {
     local common="-h --help --verbose"
     local entry="--entry --name"
 
-    # The command is the first word after the program, or the first two for biff.
+    # The command is the first word after the program, or the first two for biff and game.
     local command=${COMP_WORDS[1]}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "info export encode play biff mus waveform help --help -h --version -v" -- "$cur"))
+        COMPREPLY=($(compgen -W "info export encode play biff mus waveform game help --help -h --version -v" -- "$cur"))
         return
     fi
     if [ "$command" = biff ]; then
@@ -18,6 +18,13 @@ _skaldwick_cli() {
             return
         fi
         command="biff ${COMP_WORDS[2]}"
+    fi
+    if [ "$command" = game ]; then
+        if [ "$COMP_CWORD" -eq 2 ]; then
+            COMPREPLY=($(compgen -W "list export play replace restore" -- "$cur"))
+            return
+        fi
+        command="game ${COMP_WORDS[2]}"
     fi
 
     # The value of an option that takes one.
@@ -68,6 +75,22 @@ _skaldwick_cli() {
         ;;
     waveform)
         options="$common $entry --width --height"
+        files=''
+        ;;
+    "game list")
+        options="$common --json --search"
+        files='@(key|KEY)'
+        ;;
+    "game export")
+        options="$common --all --search --format"
+        files='@(key|KEY)'
+        ;;
+    "game play" | "game restore")
+        options="$common"
+        files='@(key|KEY)'
+        ;;
+    "game replace")
+        options="$common --bitrate --lossless"
         files=''
         ;;
     *)

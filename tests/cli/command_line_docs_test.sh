@@ -30,13 +30,15 @@ offered() {
 mapfile -t commands < <("$cli" --help | awk '
     /^Commands:/ { on = 1; next }
     on && /^$/ { exit }
-    on && /^  [a-z]/ { if ($1 == "biff") print $1 " " $2; else print $1 }')
+    on && /^  [a-z]/ { if ($1 == "biff" || $1 == "game") print $1 " " $2; else print $1 }')
 [ ${#commands[@]} -gt 0 ] || { echo "FAIL no commands in skaldwick-cli --help"; exit 1; }
 
 tops=$(printf '%s\n' "${commands[@]%% *}" help | sort -u | tr '\n' ' ')
 check "commands" "$tops" "$(offered skaldwick-cli '' | tr ' ' '\n' | grep -v '^-' | sort | tr '\n' ' ')"
-check "biff commands" "$(printf '%s\n' "${commands[@]}" | awk '$1 == "biff" { print $2 }' |
-    sort | tr '\n' ' ')" "$(offered skaldwick-cli biff '')"
+for group in biff game; do
+    check "$group commands" "$(printf '%s\n' "${commands[@]}" | awk -v g=$group '$1 == g { print $2 }' |
+        sort | tr '\n' ' ')" "$(offered skaldwick-cli $group '')"
+done
 
 for command in "${commands[@]}"; do
     read -ra words <<<"$command"

@@ -30,7 +30,7 @@ std::string GameDir::makeDir(const std::string &relative) const {
 }
 
 std::string GameDir::addArchive(const std::string &keyName, const std::vector<GameSound> &sounds,
-                                uint16_t flags, BiffForm form) {
+                                uint16_t flags, BiffForm form, const std::string &onDisk) {
     const auto archive = static_cast<uint32_t>(archives_.size());
     std::vector<BiffEntry> entries;
     for (uint32_t file = 0; file < sounds.size(); ++file) {
@@ -45,15 +45,17 @@ std::string GameDir::addArchive(const std::string &keyName, const std::vector<Ga
     std::vector<uint8_t> bytes = plain;
     if (form == BiffForm::Bif) bytes = buildBif(plain);
     if (form == BiffForm::Bifc) bytes = buildBifc(plain, {{.length = plain.size() / 2}});
+    if (!onDisk.empty()) return write(onDisk, bytes);
     std::string relative = keyName;
     std::replace(relative.begin(), relative.end(), ':', '/');
     const std::string dir = locationDir(flags);
     return write(dir.empty() ? relative : dir + "/" + relative, bytes);
 }
 
-std::string GameDir::writeIndex(const std::string &tlkRelative) const {
+std::string GameDir::writeIndex(const std::string &tlkRelative,
+                                const std::string &keyRelative) const {
     write(tlkRelative, buildTlk(texts_));
-    return write("chitin.key", buildKey(archives_, resources_));
+    return write(keyRelative, buildKey(archives_, resources_));
 }
 
 std::string GameDir::writeLocalizedTlk(const std::string &locale,

@@ -35,13 +35,17 @@ public:
 
     // Writes an archive holding one sound entry per sound (file index = position) and lists it
     // for the KEY under keyName with flags. The file lies where the highest of location bits 0-7
-    // puts it below the root (beside the KEY when none is set). Returns its full path.
+    // puts it below the root (beside the KEY when none is set), or at onDisk (relative to the
+    // root: another letter case, a localized folder). Returns its full path.
     std::string addArchive(const std::string &keyName, const std::vector<GameSound> &sounds,
-                           uint16_t flags = 1, BiffForm form = BiffForm::Plain);
+                           uint16_t flags = 1, BiffForm form = BiffForm::Plain,
+                           const std::string &onDisk = {});
 
-    // Writes "chitin.key" for every archive added so far, and a string table at tlkRelative with
-    // one entry, naming its sound, per sound that has a text. Returns the KEY's path.
-    std::string writeIndex(const std::string &tlkRelative = "dialog.tlk") const;
+    // Writes the KEY at keyRelative for every archive added so far, and a string table at
+    // tlkRelative with one entry, naming its sound, per sound that has a text. Returns the KEY's
+    // path.
+    std::string writeIndex(const std::string &tlkRelative = "dialog.tlk",
+                           const std::string &keyRelative = "chitin.key") const;
 
     // "lang/<locale>/dialog.tlk" ("de_DE") with the given entries; returns its path.
     std::string writeLocalizedTlk(const std::string &locale,
