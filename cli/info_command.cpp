@@ -223,6 +223,8 @@ Parsed parseInfo(const QStringList &arguments) {
                 described = failed(path, kind.failure());
             } else if (*kind == inputs::InputKind::Playlist) {
                 described = describer.playlist(path);
+            } else if (*kind == inputs::InputKind::Game) {
+                described = failed(path, failureAbout(path, QString("a game; ") + kChooseASound));
             } else if (*kind == inputs::InputKind::Archive) {
                 described =
                     failed(path, failureAbout(path, QString("a game archive; ") + kChooseAnEntry));

@@ -37,6 +37,8 @@ base::Result<InputArgument> InputArgument::read(const QString &path, const Entry
     base::Result<inputs::InputKind> kind = inputs::sniff(bytesOf(path));
     if (kind && *kind == inputs::InputKind::Archive && !entry.given())
         return usageError(path + " is a game archive; " + kChooseAnEntry);
+    if (kind && *kind == inputs::InputKind::Game && !entry.given())
+        return usageError(path + " is a game; " + kChooseASound);
     return InputArgument(path, std::move(kind), entry.choice());
 }
 

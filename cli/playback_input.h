@@ -67,7 +67,10 @@ private:
 // entry.
 QString labelOf(const PlaybackInput &input, const base::Failure &sound);
 
-// What `info` and the archive commands say of an archive that they are given whole.
+// What `info` and the archive commands say of an archive that they are given whole, and of a
+// game.
 inline constexpr char kChooseAnEntry[] = "choose a sound with --entry N or --name NAME";
+inline constexpr char kChooseASound[] = "its sounds are listed by 'skaldwick-cli game list GAME' "
+                                        "and played by 'skaldwick-cli game play GAME NAME'";
 
 } // namespace cli

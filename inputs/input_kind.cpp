@@ -3,6 +3,7 @@
 #include "archives/biff_data.h"
 #include "archives/paths.h"
 #include "base/files.h"
+#include "inputs/game_folder.h"
 #include "sources/kind.h"
 
 namespace inputs {
@@ -29,12 +30,14 @@ InputKind kindOfName(const std::string &path) {
     if (extension == "ogg") return InputKind::Vorbis;
     if (extension == "mus") return InputKind::Playlist;
     if (extension == "bif" || extension == "biff" || extension == "cbf") return InputKind::Archive;
+    if (extension == "key") return InputKind::Game;
     return InputKind::Unknown;
 }
 
 } // namespace
 
 base::Result<InputKind> sniff(const std::string &path) {
+    if (paths::isDirectory(path) && findKeyFile(path)) return InputKind::Game;
     const base::Result<std::vector<uint8_t>> head = base::readFile(path, 4);
     if (!head) return base::Failure(head.failure().text, path);
     if (const InputKind named = kindOfName(path); named != InputKind::Unknown) return named;

@@ -15,11 +15,13 @@ enum class InputKind {
     Vorbis,   // a sound: named .ogg, or an Ogg stream
     Playlist, // a MUS playlist, named .mus (a text has no signature)
     Archive,  // a game archive: named .bif, .biff or .cbf, or in any of its forms
+    Game,     // a game: its KEY index (named .key), or the folder that holds it
 };
 
-// By the name's extension (letter case ignored), else by the first bytes when they carry a sound's
-// or an archive's signature. Fails with the system's reason for what cannot be read, before
-// anything opens it in a way that could block (a folder, a named pipe).
+// A folder is a game when it holds a KEY index. A file by the name's extension (letter case
+// ignored), else by the first bytes when they carry a sound's or an archive's signature. Fails
+// with the system's reason for what cannot be read, before anything opens it in a way that could
+// block (another folder, a named pipe).
 base::Result<InputKind> sniff(const std::string &path);
 
 bool isSound(InputKind kind);

@@ -18,6 +18,7 @@ QString documentTypeForFile(const QString &path) {
         return kMUSType;
     case inputs::InputKind::Archive:
         return kBIFFType;
+    case inputs::InputKind::Game:
     case inputs::InputKind::Unknown:
         break;
     }

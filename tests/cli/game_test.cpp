@@ -150,6 +150,19 @@ TEST(CliGame, PlayFindsTheNameInAnyLetterCase) {
     const CliRun none = runCli({"game", "play", q(game.root()), "NOPE"}, kGerman);
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, "skaldwick-cli: " + q(game.root()) + ": no sound or playlist named NOPE\n");
+    // A game given where a sound is asked for says how its sounds are reached.
+    for (const QString &whole : {q(game.root()), q(game.keyPath())}) {
+        const CliRun played = runCli({"play", whole});
+        EXPECT_EQ(played.status, 2);
+        EXPECT_TRUE(played.err.startsWith("skaldwick-cli: " + whole +
+                                          " is a game; its sounds are "
+                                          "listed by 'skaldwick-cli game list GAME'"))
+            << played.err.toStdString();
+        const CliRun described = runCli({"info", whole});
+        EXPECT_EQ(described.status, 1);
+        EXPECT_TRUE(described.err.startsWith("skaldwick-cli: " + whole + ": a game; "))
+            << described.err.toStdString();
+    }
 }
 
 // Replace, then what the game reads (and what plays) is the new sound; restore, and it is the

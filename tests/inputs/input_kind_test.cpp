@@ -33,12 +33,17 @@ TEST(InputKind, TheNameFirstThenTheFirstBytes) {
         {"unnamed-text", "hello", InputKind::Unknown},
         {"empty", "", InputKind::Unknown},
         {".mus", "", InputKind::Unknown}, // a dot that starts the name starts no extension
+        {"CHITIN.KEY", "KEY V1  ", InputKind::Game},
     };
     for (const auto &c : cases) {
         const base::Result<InputKind> kind = inputs::sniff(dir.write(c.name, c.bytes));
         ASSERT_TRUE(kind) << c.name << ": " << kind.failure().reason;
         EXPECT_EQ(*kind, c.kind) << c.name;
     }
+    // A folder that holds a KEY index is its game; the temporary folder holds one now.
+    const base::Result<InputKind> game = inputs::sniff(dir.path().string());
+    ASSERT_TRUE(game);
+    EXPECT_EQ(*game, InputKind::Game);
 }
 
 TEST(InputKind, WhatCannotBeReadIsRefusedNamingIt) {
