@@ -458,7 +458,7 @@ base::Result<std::shared_ptr<BIFFData>> GameCatalog::State::openArchive(size_t i
     std::string path;
     {
         std::lock_guard guard(mutex);
-        if (i >= archives.size()) return base::Failure("no such archive");
+        if (i >= archives.size()) return base::Failure(reason("__NO_SUCH_ARCHIVE__"));
         if (std::shared_ptr<BIFFData> held = open[i].lock()) return held;
         if (archives[i].state == ArchiveState::Missing) return *archives[i].failure;
         once = opening[i].get();
@@ -497,7 +497,7 @@ base::Result<base::Bytes> GameCatalog::State::soundBytes(size_t i) {
     Entry entry;
     {
         std::lock_guard guard(mutex);
-        if (i >= items.size()) return base::Failure("no such sound");
+        if (i >= items.size()) return base::Failure(reason("__NO_SUCH_SOUND__"));
         entry = entryOf(i);
     }
     if (entry.source != Source::Archive) {
@@ -509,7 +509,8 @@ base::Result<base::Bytes> GameCatalog::State::soundBytes(size_t i) {
 }
 
 base::Result<base::Bytes> GameCatalog::State::archivedBytes(const Entry &entry) {
-    if (!entry.archive) return base::Failure("no archive holds " + entry.name);
+    if (!entry.archive)
+        return base::Failure(base::Text(reason("__NO_ARCHIVE_HOLDS__"), {entry.name}));
     base::Result<std::shared_ptr<BIFFData>> archive = openArchive(*entry.archive);
     if (!archive) return archive.failure();
     const std::vector<BIFFFile> &files = archive->strings();

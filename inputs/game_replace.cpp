@@ -90,7 +90,7 @@ base::Status GameCatalog::State::replace(size_t i, const std::string &soundFile,
     Entry entry;
     {
         std::lock_guard guard(mutex);
-        if (i >= items.size()) return base::Failure("no such sound");
+        if (i >= items.size()) return base::Failure(reason("__NO_SUCH_SOUND__"));
         entry = entryOf(i);
     }
     if (entry.source == Source::Music)
@@ -185,7 +185,7 @@ base::Status GameCatalog::State::restore(size_t i) {
     Entry entry;
     {
         std::lock_guard guard(mutex);
-        if (i >= items.size()) return base::Failure("no such sound");
+        if (i >= items.size()) return base::Failure(reason("__NO_SUCH_SOUND__"));
         entry = entryOf(i);
     }
     if (!entry.replaced)

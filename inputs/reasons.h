@@ -16,6 +16,10 @@ inline constexpr base::Phrase kReasons[] = {
     // Games: a folder without an index, an entry the index names that its archive lacks.
     {"__NO_KEY_INDEX__", "no KEY index (a .key file) is there"},
     {"__NO_SOUND_AT_ENTRY__", "the archive holds no sound at entry %@"},
+    {"__NO_ARCHIVE_HOLDS__", "no archive holds %@"},
+    // A catalog asked for a row it does not have.
+    {"__NO_SUCH_ARCHIVE__", "no such archive"},
+    {"__NO_SUCH_SOUND__", "no such sound"},
     // Replacing a game's sound: a sound's name, then channel counts.
     {"__PLAYLIST_NOT_REPLACEABLE__", "a playlist is no sound to replace"},
     {"__NAME_NOT_A_FILE_NAME__", "the name %@ cannot be a file's name"},
