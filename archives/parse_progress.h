@@ -4,8 +4,11 @@
 // fraction, and the guard that lets a parse run only once.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class ParseProgress {
 public:
@@ -20,10 +23,17 @@ public:
     std::recursive_mutex &lock() const { return _lock; }
 
     // Called on the parsing thread, with the lock held, after every write of loaded: a view of
-    // each step for progress displays and tests. Set it before the parse starts.
-    void setProgressObserver(std::function<void(double)> observer) {
+    // each step for progress displays and tests, each of which may add its own. The number
+    // removes it again: once removeProgressObserver has returned, it is neither running nor
+    // called again.
+    uint64_t addProgressObserver(std::function<void(double)> observer) {
         std::lock_guard guard(_lock);
-        _observer = std::move(observer);
+        _observers.emplace_back(++_lastObserver, std::move(observer));
+        return _lastObserver;
+    }
+    void removeProgressObserver(uint64_t observer) {
+        std::lock_guard guard(_lock);
+        std::erase_if(_observers, [observer](const auto &o) { return o.first == observer; });
     }
 
 protected:
@@ -32,7 +42,7 @@ protected:
     void setLoaded(double fraction) {
         std::lock_guard guard(_lock);
         _loaded.store(fraction, std::memory_order_release);
-        if (_observer) _observer(fraction);
+        for (const auto &[number, observer] : _observers) observer(fraction);
     }
 
     // True for the first caller only: documents sharing an object each ask for its parse.
@@ -47,5 +57,6 @@ private:
     mutable std::recursive_mutex _lock;
     std::atomic<double> _loaded{0.0};
     bool _parseClaimed = false;
-    std::function<void(double)> _observer;
+    std::vector<std::pair<uint64_t, std::function<void(double)>>> _observers;
+    uint64_t _lastObserver = 0;
 };

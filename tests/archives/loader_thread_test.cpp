@@ -42,8 +42,8 @@ TEST(LoaderThread, LookupsWhileTwoLoadersAskForTheParse) {
     biff.setData(base::makeBytes(support::buildBiff(entries)));
 
     std::atomic<int> keySteps = 0, tlkSteps = 0;
-    key->setProgressObserver([&](double) { ++keySteps; });
-    tlk->setProgressObserver([&](double) { ++tlkSteps; });
+    key->addProgressObserver([&](double) { ++keySteps; });
+    tlk->addProgressObserver([&](double) { ++tlkSteps; });
     auto loader = [&] {
         key->setData();
         tlk->setData();

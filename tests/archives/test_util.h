@@ -26,7 +26,7 @@ struct ProgressLog {
     std::vector<double> readBack;
 
     void attach(ParseProgress &object) {
-        object.setProgressObserver([this, &object](double fraction) {
+        object.addProgressObserver([this, &object](double fraction) {
             written.push_back(fraction);
             readBack.push_back(object.loaded());
         });

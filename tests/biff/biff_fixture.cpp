@@ -147,7 +147,7 @@ void HeldLoader::release(const ParseProgress &reader) {
 std::shared_future<void> BIFFTest::whenParsed(ParseProgress &reader) {
     auto parsed = std::make_shared<std::promise<void>>();
     std::shared_future<void> future = parsed->get_future().share();
-    reader.setProgressObserver([parsed](double fraction) {
+    reader.addProgressObserver([parsed](double fraction) {
         if (fraction == 1.0) parsed->set_value();
     });
     return future;
