@@ -4,7 +4,6 @@
 // every entry and reloads the table, and then the window repaints (offscreen).
 //
 //   BM_Keystroke           the document, texts already folded by an earlier search
-//   BM_TimerTick           one tick while loading: the search again, reload, selected text
 //   BM_FirstSearch         the first search of a document: every name and text folded once
 //   BM_UncachedSearch      for comparison: the same filter folding every name and text anew,
 //                          as a search without the folded forms would do on each keystroke
@@ -24,6 +23,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProgressBar>
 
 #include <cstdio>
 #include <memory>
@@ -105,8 +105,10 @@ BIFFDocument &document() {
         registerBIFFDocument();
         auto *opened = static_cast<BIFFDocument *>(
             ui::DocumentController::shared().openFile(QString::fromStdString(game().archive)));
-        opened->loaderEnded().wait();
-        QCoreApplication::processEvents();
+        // The loader starts once the window is painted and reports until both are parsed.
+        QProgressBar *progress = opened->window()->findChild<QProgressBar *>();
+        while (!progress->isHidden())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return opened;
     }();
     return *doc;
@@ -129,17 +131,6 @@ void BM_Keystroke(benchmark::State &state) {
     state.counters["entries"] = kEntries;
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond);
-
-void BM_TimerTick(benchmark::State &state) {
-    QLineEdit &field = searchField();
-    field.setText("dragon");
-    for (auto _ : state) {
-        document()._timerAction(nullptr);
-        QCoreApplication::processEvents();
-    }
-    field.clear();
-}
-BENCHMARK(BM_TimerTick)->Unit(benchmark::kMillisecond);
 
 struct Sources {
     KEYData *key;

@@ -1,15 +1,13 @@
 #pragma once
 
 // The document of one sound file (ACM, WAVC-wrapped ACM or Ogg Vorbis) or of a MUS playlist. A
-// sound file plays as a one-entry playlist; a MUS file goes through the resource script "mus.py",
-// whose property list names the files, their endings ("epilogues") and the loop entry. On top of
-// the player base it shows the epilogue button, which asks for the ending, and a label-like button
-// with the epilogue state, and it sets the initial loop switch from "defaultLoop".
+// sound file plays as a one-entry playlist; a MUS file goes through the resource script "mus.py"
+// (inputs/playlist.h), which names the files, their endings ("epilogues") and the loop entry. On
+// top of the player base it asks for the ending (epilogueAction) and tells the epilogue state,
+// and its loop switch starts from "defaultLoop". Its window is an ACMDocumentWindow.
 
 #include "ui/acm_document_common.h"
 
-#include <QAbstractButton>
-#include <QPointer>
 #include <QString>
 
 class ACMDocument : public ACMDocumentCommon {
@@ -19,31 +17,27 @@ public:
     ACMDocument();
     ~ACMDocument() override;
 
-    QString windowNibName() const override { return QStringLiteral("ACMDocument"); }
-
-    // "__ACM__" and "__WAV__": the file alone. "__MUS__": the script's playlist (inputs/); when
-    // it cannot be read, *error tells the user what is wrong with it. Any other type: the
-    // "__ILLEGAL_FILE_TYPE__" error.
-    bool read(const QString &path, const QString &type, std::optional<ui::Error> *error) override;
-
-    // Volume, position, loop mark, epilogue button and title, and the "defaultLoop" switch.
-    void windowControllerDidLoadNib(ACMWindow *windowController) override;
-
-    // The epilogue button: ask for the ending and stop looping.
-    void epilogueAction(QObject *sender);
+    // "__ACM__" and "__WAV__": the file alone. "__MUS__": the script's playlist; one that cannot
+    // be read is refused ("__MUS_SCRIPT_FAILED__", error.h) with what is wrong with it as the
+    // cause. Any other type: "__ILLEGAL_FILE_TYPE__".
+    base::Status read(const QString &path, const QString &type) override;
 
     void acmEpilogueStateChanged(ACMRenderer *renderer) override;
 
+    // The playlist listed at least one epilogue.
     bool haveEpilogue() const { return _haveEpilogue; }
-    QAbstractButton *epilogueButton() const { return _epilogueButton; }
-    QAbstractButton *epilogueStateButton() const { return _epilogueStateButton; }
+
+public slots:
+    // The epilogue button: ask for the ending and stop looping.
+    void epilogueAction();
+
+signals:
+    // The renderer's epilogue state took a new value (EpilogueNone…EpiloguePlaying).
+    void epilogueStateChanged(int32_t state);
 
 protected:
-    void connectLayout(QWidget *content) override;
+    ACMWindow *createWindow() override;
 
 private:
-    QPointer<QAbstractButton> _epilogueStateButton;
-    // Deleted from the window when the playlist has no epilogue.
-    QPointer<QAbstractButton> _epilogueButton;
     bool _haveEpilogue = false;
 };

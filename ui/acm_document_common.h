@@ -1,28 +1,19 @@
 #pragma once
 
-// The base of every player document: one file, one window, one renderer. It runs the window's
-// transport controls (the TransportPanel: start/stop, rewind, loop, volume, time, progress),
-// shows the renderer's progress, keeps one document of a kind sounding at a time by pausing the
-// others of exactly its class in the background, and runs the AIFF export sheet.
+// The base of every player document: one file, one renderer, and the state of the transport
+// controls its window shows (start/stop, rewind, loop, volume, time, progress). Its slots are
+// what the user does with those controls; its signals tell the window what to show. It shows the
+// renderer's progress, keeps one document of a kind sounding at a time by pausing the others of
+// exactly its class in the background, and exports.
 //
-// Subclasses create the renderer (stored in _renderer, with the document as its delegate) and
-// name the window layout, which must embed a TransportPanel. Overridable:
-// windowControllerDidLoadNib (run the base first), startStop and windowDidReceiveSpace,
-// windowWillClose, copyRendererForAIFFExport and AIFFFilename. Everything runs on the main thread.
+// Subclasses create the renderer (setRenderer, with the document as its delegate) and their
+// window, a PlayerWindow. Overridable: startStop and spaceBarReleased, closing,
+// copyRendererForAIFFExport, AIFFFilename and canExport. Everything runs on the main thread.
 
 #include "playback/renderer.h"
 #include "ui/document.h"
-#include "ui/file_panels.h"
-
-#include <QIcon>
-#include <QPointer>
 
 #include <memory>
-
-class ACMProgressSlider;
-class DoubleSlider;
-class ImageButton;
-class QAbstractButton;
 
 class ACMDocumentCommon : public ui::Document, public ACM {
     Q_OBJECT
@@ -31,67 +22,23 @@ public:
     ACMDocumentCommon();
     ~ACMDocumentCommon() override;
 
-    // Shared by all documents: loaded from the image resources on first use, kept for the
-    // process.
-    struct ButtonImages {
-        QIcon play, playBlue, pause, pauseBlue;
-    };
-    static const ButtonImages &buttonImages();
-
     // A renderer exists, the window is not closing and the renderer plays.
     bool playing() const;
-
-    // Play images, window localization, the "defaultVol" volume.
-    void windowControllerDidLoadNib(ACMWindow *windowController) override;
-
-    // Actions; the sender is not used (startStop gets the window from windowDidReceiveSpace).
-    virtual void startStop(QObject *sender);
-    void rewind(QObject *sender);
-    void setAmp(QObject *sender);
-    void setAmpLo(QObject *sender);
-    void setAmpHi(QObject *sender);
-    void toggleTimeDisplay(QObject *sender);
-    void setProgress(QObject *sender);
-    void setLoop(QObject *sender);
-    void exportAIFF(QObject *sender);
-    // The save sheet's end: with returnCode 1, exports a copy of the renderer to the chosen path
-    // before the sheet goes away; a failure is shown in a message box on the window.
-    void aiffExportDidEnd(const ui::PanelAnswer &panel, int returnCode, void *contextInfo);
-
-    void windowDidBecomeMain(ACMWindow *window) override;
-    void windowWillClose(ACMWindow *window) override;
-    void windowDidReceiveSpace(QObject *sender) override;
-    bool answersWindowDidReceiveSpace() const override { return true; }
-
-    void acmDidFinishPlaying(ACMRenderer *renderer) override;
-    void acmProgress(ACMRenderer *renderer) override;
-
-    // Background pausing among documents of one class.
-    void suspend();
-    void resume();
+    // What the start/stop button shows: the pause images while the document plays for its user
+    // (also while suspended in the background), else the play images.
+    bool showsPause() const { return _showsPause; }
+    // The volume slider's value, 0.0 to 1.0; "defaultVol" at first.
+    double volume() const { return _volume; }
+    // The loop switch.
+    bool loops() const { return _loops; }
+    // The loop mark the progress slider shows; 0.0 for none.
+    double loopMarkPct() const { return _loopMarkPct; }
     bool isSuspended() const { return _suspendedInBackground; }
-
-    // A new renderer for the export, owned by the caller; why not when there is nothing to export.
-    virtual ACMRenderer::Made copyRendererForAIFFExport();
-    // The suggested file name: the document's file name with the extension "aiff".
-    virtual QString AIFFFilename();
-
-    // Play/Pause, Rewind, Loop and Export AIFF… come here besides the base's commands.
-    bool respondsToCommand(ui::MenuCommand command) const override;
-    void performCommand(ui::MenuCommand command, QObject *sender) override;
+    // What the state line says: why the last play request found nothing to play; empty when
+    // there is nothing to say.
+    const QString &stateText() const { return _stateText; }
 
     ACMRenderer *renderer() const { return _renderer.get(); }
-
-    // For controls outside the window (media keys, the desktop's sound menu), which do what the
-    // window's controls do.
-    // The volume slider's value; setting it moves the slider (clamped to 0 to 1) and the renderer.
-    double volume() const;
-    void setVolume(double volume);
-    // The loop switch; setting it is a click on it when it differs.
-    bool loops() const;
-    void setLoops(bool loops);
-    // Moves the position (fraction, clamped to [0, 1]); playing or paused, the state stays.
-    void goToPct(double pct);
     // Whether the start/stop button would sound: a renderer exists.
     virtual bool canPlay() const { return _renderer != nullptr; }
     // What the renderer plays, by name: the file's name; and a text that goes with it (none).
@@ -101,7 +48,64 @@ public:
     // it has none.
     uint64_t soundNumber() const { return _soundNumber; }
 
+    // Export AIFF… is possible: a renderer exists.
+    virtual bool canExport() const { return _renderer != nullptr; }
+    // A new renderer for the export, owned by the caller; why not when there is nothing to export.
+    virtual ACMRenderer::Made copyRendererForAIFFExport();
+    // The suggested file name: the document's file name with the extension "aiff".
+    virtual QString AIFFFilename() const;
+    // Writes what the document plays to the file at path, in the format its name asks for; the
+    // document's own renderer, its position and its playback are untouched.
+    base::Status exportToFile(const QString &path);
+
+    void acmDidFinishPlaying(ACMRenderer *renderer) override;
+    void acmProgress(ACMRenderer *renderer) override;
+
+public slots:
+    // Play or pause; the space bar and the menu's Play/Pause do the same.
+    virtual void startStop();
+    // Back to position 0; playing or paused, the state stays.
+    void rewind();
+    // The volume slider moved: the renderer gets its value, read as a float.
+    void setAmp(double sliderValue);
+    // Volume 0.0 and 1.0.
+    void setAmpLo();
+    void setAmpHi();
+    // Any volume (from controls outside the window): clamped to 0 to 1, not a number ignored.
+    void setVolume(double volume);
+    // Elapsed or remaining time.
+    void toggleTimeDisplay();
+    // The progress slider was released there: seek and play.
+    void setProgress(double pct);
+    // The loop switch.
+    void setLoop(bool loops);
+    // Moves the position (fraction, clamped to [0, 1]); playing or paused, the state stays.
+    void goToPct(double pct);
+
+    // The window became the active one: this document takes over playback if it plays or waits.
+    void activated();
+    // The window is closing: stop, and show no more reports.
+    virtual void closing();
+    // The space bar: the same as startStop.
+    virtual void spaceBarReleased();
+
+    // Background pausing among documents of one class.
+    void suspend();
+    void resume();
+
 signals:
+    void showsPauseChanged(bool showsPause);
+    // The progress slider's value.
+    void positionShown(double pct);
+    // The time button's text.
+    void timeTextChanged(const QString &text);
+    void volumeChanged(double volume);
+    void loopsChanged(bool loops);
+    void loopMarkChanged(double pct);
+    // The epilogue range the progress slider shades; equal ends for none.
+    void epilogueRangeChanged(double startPct, double endPct);
+    void stateTextChanged(const QString &text);
+    void canExportChanged(bool canExport);
     // The play state, the volume, the loop switch or the renderer changed, or what canPlay,
     // soundTitle or soundComment say may have.
     void transportChanged();
@@ -109,28 +113,21 @@ signals:
     void positionJumped();
 
 protected:
-    // Takes the renderer the document plays from now on (or none).
+    // Takes the renderer the document plays from now on (or none). A new renderer gets the
+    // document as its delegate, its volume and its loop switch.
     void setRenderer(std::unique_ptr<ACMRenderer> renderer);
-
-    // Connects the transport controls by their object names (transport_panel.h).
-    void connectLayout(QWidget *content) override;
+    // The loop switch alone, the renderer left as it is.
+    void setLoopSwitch(bool loops);
+    void setLoopMarkPct(double pct);
+    void setStateText(const QString &text);
+    // Tells the window again what canExport says.
+    void noteCanExportChanged();
 
     void _updateTimeDisplay();
     void _suspendOthers();
     void _resumeOther();
-    // The play or the pause images on the start/stop button.
-    void showPlayImages();
-    void showPauseImages();
-
-    // Controls of the window layout, not owned; any may be absent.
-    ACMWindow *_docWindow = nullptr;
-    ImageButton *_startStopButton = nullptr;
-    QAbstractButton *_loopButton = nullptr;
-    DoubleSlider *_ampSlider = nullptr;
-    QAbstractButton *_ampLoButton = nullptr;
-    QAbstractButton *_ampHiButton = nullptr;
-    QAbstractButton *_timeButton = nullptr;
-    ACMProgressSlider *_progress = nullptr;
+    void showPlayImages() { setShowsPause(false); }
+    void showPauseImages() { setShowsPause(true); }
 
     std::unique_ptr<ACMRenderer> _renderer;
     bool _showTimeLeft = false;
@@ -138,6 +135,12 @@ protected:
     bool _suspendedInBackground = false;
 
 private:
-    QPointer<QWidget> _savePanel;
+    void setShowsPause(bool pause);
+
+    bool _showsPause = false;
+    double _volume = 0.0;
+    bool _loops = false;
+    double _loopMarkPct = 0.0;
+    QString _stateText;
     uint64_t _soundNumber = 0;
 };

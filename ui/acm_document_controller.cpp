@@ -4,7 +4,6 @@
 #include "settings/user_settings.h"
 #include "ui/acm_document.h"
 #include "ui/biff_document.h"
-#include "ui/document.h"
 #include "ui/document_controller.h"
 #include "ui/document_types.h"
 
@@ -31,7 +30,7 @@ void ACMDocumentController::install() {
     for (const QString &type : {ui::kACMType, ui::kWAVType, ui::kMUSType})
         controller.registerDocumentClass(type, [] { return std::make_unique<ACMDocument>(); });
     registerBIFFDocument();
-    controller.setOpenCommand(&ACMDocumentController::openDocument);
+    controller.setOpenPanel(&ACMDocumentController::runOpenPanel);
 }
 
 QStringList ACMDocumentController::openPanelFilters() {
@@ -45,7 +44,7 @@ QStringList ACMDocumentController::openPanelFilters() {
     };
 }
 
-bool ACMDocumentController::openDocument(QWidget *parent) {
+bool ACMDocumentController::runOpenPanel(QWidget *parent) {
     ui::DocumentController &controller = ui::DocumentController::shared();
     const ui::PanelAnswer answer = controller.filePanels().runModalOpenPanel(
         {parent, Parlandi::sharedParlandi().copyLocalizedTitle("__OPEN_TITLE__"),

@@ -19,7 +19,7 @@ public:
     static QStringList openPanelFilters();
     // The Open command: the document controller's Open panel, modal to parent, then every chosen
     // file opens. False when it was cancelled.
-    static bool openDocument(QWidget *parent);
+    static bool runOpenPanel(QWidget *parent);
 
     // The files opened last, newest first, at most kMaximumRecentFiles, kept in the user's
     // settings under "RecentDocuments".

@@ -9,6 +9,7 @@
 ACMProgressSlider::ACMProgressSlider(QWidget *parent)
     : QWidget(parent), _cell(std::make_unique<ACMProgressSliderCell>()) {
     _cell->setControlView(this);
+    _cell->setAction([this] { emit positionChosen(); });
     // Reached by Tab only: a click seeks without taking the focus from a text field.
     setFocusPolicy(_cell->showsFirstResponder() ? Qt::TabFocus : Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

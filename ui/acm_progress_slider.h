@@ -2,13 +2,12 @@
 
 // The position bar of every player window: a thin framed bar with a diamond knob, shading before
 // the loop point and over the epilogue range. A click or drag picks a new position, reported once
-// through the action when the mouse button is released. The cell holds all state.
+// (positionChosen) when the mouse button is released. The cell holds all state.
 
 #include "ui/acm_progress_slider_cell.h"
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class ACMProgressSlider : public QWidget {
@@ -26,13 +25,16 @@ public:
     double trackingValue() const { return _cell->trackingValue(); }
     void setLoopPct(double p) { _cell->setLoopPct(p); }
     void setEpilogueStartPct(double s, double endPct) { _cell->setEpilogueStartPct(s, endPct); }
-    void setAction(std::function<void()> action) { _cell->setAction(std::move(action)); }
 
     // The cell asks for a redraw through here (the widget's update()).
     virtual void setNeedsDisplay();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    // The mouse button was released after a click or drag: trackingValue() is where.
+    void positionChosen();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,11 +1,14 @@
 #include "ui/acm_window.h"
 
-#include "ui/window_delegate.h"
+#include "file_names/file_names.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPointer>
+#include <QUrl>
 
 namespace {
 
@@ -23,7 +26,7 @@ public:
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget) return false;
         auto *window = qobject_cast<ACMWindow *>(widget->window());
-        return window && window->sendEvent(event);
+        return window && window->filterKeyEvent(event);
     }
 };
 
@@ -34,24 +37,32 @@ void installKeyFilter() {
     qApp->installEventFilter(filter);
 }
 
+// The local files among what is dragged, in their order.
+QStringList localFiles(const QMimeData *data) {
+    QStringList files;
+    if (!data) return files;
+    for (const QUrl &url : data->urls())
+        if (QString file = file_names::fromFileUrl(url); !file.isNull()) files.append(file);
+    return files;
+}
+
 } // namespace
 
 ACMWindow::ACMWindow(QWidget *parent) : QMainWindow(parent) {
     installKeyFilter();
+    setAcceptDrops(true);
 }
 
 ACMWindow::~ACMWindow() = default;
 
-bool ACMWindow::sendEvent(QEvent *event) {
+bool ACMWindow::filterKeyEvent(QEvent *event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() != Qt::Key_Space) return false;
     // Qt repeats releases along with presses while a key is held; only the real release counts.
-    if (type == QEvent::KeyRelease && !key->isAutoRepeat() && _delegate &&
-        _delegate->answersWindowDidReceiveSpace())
-        _delegate->windowDidReceiveSpace(this);
+    if (type == QEvent::KeyRelease && !key->isAutoRepeat()) emit spaceBarReleased();
     // An accepted override keeps shortcuts from firing; the press then arrives and ends here.
     event->accept();
     return true;
@@ -59,9 +70,11 @@ bool ACMWindow::sendEvent(QEvent *event) {
 
 bool ACMWindow::event(QEvent *event) {
     const bool handled = QMainWindow::event(event);
-    if (event->type() == QEvent::WindowActivate) {
-        if (_delegate) _delegate->windowDidBecomeMain(this);
-        emit didBecomeMain();
+    if (event->type() == QEvent::WindowActivate) emit activated();
+    if (event->type() == QEvent::Paint && !_painted) {
+        _painted = true;
+        // Once this paint has reached the screen.
+        QMetaObject::invokeMethod(this, &ACMWindow::firstPainted, Qt::QueuedConnection);
     }
     return handled;
 }
@@ -70,6 +83,23 @@ void ACMWindow::closeEvent(QCloseEvent *event) {
     QMainWindow::closeEvent(event);
     if (!event->isAccepted() || _closed) return;
     _closed = true;
-    if (_delegate) _delegate->windowWillClose(this);
-    emit didClose();
+    emit closing();
+    emit closed();
+}
+
+void ACMWindow::dragEnterEvent(QDragEnterEvent *event) {
+    if (!localFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void ACMWindow::dragMoveEvent(QDragMoveEvent *event) {
+    if (!localFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void ACMWindow::dropEvent(QDropEvent *event) {
+    const QStringList files = localFiles(event->mimeData());
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    // Opened once the drop is over: a playlist's script may take a moment.
+    QMetaObject::invokeMethod(
+        this, [this, files] { emit filesDropped(files); }, Qt::QueuedConnection);
 }

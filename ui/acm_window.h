@@ -1,14 +1,12 @@
 #pragma once
 
-// The document window. Its delegate is the document. The space bar anywhere in the window (any
-// modifiers, whatever widget has the focus) never reaches a control: it toggles play and pause
-// once, when the key is released.
+// The document window. It tells what happens to it by signals, which its document's window class
+// connects: it became the active window, it is closing, the space bar was released in it, files
+// were dropped on it. The space bar anywhere in the window (any modifiers, whatever widget has the
+// focus) never reaches a control: it is told once, when the key is released.
 
 #include <QMainWindow>
-
-namespace ui {
-class WindowDelegate;
-}
+#include <QStringList>
 
 class ACMWindow : public QMainWindow {
     Q_OBJECT
@@ -17,24 +15,32 @@ public:
     explicit ACMWindow(QWidget *parent = nullptr);
     ~ACMWindow() override;
 
-    void setDelegate(ui::WindowDelegate *delegate) { _delegate = delegate; }
-    ui::WindowDelegate *delegate() const { return _delegate; }
-
     // Every key event meant for a widget of this window comes here first (through an event
     // filter on the application). True when the event ends here; false passes it on.
-    bool sendEvent(QEvent *event);
+    bool filterKeyEvent(QEvent *event);
 
 signals:
-    // After the delegate's windowWillClose; the document framework forgets the document.
-    void didClose();
-    // After the delegate's windowDidBecomeMain.
-    void didBecomeMain();
+    // The window became the active one (brought to the front).
+    void activated();
+    // The space bar went down and up in the window.
+    void spaceBarReleased();
+    // The window is closing (once): its document stops. closed() follows, after which the
+    // document framework forgets the document.
+    void closing();
+    void closed();
+    // Local files dropped on the window, in their order; once the drop is over.
+    void filesDropped(const QStringList &files);
+    // The window has been painted for the first time.
+    void firstPainted();
 
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
-    ui::WindowDelegate *_delegate = nullptr;
     bool _closed = false; // a window closes once; later close requests change nothing
+    bool _painted = false;
 };

@@ -3,47 +3,30 @@
 #include "base/log.h"
 #include "bundle/resources.h"
 #include "event_loop/notification_timer.h"
-#include "file_names/file_names.h"
 #include "localization/parlandi.h"
 #include "localization/qt_translations.h"
 #include "settings/user_settings.h"
 #include "ui/acm_document_common.h"
 #include "ui/acm_document_controller.h"
-#include "ui/acm_window.h"
-#include "ui/document.h"
 #include "ui/document_controller.h"
-#include "ui/document_menus.h"
 #include "ui/mpris_player.h"
+#include "ui/player_window.h"
 #include "ui/preferences_window.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMimeData>
-#include <QUrl>
 
 namespace {
-
-constexpr const char *kAdoptedProperty = "skaldApplicationMenus";
 
 std::unique_ptr<QMenu> makeMenu(const char *title) {
     auto menu = std::make_unique<QMenu>();
     menu->setTitle(QString::fromLatin1(title));
     return menu;
-}
-
-// The local files among what is dragged, in their order.
-QStringList localFiles(const QMimeData *data) {
-    QStringList files;
-    if (!data) return files;
-    for (const QUrl &url : data->urls())
-        if (QString file = file_names::fromFileUrl(url); !file.isNull()) files.append(file);
-    return files;
 }
 
 void openFiles(const QStringList &files) {
@@ -59,12 +42,11 @@ AppController::AppController()
     QAction *preferences = _editMenu->addAction(QStringLiteral("__MENU_PREFERENCES__"));
     preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     preferences->setMenuRole(QAction::PreferencesRole);
-    connect(preferences, &QAction::triggered, this,
-            [this, preferences] { showPreferences(preferences); });
+    connect(preferences, &QAction::triggered, this, &AppController::showPreferences);
 
     QAction *about = _helpMenu->addAction(QStringLiteral("__MENU_ABOUT__"));
     about->setMenuRole(QAction::AboutRole);
-    connect(about, &QAction::triggered, this, [this, about] { showAbout(about); });
+    connect(about, &QAction::triggered, this, &AppController::showAbout);
 
     _recentMenu->setToolTipsVisible(true);
     // Built as it opens, never from one of its own items: the item that fires must stay.
@@ -73,7 +55,8 @@ AppController::AppController()
     rebuildRecentDocumentsMenu();
 
     ACMDocumentController::install();
-    qApp->installEventFilter(this);
+    connect(&ui::DocumentController::shared(), &ui::DocumentController::documentOpened, this,
+            &AppController::adopt);
 }
 
 AppController::~AppController() = default;
@@ -96,71 +79,40 @@ void AppController::start() {
 
 void AppController::openLaunchFiles(const QStringList &files) {
     openFiles(files);
-    if (!files.isEmpty() || applicationShouldOpenUntitledFile()) return;
-    if (!ACMDocumentController::openDocument(nullptr))
-        ui::DocumentController::shared().terminate(this);
+    if (!files.isEmpty()) return;
+    if (!ACMDocumentController::runOpenPanel(nullptr)) ui::DocumentController::shared().quit();
 }
 
-void AppController::showPreferences(QObject *) {
+void AppController::showPreferences() {
     _preferencesWindow->show();
     _preferencesWindow->raise();
     _preferencesWindow->activateWindow();
 }
 
-void AppController::showAbout(QObject *) {
+void AppController::showAbout() {
     Parlandi &parlandi = Parlandi::sharedParlandi();
     QMessageBox::about(
         QApplication::activeWindow(), parlandi.copyLocalizedTitle("__MENU_ABOUT__"),
         parlandi.copyLocalizedTitle("__APPNAME__\n__ABOUT_VERSION__\n\n__APP_DESCRIPTION__"));
 }
 
-bool AppController::eventFilter(QObject *watched, QEvent *event) {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::Show && type != QEvent::DragEnter && type != QEvent::DragMove &&
-        type != QEvent::Drop)
-        return false;
-    auto *window = qobject_cast<ACMWindow *>(watched);
-    if (!window) return false;
+void AppController::adopt(ui::Document *document) {
+    auto *player = qobject_cast<ACMDocumentCommon *>(document);
+    auto *window = player ? qobject_cast<PlayerWindow *>(player->window()) : nullptr;
+    if (!window) return;
+    connect(window, &ACMWindow::filesDropped, this, &openFiles);
 
-    if (type == QEvent::Show) {
-        if (!window->property(kAdoptedProperty).toBool()) adoptWindow(window);
-        return false;
-    }
-    auto *drop = static_cast<QDropEvent *>(event);
-    const QStringList files = localFiles(drop->mimeData());
-    if (files.isEmpty()) return false;
-    drop->acceptProposedAction();
-    // Opened once the drop is over: a playlist's script may take a moment.
-    if (type == QEvent::Drop)
-        QMetaObject::invokeMethod(
-            this, [files] { openFiles(files); }, Qt::QueuedConnection);
-    return true;
-}
+    // Open Recent after Open, Edit before Controls, Help last.
+    ui::DocumentMenus &menus = window->menus();
+    const QList<QAction *> items = menus.fileMenu()->actions();
+    const qsizetype open = items.indexOf(menus.openAction());
+    menus.fileMenu()->insertMenu(open + 1 < items.size() ? items[open + 1] : nullptr,
+                                 _recentMenu.get());
+    window->menuBar()->insertMenu(menus.controlsMenu()->menuAction(), _editMenu.get());
+    window->menuBar()->addMenu(_helpMenu.get());
 
-void AppController::adoptWindow(ACMWindow *window) {
-    window->setProperty(kAdoptedProperty, true);
-    window->setAcceptDrops(true);
-
-    QMenuBar *bar = window->menuBar();
-    const QList<QAction *> menus = bar->actions();
-    QAction *afterFile = nullptr;
-    for (qsizetype m = 0; m < menus.size(); ++m) {
-        QMenu *menu = menus[m]->menu();
-        if (!menu) continue;
-        const QList<QAction *> items = menu->actions();
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (ui::commandOf(items[i]) != ui::MenuCommand::Open) continue;
-            menu->insertMenu(i + 1 < items.size() ? items[i + 1] : nullptr, _recentMenu.get());
-            afterFile = m + 1 < menus.size() ? menus[m + 1] : nullptr;
-        }
-    }
-    bar->insertMenu(afterFile, _editMenu.get());
-    bar->addMenu(_helpMenu.get());
-
-    if (ui::Document *document = ui::DocumentController::shared().documentForWindow(window)) {
-        ACMDocumentController::addRecentFile(document->filePath());
-        if (_mediaPlayer) _mediaPlayer->adopt(dynamic_cast<ACMDocumentCommon *>(document));
-    }
+    ACMDocumentController::addRecentFile(document->filePath());
+    if (_mediaPlayer) _mediaPlayer->adopt(player);
 }
 
 void AppController::rebuildRecentDocumentsMenu() {

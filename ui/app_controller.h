@@ -1,8 +1,8 @@
 #pragma once
 
 // The application delegate. Made once at start with the application's menus and the preferences
-// window; start then registers the settings' defaults and localizes both. Every document
-// window that shows gets the application's menus (File > Open Recent, Edit > Preferences…,
+// window; start() then registers the settings' defaults and localizes both. Every document
+// window that opens gets the application's menus (File > Open Recent, Edit > Preferences…,
 // Help > About) and opens the files dropped on it; each file that opens joins Open Recent, and
 // its document is offered to media keys and the desktop's sound menu (MprisPlayer).
 
@@ -11,10 +11,13 @@
 
 #include <memory>
 
-class ACMWindow;
 class MprisPlayer;
 class PreferencesWindow;
 class QMenu;
+
+namespace ui {
+class Document;
+}
 
 class AppController : public QObject {
     Q_OBJECT
@@ -27,28 +30,22 @@ public:
     // preferred languages, then the menus and the preferences window are localized.
     void start();
 
-    // Never: no empty document exists, the Open panel stands in for one at launch.
-    bool applicationShouldOpenUntitledFile() const { return false; }
     // Opens the files named on the command line. With none, the Open panel; when it is
     // cancelled, the application ends.
     void openLaunchFiles(const QStringList &files);
 
-    void showPreferences(QObject *sender);
-    void showAbout(QObject *sender);
+    void showPreferences();
+    void showAbout();
 
     PreferencesWindow *preferencesWindow() const { return _preferencesWindow.get(); }
     QMenu *recentDocumentsMenu() const { return _recentMenu.get(); }
     QMenu *editMenu() const { return _editMenu.get(); }
     QMenu *helpMenu() const { return _helpMenu.get(); }
-    // On the session bus from start on (when there is one).
+    // On the session bus from start() on (when there is one).
     MprisPlayer *mediaPlayer() const { return _mediaPlayer.get(); }
 
-protected:
-    // Document windows as they first show, and what is dropped on them.
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void adoptWindow(ACMWindow *window);
+    void adopt(ui::Document *document);
     void rebuildRecentDocumentsMenu();
 
     std::unique_ptr<PreferencesWindow> _preferencesWindow;

@@ -1,56 +1,35 @@
 #pragma once
 
-// The model behind the archive browser's table. It keeps no cells: it asks its data source (the
-// archive document) for the number of rows and for each cell by column identifier and row, when
-// the view needs them.
-//
-// reloadData() asks for the row count again and tells the view what changed without a reset:
-// rows added or removed at the end, every remaining cell changed. The view therefore keeps its
-// selection and its scroll position for the rows that stay, as a refresh every second must.
+// The model behind the archive browser's table: the entries its document shows, a row each, with
+// the entry's position (counted from 1 in the whole archive), file index, size, name and text.
+// It keeps which entry each row showed when the view was last told, so that a change tells the
+// view only the rows that changed: the ones whose entry is another, and rows added or removed at
+// the end. Rows that keep their entry keep their selection and are not drawn again.
 
 #include <QAbstractTableModel>
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
-class QTableView;
-
-// What the table asks of its document. Row counts and rows are signed 64-bit as elsewhere in the
-// document; the view shows at most INT_MAX rows.
-class BIFFTableDataSource {
-public:
-    virtual ~BIFFTableDataSource() = default;
-    virtual int64_t numberOfRowsInTableView(QTableView *tableView) = 0;
-    // The text of the cell in the column with that identifier; none leaves it empty.
-    virtual std::optional<QString> tableViewObjectValueForTableColumn(QTableView *tableView,
-                                                                      const QString &identifier,
-                                                                      int64_t row) = 0;
-    virtual bool tableViewShouldEditTableColumn(QTableView *tableView, const QString &identifier,
-                                                int64_t row) = 0;
-};
+class BIFFDocument;
 
 class BIFFTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    struct Column {
-        QString identifier;
-        QString title; // a placeholder key until the window is localized
-        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-        bool toolTip = false; // the cell's text is also its tool tip (long texts)
-    };
+    enum Column { Number, Index, Size, Name, Text, ColumnCount };
 
-    BIFFTableModel(QTableView *table, std::vector<Column> columns);
+    explicit BIFFTableModel(const BIFFDocument &document, QObject *parent = nullptr);
 
-    // Not owned; null shows no rows. Takes effect at the next reloadData().
-    void setDataSource(BIFFTableDataSource *dataSource) { _dataSource = dataSource; }
-    BIFFTableDataSource *dataSource() const { return _dataSource; }
+    // The entry a row shows; the row of an entry, -1 when it is not shown.
+    uint32_t entryAt(int row) const { return _rows[static_cast<size_t>(row)]; }
+    int rowOf(uint32_t entry) const;
 
-    void reloadData();
-
-    const QString &identifierOfColumn(int column) const { return _columns.at(column).identifier; }
+    // Takes the entries the document shows now.
+    void showEntries();
+    // Every row's name and text may read differently.
+    void entryTextsChanged();
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -63,9 +42,10 @@ public:
                        int role = Qt::EditRole) override;
 
 private:
-    QTableView *_table;
-    std::vector<Column> _columns;
-    std::vector<QString> _toolTips;
-    BIFFTableDataSource *_dataSource = nullptr;
-    int _rows = 0; // what the view was last told
+    QVariant cell(uint32_t entry, int column) const;
+
+    const BIFFDocument &_document;
+    std::vector<uint32_t> _rows; // what the view was last told
+    QString _titles[ColumnCount];
+    QString _toolTips[ColumnCount];
 };

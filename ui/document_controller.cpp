@@ -6,7 +6,6 @@
 #include "ui/acm_window.h"
 #include "ui/document.h"
 #include "ui/document_types.h"
-#include "ui/string_format.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -22,19 +21,6 @@ bool sameFile(const QString &a, const QString &b) {
     if (a == b) return true;
     std::error_code error;
     return std::filesystem::equivalent(file_names::toBytes(a), file_names::toBytes(b), error);
-}
-
-QString localized(const char *key) {
-    return Parlandi::sharedParlandi().copyLocalizedTitle(QString::fromLatin1(key));
-}
-
-QMessageBox *messageBox(const QString &text, const QString &informativeText, QWidget *window) {
-    auto *box = new QMessageBox(QMessageBox::Warning, Parlandi::sharedParlandi().appName(), text,
-                                QMessageBox::Ok, window);
-    box->setInformativeText(informativeText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    return box;
 }
 
 } // namespace
@@ -54,72 +40,56 @@ QString DocumentController::typeOfFile(const QString &path) const {
 }
 
 Document *DocumentController::openFile(const QString &path) {
-    std::optional<Error> failure;
-    Document *opened = open(path, failure);
-    if (failure) showError(*failure);
-    return opened;
+    const QString fullPath = file_names::absolutePath(path);
+    base::Result<Document *> opened = open(fullPath);
+    if (!opened) {
+        showError(openError(fullPath, opened.failure()));
+        return nullptr;
+    }
+    return *opened;
 }
 
 void DocumentController::openFiles(const QStringList &paths) {
     std::vector<Error> failures;
     for (const QString &path : paths) {
-        std::optional<Error> failure;
-        open(path, failure);
-        if (failure) failures.push_back(std::move(*failure));
+        const QString fullPath = file_names::absolutePath(path);
+        if (base::Result<Document *> opened = open(fullPath); !opened)
+            failures.push_back(openError(fullPath, opened.failure()));
     }
     showErrors(failures);
 }
 
-Document *DocumentController::open(const QString &path, std::optional<Error> &failure) {
-    const QString fullPath = file_names::absolutePath(path);
+base::Result<Document *> DocumentController::open(const QString &path) {
     for (Document *open : _documents) {
-        if (!open->window() || !sameFile(open->filePath(), fullPath)) continue;
+        if (!open->window() || !sameFile(open->filePath(), path)) continue;
         open->window()->raise();
         open->window()->activateWindow();
         return open;
     }
 
     // Before anything opens it: a named pipe would hold the application until someone writes.
-    if (const base::Status readable = base::checkReadableFile(file_names::toBytes(fullPath));
-        !readable) {
-        failure = couldNotOpen(fullPath, sentenceFrom(readable.failure().reason));
-        return nullptr;
-    }
-    const QString type = typeOfFile(fullPath);
+    if (base::Status readable = base::checkReadableFile(file_names::toBytes(path)); !readable)
+        return readable.failure();
+    const QString type = typeOfFile(path);
     auto found = _classes.find(type);
-    if (type.isNull() || found == _classes.end()) {
-        failure = couldNotOpen(fullPath, localized("__NOT_A_KNOWN_KIND__"));
-        return nullptr;
-    }
+    if (type.isNull() || found == _classes.end())
+        return base::Failure(message("__NOT_A_KNOWN_KIND__"));
     std::unique_ptr<Document> document = found->second();
-    document->setFilePath(fullPath);
+    document->setFilePath(path);
     document->setFileType(type);
-    std::optional<Error> error;
-    if (!document->read(fullPath, type, &error)) {
-        failure = error ? *error : couldNotOpen(fullPath);
-        return nullptr;
-    }
+    if (base::Status read = document->read(path, type); !read) return read.failure();
 
-    Document *opened = document.get();
+    Document *opened = document.release(); // from here on deleted when its window closes
     _documents.push_back(opened);
-    if (!opened->makeWindow()) {
-        _documents.pop_back();
-        failure = couldNotOpen(fullPath, QStringLiteral("No window layout named ") +
-                                             opened->windowNibName() + u'.');
-        return nullptr;
-    }
-    document.release(); // from here on deleted when its window closes (removeDocument)
-    ACMWindow *window = opened->window();
-    QObject::connect(window, &ACMWindow::didClose, opened,
-                     [this, opened] { removeDocument(opened); });
+    ACMWindow *window = opened->makeWindow();
+    connect(window, &ACMWindow::closed, opened, [this, opened] { removeDocument(opened); });
+    window->setWindowTitle(opened->displayName());
+    window->resize(window->sizeHint());
     window->show();
     window->raise();
     window->activateWindow();
+    emit documentOpened(opened);
     return opened;
-}
-
-Document *DocumentController::currentDocument() const {
-    return documentForWindow(QApplication::activeWindow());
 }
 
 Document *DocumentController::documentForWindow(const QWidget *window) const {
@@ -129,11 +99,11 @@ Document *DocumentController::documentForWindow(const QWidget *window) const {
     return nullptr;
 }
 
-void DocumentController::openDocument(QObject *) {
-    if (_openCommand) _openCommand(QApplication::activeWindow());
+bool DocumentController::runOpenPanel() {
+    return _openPanel && _openPanel(QApplication::activeWindow());
 }
 
-void DocumentController::terminate(QObject *) {
+void DocumentController::quit() {
     closeAllDocuments();
     QCoreApplication::quit();
 }
@@ -144,24 +114,12 @@ void DocumentController::closeAllDocuments() {
 }
 
 void DocumentController::showError(const Error &error, QWidget *window) {
-    messageBox(error.localizedDescription, error.localizedFailureReason, window)->open();
+    messageBox(error, window)->open();
 }
 
 void DocumentController::showErrors(const std::vector<Error> &errors) {
-    if (errors.size() <= 1) {
-        if (!errors.empty()) showError(errors.front());
-        return;
-    }
-    QStringList lines;
-    for (const Error &error : errors) {
-        const QString why = error.localizedFailureReason.isEmpty() ? error.localizedDescription
-                                                                   : error.localizedFailureReason;
-        lines.append(QFileInfo(error.filePath).fileName() + QStringLiteral(": ") +
-                     QString(why).replace(u'\n', u' '));
-    }
-    const QString text = stringWithFormat(localized("__FILES_COULD_NOT_BE_OPENED__"),
-                                          {QString::number(errors.size())});
-    messageBox(text, lines.join(u'\n'), nullptr)->open();
+    if (errors.size() == 1) showError(errors.front());
+    if (errors.size() > 1) showError(openErrors(errors));
 }
 
 void DocumentController::removeDocument(Document *document) {

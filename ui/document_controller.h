@@ -4,31 +4,30 @@
 // their type (document_types.h), lists the open documents in opening order and forgets each one
 // when its window closes. Main thread only.
 
+#include "base/result.h"
 #include "ui/error.h"
 #include "ui/file_panels.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
-class QObject;
 class QWidget;
 
 namespace ui {
 
 class Document;
 
-class DocumentController {
+class DocumentController : public QObject {
+    Q_OBJECT
+
 public:
     static DocumentController &shared();
-
-    DocumentController(const DocumentController &) = delete;
-    DocumentController &operator=(const DocumentController &) = delete;
 
     using DocumentFactory = std::function<std::unique_ptr<Document>()>;
     // The class that opens files of a type; a later registration replaces an earlier one.
@@ -47,41 +46,43 @@ public:
 
     // The open documents, in the order they were opened.
     const std::vector<Document *> &documents() const { return _documents; }
-    // The document of the active window; null when another window (or none) is active.
-    Document *currentDocument() const;
     Document *documentForWindow(const QWidget *window) const;
 
     // The Open… command: the application's Open panel, modal to the active window, which opens
-    // the files chosen in it; nothing without one.
-    void openDocument(QObject *sender);
-    using OpenCommand = std::function<bool(QWidget *parent)>;
-    void setOpenCommand(OpenCommand command) { _openCommand = std::move(command); }
+    // the files chosen in it. False when it was cancelled (or there is none).
+    bool runOpenPanel();
+    using OpenPanel = std::function<bool(QWidget *parent)>;
+    void setOpenPanel(OpenPanel panel) { _openPanel = std::move(panel); }
     // The Open panel and the save sheet that the application and the documents run: Qt's unless
     // others were put in (not owned; null gives Qt's back).
     FilePanels &filePanels() { return _filePanels ? *_filePanels : _qtFilePanels; }
     void setFilePanels(FilePanels *panels) { _filePanels = panels; }
     // The Quit command: closes every window, then ends the event loop.
-    void terminate(QObject *sender);
+    void quit();
     // Closes every document's window (each document then goes as usual).
     void closeAllDocuments();
 
-    // Shows the error's description with its reason as the informative text (non-blocking, modal
-    // to window when one is given).
+    // Shows the error with its informative text (non-blocking, modal to window when one is
+    // given).
     void showError(const Error &error, QWidget *window = nullptr);
     // One error as showError does; several in one message, a line each.
     void showErrors(const std::vector<Error> &errors);
 
+signals:
+    // A document's window has shown for the first time.
+    void documentOpened(ui::Document *document);
+
 private:
     DocumentController() = default;
 
-    // Opens as openFile does; failure tells why instead of the user.
-    Document *open(const QString &path, std::optional<Error> &failure);
+    // Opens as openFile does; a failure is returned instead of told.
+    base::Result<Document *> open(const QString &path);
 
     void removeDocument(Document *document);
 
     std::map<QString, DocumentFactory> _classes;
     std::vector<Document *> _documents;
-    OpenCommand _openCommand;
+    OpenPanel _openPanel;
     QtFilePanels _qtFilePanels;
     FilePanels *_filePanels = nullptr;
 };

@@ -1,29 +1,36 @@
 #pragma once
 
 // The menus every document window carries in its menu bar: File (Open…, Close, Export AIFF…,
-// Quit) and Controls (Play/Pause, Rewind, Loop). Each item names the command it performs;
-// Open and Quit go to the document controller, the others to the window's document, which
-// also says whether each is enabled (Document::respondsToCommand and validateMenuItem).
-
-#include <optional>
+// Quit) and Controls (Play/Pause, Rewind, Loop), localized. Open, Close and Quit are connected
+// here (to the document controller and the window); the window's class connects the others to
+// its document.
 
 class QAction;
 class QMainWindow;
+class QMenu;
 
 namespace ui {
 
-class Document;
+class DocumentMenus {
+public:
+    explicit DocumentMenus(QMainWindow &window);
 
-enum class MenuCommand { Open, Close, ExportAIFF, Quit, StartStop, Rewind, Loop };
+    QMenu *fileMenu() const { return _fileMenu; }
+    QMenu *controlsMenu() const { return _controlsMenu; }
 
-// The command an item performs; none for an item that is not one of these menus'.
-std::optional<MenuCommand> commandOf(const QAction *item);
+    QAction *openAction() const { return _open; }
+    QAction *closeAction() const { return _close; }
+    QAction *exportAction() const { return _export; }
+    QAction *quitAction() const { return _quit; }
+    QAction *playPauseAction() const { return _playPause; }
+    QAction *rewindAction() const { return _rewind; }
+    QAction *loopAction() const { return _loop; }
 
-// Adds the menus, localized, to the window's menu bar.
-void installDocumentMenus(Document &document, QMainWindow &window);
-
-// Sets every item's enabled state: Open and Quit always, the others when the document handles
-// the command and its validateMenuItem agrees.
-void validateDocumentMenus(Document &document, QMainWindow &window);
+private:
+    QMenu *_fileMenu = nullptr;
+    QMenu *_controlsMenu = nullptr;
+    QAction *_open = nullptr, *_close = nullptr, *_export = nullptr, *_quit = nullptr;
+    QAction *_playPause = nullptr, *_rewind = nullptr, *_loop = nullptr;
+};
 
 } // namespace ui

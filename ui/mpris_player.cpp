@@ -68,7 +68,7 @@ void MprisPlayer::adopt(ACMDocumentCommon *document) {
     });
     connect(document, &QObject::destroyed, this, &MprisPlayer::forget);
     if (ACMWindow *window = document->window())
-        connect(window, &ACMWindow::didClose, this, [this, document] { forget(document); });
+        connect(window, &ACMWindow::closed, this, [this, document] { forget(document); });
     scheduleRefresh();
 }
 
@@ -147,28 +147,28 @@ void MprisPlayer::raise() {
 }
 
 void MprisPlayer::quit() {
-    ui::DocumentController::shared().terminate(this);
+    ui::DocumentController::shared().quit();
 }
 
 void MprisPlayer::play() {
     ACMDocumentCommon *document = current();
-    if (document && !document->playing()) document->startStop(nullptr);
+    if (document && !document->playing()) document->startStop();
 }
 
 void MprisPlayer::pause() {
     ACMDocumentCommon *document = current();
-    if (document && document->playing()) document->startStop(nullptr);
+    if (document && document->playing()) document->startStop();
 }
 
 void MprisPlayer::playPause() {
-    if (ACMDocumentCommon *document = current()) document->startStop(nullptr);
+    if (ACMDocumentCommon *document = current()) document->startStop();
 }
 
 void MprisPlayer::stop() {
     ACMDocumentCommon *document = current();
     if (!document) return;
-    if (document->playing()) document->startStop(nullptr);
-    if (document->renderer() && document->renderer()->pct() > 0.0) document->rewind(nullptr);
+    if (document->playing()) document->startStop();
+    if (document->renderer() && document->renderer()->pct() > 0.0) document->rewind();
 }
 
 qint64 MprisPlayer::lengthOf(const ACMDocumentCommon *document) const {
@@ -198,8 +198,8 @@ void MprisPlayer::openUri(const QString &uri) {
     const QString path = file_names::fromFileUrl(QUrl(uri));
     if (path.isNull()) return;
     auto *document =
-        dynamic_cast<ACMDocumentCommon *>(ui::DocumentController::shared().openFile(path));
-    if (document && !document->playing()) document->startStop(nullptr);
+        qobject_cast<ACMDocumentCommon *>(ui::DocumentController::shared().openFile(path));
+    if (document && !document->playing()) document->startStop();
 }
 
 QString MprisPlayer::playbackStatus() const {
@@ -223,9 +223,9 @@ void MprisPlayer::setLoopStatus(const QString &status) {
     ACMDocumentCommon *document = current();
     if (!document) return;
     if (status == u"None")
-        document->setLoops(false);
+        document->setLoop(false);
     else if (status == u"Track" || status == u"Playlist")
-        document->setLoops(true);
+        document->setLoop(true);
 }
 
 double MprisPlayer::volume() const {

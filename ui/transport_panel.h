@@ -2,16 +2,54 @@
 
 // The transport controls of every player window, on a rounded panel: progress slider and time
 // button above; start/stop, rewind, loop, silent, volume and full volume below. Built from the
-// layout resources/layouts/TransportPanel.ui; document layouts embed it as a promoted widget
-// (class TransportPanel, header ui/transport_panel.h). The controls' object names are
-// "progress", "timeButton", "startStopButton", "rewindButton", "loopButton", "ampLoButton",
-// "ampSlider" and "ampHiButton"; ACMDocumentCommon connects to them by those names.
+// layout resources/layouts/TransportPanel.ui; window layouts embed it as a promoted widget (class
+// TransportPanel, header ui/transport_panel.h). Bound to a player document, it shows the
+// document's state and hands the user's actions to it.
 
 #include "ui/old_yaller.h"
+
+#include <QIcon>
+
+#include <memory>
+
+class ACMDocumentCommon;
+class ACMProgressSlider;
+class DoubleSlider;
+class ImageButton;
+class QAbstractButton;
+
+namespace Ui {
+class TransportPanel;
+}
 
 class TransportPanel : public OldYaller {
     Q_OBJECT
 
 public:
     explicit TransportPanel(QWidget *parent = nullptr);
+    ~TransportPanel() override;
+
+    // Shows the document's state from now on and connects the controls to it.
+    void bind(ACMDocumentCommon &document);
+
+    // The start/stop button's images, shared by all windows: loaded from the image resources on
+    // first use, kept for the process.
+    struct ButtonImages {
+        QIcon play, playBlue, pause, pauseBlue;
+    };
+    static const ButtonImages &buttonImages();
+
+    ACMProgressSlider *progress() const;
+    QAbstractButton *timeButton() const;
+    ImageButton *startStopButton() const;
+    QAbstractButton *rewindButton() const;
+    QAbstractButton *loopButton() const;
+    QAbstractButton *ampLoButton() const;
+    DoubleSlider *ampSlider() const;
+    QAbstractButton *ampHiButton() const;
+
+private:
+    void showImages(bool pause);
+
+    std::unique_ptr<Ui::TransportPanel> _form;
 };

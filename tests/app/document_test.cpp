@@ -2,11 +2,12 @@
 
 #include "file_names/file_names.h"
 #include "mus/script.h"
+#include "ui/acm_document_window.h"
 #include "ui/acm_progress_slider.h"
-#include "ui/acm_window.h"
 #include "ui/document_controller.h"
 #include "ui/document_types.h"
 #include "ui/double_slider.h"
+#include "ui/error.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -23,6 +24,17 @@ ACMProgressSlider *progressOf(ACMDocument *doc) {
 
 QAbstractButton *loopButtonOf(ACMDocument *doc) {
     return doc->window()->findChild<QAbstractButton *>(QStringLiteral("loopButton"));
+}
+
+ACMDocumentWindow *windowOf(ACMDocument *doc) {
+    return static_cast<ACMDocumentWindow *>(doc->window());
+}
+
+// What the user is told of a refused read.
+ui::Error refusal(ACMDocument &doc, const std::string &path, const QString &type) {
+    const base::Status read = doc.read(QString::fromStdString(path), type);
+    EXPECT_FALSE(read);
+    return read ? ui::Error() : ui::openError(QString::fromStdString(path), read.failure());
 }
 
 // A stand-in for mus.py that prints a fixed playlist: the files, then the raw plist of the rest.
@@ -55,10 +67,10 @@ TEST_F(DocumentTest, SoundFileOpensAsAOneEntryPlaylistWithoutEpilogueControls) {
         EXPECT_EQ(doc->renderer()->totalPCM(), 3000u);
         EXPECT_EQ(doc->renderer()->channels(), c.wavc ? 1u : 2u);
         EXPECT_FALSE(doc->haveEpilogue());
-        EXPECT_EQ(doc->epilogueButton(), nullptr);
+        EXPECT_EQ(windowOf(doc)->epilogueButton(), nullptr);
         EXPECT_EQ(doc->window()->findChild<QAbstractButton *>("epilogueButton"), nullptr);
-        ASSERT_TRUE(doc->epilogueStateButton());
-        EXPECT_EQ(doc->epilogueStateButton()->text(), QString());
+        ASSERT_TRUE(windowOf(doc)->epilogueStateButton());
+        EXPECT_EQ(windowOf(doc)->epilogueStateButton()->text(), QString());
         EXPECT_EQ(doc->renderer()->epilogueState(), EpilogueNone);
 
         // The registered defaults: looping on, half volume.
@@ -119,8 +131,8 @@ TEST_F(DocumentTest, EmptyEpilogueListRemovesTheButtonAndGivesTheRendererNone) {
     ACMDocument *doc = open(dir.write("list.mus", std::string("list\n")));
     ASSERT_TRUE(doc);
     EXPECT_FALSE(doc->haveEpilogue());
-    EXPECT_EQ(doc->epilogueButton(), nullptr);
-    EXPECT_EQ(doc->epilogueStateButton()->text(), QString());
+    EXPECT_EQ(windowOf(doc)->epilogueButton(), nullptr);
+    EXPECT_EQ(windowOf(doc)->epilogueStateButton()->text(), QString());
 
     // Without an epilogue list the renderer ignores every request for an ending.
     doc->renderer()->setDoesLoop(false);
@@ -138,23 +150,23 @@ TEST_F(DocumentTest, PlaylistWithoutLoopingShowsTheFinalEpilogueAtTheEnd) {
     EXPECT_EQ(doc->renderer()->epilogueState(), EpilogueAtEnd);
     EXPECT_EQ(progressOf(doc)->cell().epilogueStartPct(), 6000.0 / 6500.0);
     EXPECT_EQ(progressOf(doc)->cell().epilogueEndPct(), 1.0);
-    ASSERT_TRUE(doc->epilogueButton());
-    EXPECT_TRUE(doc->epilogueButton()->isEnabled());
-    EXPECT_TRUE(doc->epilogueButton()->isVisible());
-    EXPECT_EQ(doc->epilogueStateButton()->text(), QString());
+    ASSERT_TRUE(windowOf(doc)->epilogueButton());
+    EXPECT_TRUE(windowOf(doc)->epilogueButton()->isEnabled());
+    EXPECT_TRUE(windowOf(doc)->epilogueButton()->isVisible());
+    EXPECT_EQ(windowOf(doc)->epilogueStateButton()->text(), QString());
 }
 
 TEST_F(DocumentTest, EpilogueButtonFollowsTheRequestedEndingThroughToTheEnd) {
     const std::string mus = writeMUS(dir, "SONG", {{"A", 6000, 3000}, {"B", 6000, 2000}});
     ACMDocument *doc = open(mus);
     ASSERT_TRUE(doc);
-    QAbstractButton *button = doc->epilogueButton();
-    QAbstractButton *title = doc->epilogueStateButton();
+    QAbstractButton *button = windowOf(doc)->epilogueButton();
+    QAbstractButton *title = windowOf(doc)->epilogueStateButton();
     ASSERT_TRUE(button);
     EXPECT_TRUE(loopButtonOf(doc)->isChecked());
     EXPECT_EQ(doc->renderer()->epilogueState(), EpilogueNone);
 
-    doc->startStop(nullptr);
+    doc->startStop();
     pull();
     button->click();
     flushEvents();
@@ -184,8 +196,8 @@ TEST_F(DocumentTest, EpilogueButtonFollowsTheRequestedEndingThroughToTheEnd) {
 TEST_F(DocumentTest, StateReportsAfterTheWindowStartedClosingChangeNothing) {
     ACMDocument *doc = open(writeMUS(dir, "SONG", {{"A", 2000, 1000}}));
     ASSERT_TRUE(doc);
-    QAbstractButton *button = doc->epilogueButton();
-    QAbstractButton *title = doc->epilogueStateButton();
+    QAbstractButton *button = windowOf(doc)->epilogueButton();
+    QAbstractButton *title = windowOf(doc)->epilogueStateButton();
     doc->close(); // the window and the document go once the event loop runs
     doc->renderer()->doEpilogue(true);
     doc->acmEpilogueStateChanged(doc->renderer());
@@ -211,7 +223,7 @@ TEST_F(DocumentTest, NamesThatAreNotUTF8OpenAndExportExactly) {
     }
     ACMDocument *doc = open(sound);
     const std::string output = (dir.path() / "Caf\xe9/\xe9t\xe9.aiff").string();
-    doc->aiffExportDidEnd({1, {file_names::fromBytes(output)}}, 1, nullptr);
+    windowOf(doc)->finishExport({1, {file_names::fromBytes(output)}});
     EXPECT_TRUE(messageBoxes().empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(output));
 }
@@ -249,14 +261,11 @@ TEST_F(DocumentTest, WhatDoesNotPlayIsNamedWithItsReason) {
 TEST_F(DocumentTest, TypeItDoesNotHandleIsRefusedWithTheTypeName) {
     const std::string path = writeACM(dir, "archive.bif", 100);
     ACMDocument doc;
-    std::optional<ui::Error> error;
-    EXPECT_FALSE(doc.read(QString::fromStdString(path), ui::kBIFFType, &error));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->domain, QStringLiteral("Skaldwick"));
-    EXPECT_EQ(error->code, -1);
-    EXPECT_EQ(error->localizedDescription,
-              QStringLiteral("Skaldwick cannot open files of type “__BIFF__”."));
-    EXPECT_EQ(error->filePath, QString::fromStdString(path));
+    const ui::Error error = refusal(doc, path, ui::kBIFFType);
+    EXPECT_EQ(error.domain, QStringLiteral("Skaldwick"));
+    EXPECT_EQ(error.code, -1);
+    EXPECT_EQ(error.text, QStringLiteral("Skaldwick cannot open files of type “__BIFF__”."));
+    EXPECT_EQ(error.filePath, QString::fromStdString(path));
     EXPECT_FALSE(doc.renderer());
 }
 
@@ -265,16 +274,14 @@ TEST_F(DocumentTest, ScriptThatFailsIsReportedWithWhatItWroteToStandardError) {
     {
         // The real script on a file that is no playlist.
         ACMDocument doc;
-        std::optional<ui::Error> error;
-        EXPECT_FALSE(doc.read(QString::fromStdString(empty), ui::kMUSType, &error));
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->domain, QStringLiteral("Skaldwick"));
-        EXPECT_EQ(error->localizedDescription,
-                  QStringLiteral("The playlist “empty.mus” could not be read."));
-        EXPECT_EQ(error->localizedFailureReason,
+        const ui::Error error = refusal(doc, empty, ui::kMUSType);
+        EXPECT_EQ(error.domain, QStringLiteral("Skaldwick"));
+        EXPECT_EQ(error.code, -2);
+        EXPECT_EQ(error.text, QStringLiteral("The playlist “empty.mus” could not be read."));
+        EXPECT_EQ(error.informativeText,
                   QStringLiteral("The file is empty; its first line should give the playlist's "
                                  "name."));
-        EXPECT_EQ(error->filePath, QString::fromStdString(empty));
+        EXPECT_EQ(error.filePath, QString::fromStdString(empty));
     }
     struct Case {
         std::string script;
@@ -298,13 +305,10 @@ TEST_F(DocumentTest, ScriptThatFailsIsReportedWithWhatItWroteToStandardError) {
         if (!c.interpreter.empty())
             mus::setScriptInterpreter(QString::fromStdString(c.interpreter));
         ACMDocument doc;
-        std::optional<ui::Error> error;
-        EXPECT_FALSE(doc.read(QString::fromStdString(empty), ui::kMUSType, &error));
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->localizedDescription,
-                  QStringLiteral("The playlist “empty.mus” could not be read."));
-        EXPECT_TRUE(error->localizedFailureReason.contains(QString::fromStdString(c.detail)))
-            << error->localizedFailureReason.toStdString();
+        const ui::Error error = refusal(doc, empty, ui::kMUSType);
+        EXPECT_EQ(error.text, QStringLiteral("The playlist “empty.mus” could not be read."));
+        EXPECT_TRUE(error.informativeText.contains(QString::fromStdString(c.detail)))
+            << error.informativeText.toStdString();
         mus::setScriptInterpreter(interpreter);
     }
 }
@@ -325,14 +329,9 @@ TEST_F(DocumentTest, ScriptOutputWithoutFilesOpensNothingAndSaysSo) {
     ScriptResources resources(printingScript(
         "<plist version=\"1.0\"><dict><key>loop</key><integer>1</integer></dict></plist>\n"));
     ACMDocument doc;
-    std::optional<ui::Error> error;
-    EXPECT_FALSE(doc.read(QString::fromStdString(dir.write("x.mus", std::string("x"))),
-                          ui::kMUSType, &error));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->localizedDescription,
-              QStringLiteral("The playlist “x.mus” could not be read."));
-    EXPECT_EQ(error->localizedFailureReason,
-              QStringLiteral("The playlist script gave no list of files."));
+    const ui::Error error = refusal(doc, dir.write("x.mus", std::string("x")), ui::kMUSType);
+    EXPECT_EQ(error.text, QStringLiteral("The playlist “x.mus” could not be read."));
+    EXPECT_EQ(error.informativeText, QStringLiteral("The playlist script gave no list of files."));
     EXPECT_FALSE(doc.renderer());
 }
 

@@ -11,6 +11,7 @@
 #include "ui/double_slider.h"
 #include "ui/image_button.h"
 #include "ui/mpris_player.h"
+#include "ui/transport_panel.h"
 
 #include <QAbstractButton>
 #include <QDBusArgument>
@@ -134,7 +135,7 @@ protected:
     }
     bool showsPause(ACMDocumentCommon *doc) {
         return startStopOf(doc)->image().cacheKey() ==
-               ACMDocumentCommon::buttonImages().pause.cacheKey();
+               TransportPanel::buttonImages().pause.cacheKey();
     }
     // Tells the title and status the remote was last told and reads them back.
     bool spokenFor(Remote &remote, const QString &title, const char *status) {
@@ -336,8 +337,7 @@ TEST_F(MprisTest, AnArchiveEntryIsTitledByItsNameAndSubtitle) {
     auto *doc = dynamic_cast<BIFFDocument *>(
         ui::DocumentController::shared().openFile(QString::fromStdString(archive)));
     ASSERT_TRUE(doc);
-    doc->loaderEnded().wait();
-    doc->_timerAction(nullptr); // the first tick selects the first entry
+    // The loader's first report selects the first entry.
     EXPECT_TRUE(waitUntil([&] { return remote.told("CanPlay") == true; }));
 
     remote.call(kPlayer, "Play");
@@ -350,8 +350,8 @@ TEST_F(MprisTest, AnArchiveEntryIsTitledByItsNameAndSubtitle) {
     EXPECT_EQ(hello.value("mpris:length"), qlonglong(2000000));
 
     // Return on the next entry makes a new renderer: another track, without a text.
-    doc->window()->findChild<BIFFTableView *>(QStringLiteral("table"))->selectRowExclusively(1);
-    doc->_tableReturn(nullptr);
+    doc->window()->findChild<BIFFTableView *>(QStringLiteral("table"))->selectOnly(1);
+    doc->_tableReturn();
     EXPECT_TRUE(spokenFor(remote, "QUIET", "Playing"));
     const QVariantMap quiet = remote.metadata();
     EXPECT_FALSE(quiet.contains("xesam:comment"));

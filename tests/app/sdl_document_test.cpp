@@ -27,7 +27,7 @@ TEST_F(SDLDocumentTest, APlaylistPlaysToItsEndingAndRewinds) {
     const std::string mus = writeMUS(dir, "SONG", {{"A", 4000}, {"B", 4000, 2000}});
     ACMDocument *doc = open(mus);
     ASSERT_TRUE(doc);
-    doc->startStop(nullptr);
+    doc->startStop();
     ASSERT_TRUE(doc->playing());
     ASSERT_TRUE(eventually([&] { return progressOf(doc)->doubleValue() > 0.0; }))
         << "the slider follows the audio thread";
@@ -42,18 +42,18 @@ TEST_F(SDLDocumentTest, PausingSeekingAndClosingWhilePlaying) {
     ACMDocument *doc = open(writeACM(dir, "a.acm", 220500));
     ASSERT_TRUE(doc);
     ACMProgressSlider *progress = progressOf(doc);
-    doc->startStop(nullptr);
+    doc->startStop();
     ASSERT_TRUE(doc->playing());
     for (double at : {0.25, 0.75, 0.0, 0.5}) {
         const double from = doc->renderer()->pct();
         ASSERT_TRUE(eventually([&] { return doc->renderer()->pct() > from; }));
-        doc->startStop(nullptr);
+        doc->startStop();
         EXPECT_FALSE(doc->playing());
-        doc->startStop(nullptr);
+        doc->startStop();
         ASSERT_TRUE(doc->playing());
         progress->cell().setTrackingValue(at);
         const double before = doc->renderer()->pct();
-        doc->setProgress(progress); // as releasing the slider does: it plays on from there
+        doc->setProgress(progress->trackingValue()); // as releasing the slider does: it plays on
         EXPECT_TRUE(doc->playing());
         const double landed = doc->renderer()->pct();
         if (at < before)

@@ -8,6 +8,7 @@
 #include "ui/document_controller.h"
 #include "ui/document_menus.h"
 #include "ui/double_slider.h"
+#include "ui/player_window.h"
 #include "ui/preferences_window.h"
 #include "ui/termination_signals.h"
 
@@ -90,7 +91,6 @@ TEST_F(ShellTest, MenusAndPreferencesWindowAreLocalized) {
 }
 
 TEST_F(ShellTest, LaunchWithoutFilesOpensNoDocumentAndEndsWhenTheOpenPanelIsCancelled) {
-    EXPECT_FALSE(app->applicationShouldOpenUntitledFile());
     support::AnsweringPanels panels;
     panels.openAnswers.push_back({0, {}});
     QTimer::singleShot(0, app.get(), [this] { app->openLaunchFiles({}); });
@@ -141,7 +141,7 @@ TEST_F(ShellTest, DocumentWindowsCarryTheApplicationMenus) {
     EXPECT_EQ(titles(menus), (QStringList{"File", "Edit", "Controls", "Help"}));
     const QList<QAction *> file = menus[0]->menu()->actions();
     ASSERT_GE(file.size(), 2);
-    EXPECT_EQ(ui::commandOf(file[0]), ui::MenuCommand::Open);
+    EXPECT_EQ(file[0], static_cast<PlayerWindow *>(doc->window())->menus().openAction());
     EXPECT_EQ(file[1]->menu(), app->recentDocumentsMenu());
 }
 
@@ -153,7 +153,7 @@ TEST_F(ShellTest, OpenCommandRunsTheOpenPanelOnTheActiveWindow) {
     support::AnsweringPanels panels;
     panels.openAnswers.push_back({1, {b}});
     QAction *openItem = doc->window()->menuBar()->actions()[0]->menu()->actions()[0];
-    ASSERT_EQ(ui::commandOf(openItem), ui::MenuCommand::Open);
+    ASSERT_EQ(openItem, static_cast<PlayerWindow *>(doc->window())->menus().openAction());
     openItem->trigger();
     flushEvents();
     ASSERT_EQ(panels.openRequests.size(), 1u);
@@ -275,7 +275,7 @@ TEST_F(ShellTest, PreferencesWindowWritesTheSettingsNewWindowsStartWith) {
     // Shown again, it reads what is stored.
     prefs->close();
     volume->setDoubleValue(1.0);
-    app->showPreferences(nullptr);
+    app->showPreferences();
     EXPECT_DOUBLE_EQ(volume->doubleValue(), 0.25);
     EXPECT_FALSE(loop->isChecked());
     EXPECT_TRUE(loopBIFF->isChecked());
@@ -286,7 +286,7 @@ TEST_F(ShellTest, ApplicationEndsWithItsLastDocumentWindowEvenWithPreferencesOpe
     ACMDocument *a = open(writeACM(dir, "a.acm", 1000));
     ACMDocument *b = open(writeACM(dir, "b.acm", 1000));
     ASSERT_TRUE(a && b);
-    app->showPreferences(nullptr);
+    app->showPreferences();
     QuitWatch quit;
     int quitsAfterFirst = -1;
     QTimer::singleShot(0, a, [a, b, &quit, &quitsAfterFirst] {

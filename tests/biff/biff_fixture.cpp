@@ -3,24 +3,27 @@
 #include "settings/user_settings.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/patience.h"
+#include "ui/biff_table_model.h"
+#include "ui/biff_table_view.h"
 #include "ui/document_controller.h"
-#include "ui/document_menus.h"
+#include "ui/transport_panel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
-#include <QTimer>
-
-#include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <set>
+#include <QSignalSpy>
 
 namespace bifftest {
+namespace {
+
+// The hold of the HeldLoader that lives; none while there is none.
+std::shared_ptr<ParseHold> &currentHold() {
+    static std::shared_ptr<ParseHold> hold;
+    return hold;
+}
+
+} // namespace
 
 QStringList texts(std::initializer_list<const char *> items) {
     QStringList list;
@@ -53,33 +56,94 @@ void TestGame::writeIndex(bool key, bool tlk) {
     if (tlk) _dir.write("dialog.tlk", support::buildTlk(_texts));
 }
 
-QString TestBIFFDocument::cell(int row, const char *identifier) {
-    return tableViewObjectValueForTableColumn(_table, QString::fromLatin1(identifier), row)
-        .value_or(QString());
+void ParseHold::waitFor(const ParseProgress &reader) {
+    std::unique_lock lock(_mutex);
+    _changed.wait(lock, [&] { return _all || _released.count(&reader); });
 }
 
-QStringList TestBIFFDocument::column(const char *identifier) {
+void ParseHold::release(const ParseProgress &reader) {
+    {
+        std::lock_guard lock(_mutex);
+        _released.insert(&reader);
+    }
+    _changed.notify_all();
+}
+
+void ParseHold::releaseAll() {
+    {
+        std::lock_guard lock(_mutex);
+        _all = true;
+    }
+    _changed.notify_all();
+}
+
+void LoaderGate::step(const ParseProgress *reader) {
+    ++_steps;
+    if (reader) {
+        if (_hold) _hold->waitFor(*reader);
+        return;
+    }
+    {
+        std::lock_guard lock(_mutex);
+        _ended = true;
+    }
+    _changed.notify_all();
+}
+
+bool LoaderGate::waitForEnd() {
+    std::unique_lock lock(_mutex);
+    return _changed.wait_for(lock, support::kPatience, [&] { return _ended; });
+}
+
+TestBIFFDocument::TestBIFFDocument(std::shared_ptr<LoaderGate> loaderGate)
+    : BIFFDocument([loaderGate](const ParseProgress *reader) { loaderGate->step(reader); }),
+      gate(std::move(loaderGate)) {}
+
+ImageButton *TestBIFFDocument::startStopButton() const {
+    return biffWindow()->transport()->startStopButton();
+}
+
+QAbstractButton *TestBIFFDocument::loopButton() const {
+    return biffWindow()->transport()->loopButton();
+}
+
+QString TestBIFFDocument::cell(int row, int column) const {
+    const BIFFTableModel *model = biffWindow()->tableModel();
+    return model->data(model->index(row, column)).toString();
+}
+
+QStringList TestBIFFDocument::column(int column) const {
     QStringList cells;
-    for (int row = 0; row < rows(); ++row) cells << cell(row, identifier);
+    for (int row = 0; row < rows(); ++row) cells << cell(row, column);
     return cells;
 }
 
-int TestBIFFDocument::rows() {
-    return _table->tableModel()->rowCount();
+int TestBIFFDocument::rows() const {
+    return biffWindow()->tableModel()->rowCount();
 }
 
 QAction *TestBIFFDocument::exportItem() const {
-    for (QAction *menu : window()->menuBar()->actions())
-        if (menu->menu())
-            for (QAction *item : menu->menu()->actions())
-                if (ui::commandOf(item) == ui::MenuCommand::ExportAIFF) return item;
-    return nullptr;
+    return biffWindow()->menus().exportAction();
+}
+
+HeldLoader::HeldLoader() {
+    currentHold() = std::make_shared<ParseHold>();
+}
+
+HeldLoader::~HeldLoader() {
+    currentHold()->releaseAll();
+    currentHold().reset();
+}
+
+void HeldLoader::release(const ParseProgress &reader) {
+    currentHold()->release(reader);
 }
 
 void BIFFTest::SetUp() {
     settings::UserSettings::shared().setStore(std::make_shared<settings::MemorySettingsStore>());
-    ui::DocumentController::shared().registerDocumentClass(
-        "__BIFF__", [] { return std::make_unique<TestBIFFDocument>(); });
+    ui::DocumentController::shared().registerDocumentClass("__BIFF__", [] {
+        return std::make_unique<TestBIFFDocument>(std::make_shared<LoaderGate>(currentHold()));
+    });
 }
 
 void BIFFTest::TearDown() {
@@ -94,8 +158,10 @@ TestBIFFDocument *BIFFTest::open(const std::string &path) {
         ui::DocumentController::shared().openFile(QString::fromStdString(path));
     auto *doc = dynamic_cast<TestBIFFDocument *>(document);
     EXPECT_TRUE(doc) << "no archive document for " << path;
-    if (doc && doc->_timer) doc->_timer->stop(); // before any event can tick it
-    flushEvents();
+    if (!doc) return nullptr;
+    QSignalSpy painted(doc->window(), &ACMWindow::firstPainted);
+    EXPECT_TRUE(painted.wait(support::kPatienceMs)) << "the window was not painted";
+    flushEvents(); // the loader's first report
     return doc;
 }
 
@@ -105,43 +171,17 @@ TestBIFFDocument *BIFFTest::openLoaded(const std::string &path) {
     return doc;
 }
 
-void BIFFTest::tick(TestBIFFDocument *doc) {
-    doc->_timerAction(doc->_timer.data());
-}
-
 void BIFFTest::waitForLoader(TestBIFFDocument *doc) {
-    ASSERT_EQ(doc->loaderEnded().wait_for(support::kPatience), std::future_status::ready);
+    ASSERT_TRUE(doc->gate->waitForEnd());
+    // Every report of its parses has been asked for by now.
+    flushEvents();
 }
 
-struct HeldLoader::Gates {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::set<const ParseProgress *> released;
-    bool all = false;
-};
-
-HeldLoader::HeldLoader() : _gates(std::make_shared<Gates>()) {
-    BIFFDocument::setLoaderStep([gates = _gates](const ParseProgress &reader) {
-        std::unique_lock lock(gates->mutex);
-        gates->changed.wait(lock, [&] { return gates->all || gates->released.count(&reader); });
-    });
-}
-
-HeldLoader::~HeldLoader() {
-    BIFFDocument::setLoaderStep({});
-    {
-        std::lock_guard lock(_gates->mutex);
-        _gates->all = true;
-    }
-    _gates->changed.notify_all();
-}
-
-void HeldLoader::release(const ParseProgress &reader) {
-    {
-        std::lock_guard lock(_gates->mutex);
-        _gates->released.insert(&reader);
-    }
-    _gates->changed.notify_all();
+void BIFFTest::waitForParse(const ParseProgress &reader, std::shared_future<void> parsed) {
+    ASSERT_EQ(parsed.wait_for(support::kPatience), std::future_status::ready);
+    // The parse tells its observers, the document's among them, under its lock.
+    { const std::lock_guard told(reader.lock()); }
+    flushEvents();
 }
 
 std::shared_future<void> BIFFTest::whenParsed(ParseProgress &reader) {
@@ -156,14 +196,14 @@ std::shared_future<void> BIFFTest::whenParsed(ParseProgress &reader) {
 void BIFFTest::pressSpace(TestBIFFDocument *doc) {
     for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
         QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QApplication::sendEvent(doc->_table, &event);
+        QApplication::sendEvent(doc->table(), &event);
     }
     flushEvents();
 }
 
 void BIFFTest::pressKey(TestBIFFDocument *doc, Qt::Key key, const QString &text, bool autoRepeat) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text, autoRepeat);
-    QApplication::sendEvent(doc->_table, &press);
+    QApplication::sendEvent(doc->table(), &press);
     flushEvents();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// The archive browser's tests: generated game folders, the document with its fields open, and a
-// fixture that opens archives through the document controller with outputs pulled by hand.
+// The archive browser's tests: generated game folders, the document with its state open and its
+// window's controls at hand, and a fixture that opens archives through the document controller
+// with outputs pulled by hand and loaders the tests can hold.
 
 #include "archives/parse_progress.h"
 #include "tests/support/archive_builder.h"
@@ -10,19 +11,26 @@
 #include "tests/support/qt/tracked_outputs.h"
 #include "tests/support/temp_dir.h"
 #include "ui/biff_document.h"
+#include "ui/biff_document_window.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+class ImageButton;
+class QAbstractButton;
 class QAction;
 class QMessageBox;
 
@@ -62,33 +70,67 @@ private:
     std::vector<support::TlkEntry> _texts;
 };
 
-class TestBIFFDocument : public BIFFDocument {
+// Parses held until the test lets them go: shared by the loaders started while a HeldLoader lives.
+class ParseHold {
 public:
-    using ACMDocumentCommon::_loopButton;
-    using ACMDocumentCommon::_renderer;
-    using ACMDocumentCommon::_startStopButton;
-    using BIFFDocument::_data;
-    using BIFFDocument::_didSelect;
-    using BIFFDocument::_indices;
-    using BIFFDocument::_key;
-    using BIFFDocument::_lastSelectedRow;
-    using BIFFDocument::_loadProgress;
-    using BIFFDocument::_search;
-    using BIFFDocument::_stateText;
-    using BIFFDocument::_table;
-    using BIFFDocument::_text;
-    using BIFFDocument::_timer;
-    using BIFFDocument::_tlk;
+    // On a loader's thread: returns once the reader's parse may go.
+    void waitFor(const ParseProgress &reader);
+    void release(const ParseProgress &reader);
+    void releaseAll();
 
-    // The cell of a row by column identifier; empty for no value.
-    QString cell(int row, const char *identifier);
-    // Column identifier's cells of every row.
-    QStringList column(const char *identifier);
-    int rows();
-    QAction *exportItem() const;
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::set<const ParseProgress *> _released;
+    bool _all = false;
 };
 
-// While it lives, every loader that starts waits before each parse until the test lets that
+// A document's loader as the test sees it: held before each parse while a HeldLoader lives, and
+// telling when it has ended.
+class LoaderGate {
+public:
+    explicit LoaderGate(std::shared_ptr<ParseHold> hold) : _hold(std::move(hold)) {}
+    // Before each parse, and with none at the end, on the loader's thread.
+    void step(const ParseProgress *reader);
+    // Waits, with the patience, until the loader has ended; false if it did not.
+    bool waitForEnd();
+    // The steps it has taken.
+    int steps() const { return _steps; }
+
+private:
+    const std::shared_ptr<ParseHold> _hold; // none: nothing is held
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _ended = false;
+    std::atomic<int> _steps{0};
+};
+
+class TestBIFFDocument : public BIFFDocument {
+public:
+    explicit TestBIFFDocument(std::shared_ptr<LoaderGate> gate);
+
+    using ACMDocumentCommon::_renderer;
+    using BIFFDocument::_data;
+    using BIFFDocument::_indices;
+    using BIFFDocument::_key;
+    using BIFFDocument::_tlk;
+
+    BIFFDocumentWindow *biffWindow() const { return static_cast<BIFFDocumentWindow *>(window()); }
+    BIFFTableView *table() const { return biffWindow()->table(); }
+    ImageButton *startStopButton() const;
+    QAbstractButton *loopButton() const;
+
+    // The cell of a row by column; empty for no value.
+    QString cell(int row, int column) const;
+    // A column's cells of every row.
+    QStringList column(int column) const;
+    int rows() const;
+    QAction *exportItem() const;
+
+    const std::shared_ptr<LoaderGate> gate;
+};
+
+// While it lives, every loader that starts holds before each parse until the test lets that
 // reader's parse go (or lets them all go, as it does when it goes).
 class HeldLoader {
 public:
@@ -98,10 +140,6 @@ public:
     HeldLoader &operator=(const HeldLoader &) = delete;
 
     void release(const ParseProgress &reader);
-
-private:
-    struct Gates;
-    std::shared_ptr<Gates> _gates; // shared with the loaders, which may outlive this
 };
 
 class BIFFTest : public ::testing::Test {
@@ -109,13 +147,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Opens the archive; its timer is stopped so that only the test's calls of _timerAction
-    // tick it.
+    // Opens the archive; its window has been painted, so its loader runs.
     TestBIFFDocument *open(const std::string &path);
-    // Opens the archive and lets its loader finish.
+    // Opens the archive and waits for its loader's reports.
     TestBIFFDocument *openLoaded(const std::string &path);
-    static void tick(TestBIFFDocument *doc);
+    // Waits until the document's loader has ended, then delivers its reports.
     static void waitForLoader(TestBIFFDocument *doc);
+    // Delivers the reports of a parse the test let go: once it has ended.
+    static void waitForParse(const ParseProgress &reader, std::shared_future<void> parsed);
     // Ready once the reader's parse has ended; asked before the parse starts.
     static std::shared_future<void> whenParsed(ParseProgress &reader);
     // Presses and releases the space bar in the document's window.

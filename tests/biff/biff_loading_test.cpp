@@ -1,5 +1,5 @@
-// Opening an archive: the loader, the timer's ticks, the progress, closing while loading, and
-// archives the browser refuses.
+// Opening an archive: the window first, then the loader and its reports, the progress, closing
+// while loading, and archives the browser refuses.
 #include "tests/biff/biff_fixture.h"
 
 #include "archives/key_data.h"
@@ -7,7 +7,10 @@
 #include "settings/user_settings.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/patience.h"
+#include "ui/biff_table_model.h"
+#include "ui/biff_table_view.h"
 #include "ui/document_controller.h"
+#include "ui/error.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,16 +20,34 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
-#include <QTimer>
+#include <QSignalSpy>
 
-#include <chrono>
 #include <memory>
 
 using namespace bifftest;
 
 class BIFFLoading : public BIFFTest {};
 
-TEST_F(BIFFLoading, FirstTickSelectsRowZeroAndNamesAndTextsFillInAsTheyAreParsed) {
+TEST_F(BIFFLoading, TheWindowShowsBeforeAnyParseAndTheLoaderStartsOnceItIsPainted) {
+    const std::string path = game.addArchive("Sounds.bif", {{0, "ABC01", "Hello there."}});
+    game.writeIndex();
+    KEYData *key = KEYData::KEYDataForFile(path, false);
+    auto *doc = dynamic_cast<TestBIFFDocument *>(
+        ui::DocumentController::shared().openFile(QString::fromStdString(path)));
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->window()->isVisible());
+    EXPECT_EQ(doc->rows(), 1) << "the archive's entries are there at once";
+    EXPECT_EQ(doc->gate->steps(), 0) << "no loader before the first paint";
+    EXPECT_EQ(key->loaded(), 0.0);
+
+    QSignalSpy painted(doc->window(), &ACMWindow::firstPainted);
+    ASSERT_TRUE(painted.wait(support::kPatienceMs));
+    waitForLoader(doc);
+    EXPECT_EQ(key->loaded(), 1.0);
+    EXPECT_EQ(doc->cell(0, BIFFTableModel::Name), "ABC01");
+}
+
+TEST_F(BIFFLoading, TheFirstReportSelectsRowZeroAndNamesAndTextsFillInAsTheyAreParsed) {
     const std::string path =
         game.addArchive("Sounds.bif", {{0, "ABC01", "Hello there."}, {1, "ABC02", "Second."}});
     game.writeIndex();
@@ -37,45 +58,35 @@ TEST_F(BIFFLoading, FirstTickSelectsRowZeroAndNamesAndTextsFillInAsTheyAreParsed
 
     TestBIFFDocument *doc = open(path);
     ASSERT_TRUE(doc);
+    BIFFDocumentWindow *window = doc->biffWindow();
     EXPECT_EQ(doc->_key, key);
     EXPECT_EQ(doc->_tlk, tlk);
-    ASSERT_TRUE(doc->_timer);
-    EXPECT_EQ(doc->_timer->interval(), 1000);
     EXPECT_EQ(doc->rows(), 2);
-    EXPECT_EQ(doc->_table->numberOfSelectedRows(), 0);
-
-    tick(doc);
-    EXPECT_EQ(doc->_table->selectedRow(), 0);
-    EXPECT_EQ(doc->_table->numberOfSelectedRows(), 1);
-    EXPECT_EQ(doc->column("4"), texts({"", ""}));
-    EXPECT_EQ(doc->_text->toPlainText(), "");
-    EXPECT_EQ(doc->_loadProgress->value(), 0);
-    EXPECT_FALSE(doc->_loadProgress->isHidden());
+    EXPECT_EQ(doc->table()->selectedRow(), 0);
+    EXPECT_EQ(doc->table()->selectedRowCount(), 1);
+    EXPECT_EQ(doc->column(BIFFTableModel::Name), texts({"", ""}));
+    EXPECT_EQ(window->text()->toPlainText(), "");
+    EXPECT_EQ(window->loadProgress()->value(), 0);
+    EXPECT_FALSE(window->loadProgress()->isHidden());
     EXPECT_FALSE(doc->_renderer) << "selecting plays nothing";
 
     loader.release(*key);
-    ASSERT_EQ(keyParsed.wait_for(support::kPatience), std::future_status::ready);
-    tick(doc);
-    EXPECT_EQ(doc->column("4"), texts({"ABC01", "ABC02"}));
-    EXPECT_EQ(doc->column("5"), texts({"", ""}));
-    EXPECT_EQ(doc->_text->toPlainText(), "");
-    EXPECT_EQ(doc->_loadProgress->value(), 500);
-    EXPECT_TRUE(doc->_timer);
+    waitForParse(*key, keyParsed);
+    EXPECT_EQ(doc->column(BIFFTableModel::Name), texts({"ABC01", "ABC02"}));
+    EXPECT_EQ(doc->column(BIFFTableModel::Text), texts({"", ""}));
+    EXPECT_EQ(window->text()->toPlainText(), "");
+    EXPECT_EQ(window->loadProgress()->value(), 500);
+    EXPECT_FALSE(window->loadProgress()->isHidden());
 
+    // Row 0 is chosen once: a selection made meanwhile stays.
+    doc->table()->selectOnly(1);
     loader.release(*tlk);
     waitForLoader(doc);
-    tick(doc);
-    EXPECT_EQ(doc->column("5"), texts({"Hello there.", "Second."}));
-    EXPECT_EQ(doc->_text->toPlainText(), "Hello there.");
-    EXPECT_EQ(doc->_loadProgress->value(), 1000);
-    EXPECT_TRUE(doc->_loadProgress->isHidden());
-    EXPECT_FALSE(doc->_timer);
-
-    // Row 0 is chosen once: a later selection stays.
-    doc->_table->selectRowExclusively(1);
-    tick(doc);
-    EXPECT_EQ(doc->_table->selectedRow(), 1);
-    EXPECT_EQ(doc->_text->toPlainText(), "Second.");
+    EXPECT_EQ(doc->column(BIFFTableModel::Text), texts({"Hello there.", "Second."}));
+    EXPECT_EQ(doc->table()->selectedRow(), 1);
+    EXPECT_EQ(window->text()->toPlainText(), "Second.");
+    EXPECT_EQ(window->loadProgress()->value(), 1000);
+    EXPECT_TRUE(window->loadProgress()->isHidden());
 }
 
 TEST_F(BIFFLoading, AMissingIndexOrStringTableCountsAsLoaded) {
@@ -91,21 +102,17 @@ TEST_F(BIFFLoading, AMissingIndexOrStringTableCountsAsLoaded) {
         ASSERT_TRUE(doc);
         EXPECT_EQ(doc->_key != nullptr, c.key);
         EXPECT_EQ(doc->_tlk != nullptr, c.tlk);
-        EXPECT_TRUE(doc->_timer);
-
-        tick(doc);
-        EXPECT_FALSE(doc->_timer);
-        EXPECT_EQ(doc->_loadProgress->value(), 1000);
-        EXPECT_TRUE(doc->_loadProgress->isHidden());
-        EXPECT_EQ(doc->_table->selectedRow(), 0);
-        EXPECT_EQ(doc->cell(0, "4"), c.key ? "ABC01" : "");
-        EXPECT_EQ(doc->_text->toPlainText(), c.key && c.tlk ? "Hello." : "");
+        EXPECT_EQ(doc->biffWindow()->loadProgress()->value(), 1000);
+        EXPECT_TRUE(doc->biffWindow()->loadProgress()->isHidden());
+        EXPECT_EQ(doc->table()->selectedRow(), 0);
+        EXPECT_EQ(doc->cell(0, BIFFTableModel::Name), c.key ? "ABC01" : "");
+        EXPECT_EQ(doc->biffWindow()->text()->toPlainText(), c.key && c.tlk ? "Hello." : "");
         doc->close();
         flushDeletions();
     }
 }
 
-TEST_F(BIFFLoading, ClosingWhileLoadingStopsTheTimerAndTheLoaderStillParsesForTheNextArchive) {
+TEST_F(BIFFLoading, ClosingWhileLoadingLetsTheLoaderParseForTheNextArchive) {
     const std::string sounds = game.addArchive("Sounds.bif", {{0, "ABC01", "Hello."}});
     const std::string music = game.addArchive("Music.bif", {{0, "MUS01", "A tune."}});
     game.writeIndex();
@@ -115,26 +122,22 @@ TEST_F(BIFFLoading, ClosingWhileLoadingStopsTheTimerAndTheLoaderStillParsesForTh
     TestBIFFDocument *doc = open(sounds);
     ASSERT_TRUE(doc);
     QPointer<TestBIFFDocument> alive(doc);
-    std::shared_future<void> loaderEnded = doc->loaderEnded();
-    EXPECT_NE(loaderEnded.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-
+    const std::shared_ptr<LoaderGate> gate = doc->gate;
     doc->close();
-    EXPECT_FALSE(doc->_timer);
     flushDeletions();
     EXPECT_FALSE(alive) << "the document goes while its loader waits";
 
     loader.reset();
-    ASSERT_EQ(loaderEnded.wait_for(support::kPatience), std::future_status::ready);
+    ASSERT_TRUE(gate->waitForEnd());
     EXPECT_EQ(key->loaded(), 1.0);
 
     TestBIFFDocument *next = open(music);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->_key, key);
-    EXPECT_EQ(next->cell(0, "4"), "MUS01") << "named before its own loader ran";
+    EXPECT_EQ(next->cell(0, BIFFTableModel::Name), "MUS01") << "named by its first report";
     waitForLoader(next);
-    tick(next);
-    EXPECT_EQ(next->_text->toPlainText(), "A tune.");
-    EXPECT_FALSE(next->_timer);
+    EXPECT_EQ(next->biffWindow()->text()->toPlainText(), "A tune.");
+    EXPECT_TRUE(next->biffWindow()->loadProgress()->isHidden());
 }
 
 TEST_F(BIFFLoading, AnArchiveWithoutSoundsIsRefusedWithCodeMinus4) {
@@ -142,31 +145,24 @@ TEST_F(BIFFLoading, AnArchiveWithoutSoundsIsRefusedWithCodeMinus4) {
     std::vector<uint8_t> riff = support::bytesOf("RIFF....WAVE");
     const std::string path = game.addArchive("Empty.bif", {{0, "WAVE1", "x", riff}});
 
-    TestBIFFDocument doc;
+    TestBIFFDocument doc(std::make_shared<LoaderGate>(nullptr));
     doc.setFilePath(QString::fromStdString(path));
-    std::optional<ui::Error> error;
-    EXPECT_FALSE(doc.read(doc.filePath(), "__BIFF__", &error));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->domain, "org.skaldwick.Skaldwick");
-    EXPECT_EQ(error->code, -4);
-    EXPECT_EQ(error->localizedDescription, "The file “Empty.bif” could not be opened.");
-    EXPECT_EQ(error->localizedFailureReason, "This archive contains no sounds.");
-    EXPECT_EQ(error->filePath, QString::fromStdString(path));
-    EXPECT_FALSE(doc._timer);
-    EXPECT_FALSE(doc.loaderEnded().valid()) << "no loader for a refused archive";
-
-    TestBIFFDocument quiet;
-    quiet.setFilePath(QString::fromStdString(path));
-    EXPECT_FALSE(quiet.read(quiet.filePath(), "__BIFF__", nullptr));
+    const base::Status read = doc.read(doc.filePath(), "__BIFF__");
+    ASSERT_FALSE(read);
+    const ui::Error error = ui::openError(doc.filePath(), read.failure());
+    EXPECT_EQ(error.domain, "org.skaldwick.Skaldwick");
+    EXPECT_EQ(error.code, -4);
+    EXPECT_EQ(error.text, "The file “Empty.bif” could not be opened.");
+    EXPECT_EQ(error.informativeText, "This archive contains no sounds.");
+    EXPECT_EQ(error.filePath, QString::fromStdString(path));
 
     EXPECT_FALSE(ui::DocumentController::shared().openFile(QString::fromStdString(path)));
     flushEvents();
-    bool shown = false;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(widget))
-            shown |= box->text() == "The file “Empty.bif” could not be opened." &&
-                     box->informativeText() == "This archive contains no sounds.";
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(ui::DocumentController::shared().documents().empty());
+    const std::vector<QMessageBox *> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->text(), "The file “Empty.bif” could not be opened.");
+    EXPECT_EQ(boxes[0]->informativeText(), "This archive contains no sounds.");
 }
 
 // Archives opened together that the reader refuses: one message names each and says what the
@@ -197,41 +193,48 @@ TEST_F(BIFFLoading, MalformedArchivesOpenedTogetherAreToldInOneMessageEachWithIt
                   "block.cbf: " + noSounds + "Block 2 at byte 55 cannot be inflated: data error.");
 }
 
-TEST_F(BIFFLoading, ATickKeepsTheSelectionAndTheScrollPosition) {
+TEST_F(BIFFLoading, AReportKeepsTheSelectionAndTheScrollPosition) {
     std::vector<Sound> sounds;
     for (uint32_t i = 0; i < 300; ++i) {
         char name[8];
         std::snprintf(name, sizeof name, "S%03u", i);
         sounds.push_back({i, name, std::string("Text of ") + name});
     }
-    game.addArchive("Sounds.bif", sounds);
+    const std::string path = game.addArchive("Sounds.bif", sounds);
     game.writeIndex();
-    TestBIFFDocument *doc = openLoaded(game.dir().path().string() + "/Sounds.bif");
+    KEYData *key = KEYData::KEYDataForFile(path, false);
+    std::shared_ptr<TLKData> tlk = TLKData::TLKDataForFile(path, false, key);
+    HeldLoader loader;
+    const std::shared_future<void> keyParsed = whenParsed(*key);
+    TestBIFFDocument *doc = open(path);
     ASSERT_TRUE(doc);
     doc->window()->resize(600, 400);
     flushEvents();
-    tick(doc);
 
-    QItemSelectionModel *selection = doc->_table->selectionModel();
-    const QModelIndex current = doc->_table->tableModel()->index(150, 0);
+    BIFFTableView *table = doc->table();
+    QItemSelectionModel *selection = table->selectionModel();
+    const QModelIndex current = table->model()->index(150, 0);
     selection->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     selection->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    selection->select(doc->_table->tableModel()->index(152, 0),
+    selection->select(table->model()->index(152, 0),
                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    doc->_table->scrollTo(current, QAbstractItemView::PositionAtCenter);
-    const int scrolled = doc->_table->verticalScrollBar()->value();
+    table->scrollTo(current, QAbstractItemView::PositionAtCenter);
+    const int scrolled = table->verticalScrollBar()->value();
     ASSERT_GT(scrolled, 0);
 
     int changes = 0;
     QObject::connect(selection, &QItemSelectionModel::selectionChanged, [&] { ++changes; });
-    tick(doc);
-    tick(doc);
+    loader.release(*key);
+    waitForParse(*key, keyParsed);
+    EXPECT_EQ(doc->cell(150, BIFFTableModel::Name), "S150");
+    loader.release(*tlk);
+    waitForLoader(doc);
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(doc->_table->numberOfSelectedRows(), 2);
+    EXPECT_EQ(table->selectedRowCount(), 2);
     EXPECT_TRUE(selection->isRowSelected(150));
     EXPECT_TRUE(selection->isRowSelected(152));
     EXPECT_EQ(selection->currentIndex().row(), 150);
-    EXPECT_EQ(doc->_table->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(table->verticalScrollBar()->value(), scrolled);
 }
 
 TEST_F(BIFFLoading, TheLoopSwitchStartsFromDefaultLoopBIFF) {
@@ -247,11 +250,10 @@ TEST_F(BIFFLoading, TheLoopSwitchStartsFromDefaultLoopBIFF) {
         settings::UserSettings::shared().registerDefaults({{"defaultLoopBIFF", c.setting}});
         TestBIFFDocument *doc = openLoaded(path);
         ASSERT_TRUE(doc);
-        EXPECT_EQ(doc->_loopButton->isChecked(), c.loops);
-        tick(doc);
-        doc->_tableReturn(doc->_table);
+        EXPECT_EQ(doc->loopButton()->isChecked(), c.loops);
+        doc->_tableReturn();
         ASSERT_TRUE(doc->_renderer);
-        EXPECT_EQ(doc->_renderer->loops(), c.loops) << "the renderer follows the button";
+        EXPECT_EQ(doc->_renderer->loops(), c.loops) << "the renderer follows the switch";
         doc->close();
         flushDeletions();
     }

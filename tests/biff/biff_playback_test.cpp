@@ -2,7 +2,10 @@
 // button, the space bar, the export command and its file names.
 #include "tests/biff/biff_fixture.h"
 
+#include "ui/biff_table_model.h"
+#include "ui/biff_table_view.h"
 #include "ui/image_button.h"
+#include "ui/transport_panel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,12 +30,8 @@ protected:
         game.writeIndex();
     }
 
-    // The document, loaded, with row 0 selected by its first tick.
-    TestBIFFDocument *openSelected() {
-        TestBIFFDocument *doc = openLoaded(path);
-        if (doc) tick(doc);
-        return doc;
-    }
+    // The document, loaded, with row 0 selected by its first report.
+    TestBIFFDocument *openSelected() { return openLoaded(path); }
 
     // Pulls a buffer from the process's output when it runs; true when one was pulled.
     static bool pump(support::ManualAudioOutput *output) {
@@ -53,7 +52,7 @@ TEST_F(BIFFPlayback, ReturnAndEnterPlayFromTheStartButAnAutoRepeatDoesNothing) {
     pressKey(doc, Qt::Key_Return, "\r");
     ASSERT_TRUE(doc->_renderer);
     EXPECT_TRUE(doc->_renderer->playing());
-    EXPECT_EQ(doc->_lastSelectedRow, 0);
+    EXPECT_EQ(doc->lastSelectedRow(), 0);
     support::ManualAudioOutput *output = latestOutput();
     ASSERT_TRUE(pump(output));
     const ACMRenderer *first = doc->_renderer.get();
@@ -74,10 +73,10 @@ TEST_F(BIFFPlayback, ReturnAndEnterPlayFromTheStartButAnAutoRepeatDoesNothing) {
         EXPECT_EQ(doc->_renderer->pct(), 0.0);
         EXPECT_TRUE(doc->_renderer->playing());
     }
-    EXPECT_EQ(doc->_table->selectedRow(), 0) << "Return does not move the selection";
+    EXPECT_EQ(doc->table()->selectedRow(), 0) << "Return does not move the selection";
 
     // Without a selection nothing happens.
-    doc->_table->clearSelection();
+    doc->table()->clearSelection();
     const ACMRenderer *kept = doc->_renderer.get();
     pressKey(doc, Qt::Key_Return, "\r");
     EXPECT_EQ(doc->_renderer.get(), kept);
@@ -86,47 +85,47 @@ TEST_F(BIFFPlayback, ReturnAndEnterPlayFromTheStartButAnAutoRepeatDoesNothing) {
 TEST_F(BIFFPlayback, DoubleClickPlaysTheEntryUnderTheMouse) {
     TestBIFFDocument *doc = openSelected();
     ASSERT_TRUE(doc);
-    const QRect row1 = doc->_table->visualRect(doc->_table->tableModel()->index(1, 3));
+    const QRect row1 = doc->table()->visualRect(doc->biffWindow()->tableModel()->index(1, 3));
     ASSERT_TRUE(row1.isValid());
-    QTest::mouseClick(doc->_table->viewport(), Qt::LeftButton, {}, row1.center());
-    QTest::mouseDClick(doc->_table->viewport(), Qt::LeftButton, {}, row1.center());
+    QTest::mouseClick(doc->table()->viewport(), Qt::LeftButton, {}, row1.center());
+    QTest::mouseDClick(doc->table()->viewport(), Qt::LeftButton, {}, row1.center());
     flushEvents();
     ASSERT_TRUE(doc->_renderer);
     EXPECT_TRUE(doc->_renderer->playing());
-    EXPECT_EQ(doc->_lastSelectedRow, 1);
+    EXPECT_EQ(doc->lastSelectedRow(), 1);
 }
 
 TEST_F(BIFFPlayback, StartButtonWithoutRendererThenSpaceOnTheSameRowRestartsIt) {
     TestBIFFDocument *doc = openSelected();
     ASSERT_TRUE(doc);
-    doc->_table->clearSelection();
-    doc->_startStopButton->click();
+    doc->table()->clearSelection();
+    doc->startStopButton()->click();
     EXPECT_FALSE(doc->_renderer) << "nothing to play without a selection";
 
-    doc->_table->selectRowExclusively(0);
-    doc->_startStopButton->click();
+    doc->table()->selectOnly(0);
+    doc->startStopButton()->click();
     ASSERT_TRUE(doc->_renderer);
     EXPECT_TRUE(doc->_renderer->playing());
-    EXPECT_EQ(doc->_lastSelectedRow, -1) << "the button does not record the entry";
+    EXPECT_EQ(doc->lastSelectedRow(), -1) << "the button does not record the entry";
     ASSERT_TRUE(pump(latestOutput()));
     const ACMRenderer *first = doc->_renderer.get();
     EXPECT_GT(first->pct(), 0.0);
 
     // While a renderer exists the button pauses and plays it, whatever row is selected.
-    doc->_table->selectRowExclusively(1);
-    doc->_startStopButton->click();
+    doc->table()->selectOnly(1);
+    doc->startStopButton()->click();
     EXPECT_EQ(doc->_renderer.get(), first);
     EXPECT_FALSE(first->playing());
-    doc->_startStopButton->click();
+    doc->startStopButton()->click();
     EXPECT_TRUE(first->playing());
 
     ASSERT_TRUE(pump(latestOutput()));
-    doc->_table->selectRowExclusively(0);
+    doc->table()->selectOnly(0);
     pressSpace(doc);
     ASSERT_TRUE(doc->_renderer);
     EXPECT_EQ(doc->_renderer->pct(), 0.0) << "a new renderer, from the beginning";
     EXPECT_TRUE(doc->_renderer->playing());
-    EXPECT_EQ(doc->_lastSelectedRow, 0);
+    EXPECT_EQ(doc->lastSelectedRow(), 0);
 }
 
 TEST_F(BIFFPlayback, SpacePausesAndResumesTheEntryLastStartedByReturn) {
@@ -149,50 +148,50 @@ TEST_F(BIFFPlayback, SpacePausesAndResumesTheEntryLastStartedByReturn) {
 
     // A newly selected row starts anew from its beginning.
     ASSERT_TRUE(pump(latestOutput()));
-    doc->_table->selectRowExclusively(1);
+    doc->table()->selectOnly(1);
     pressSpace(doc);
     ASSERT_TRUE(doc->_renderer);
     EXPECT_EQ(doc->_renderer->pct(), 0.0);
     EXPECT_TRUE(doc->_renderer->playing());
-    EXPECT_EQ(doc->_lastSelectedRow, 1);
+    EXPECT_EQ(doc->lastSelectedRow(), 1);
 }
 
 TEST_F(BIFFPlayback, ExportNeedsExactlyOneSelectedRow) {
-    TestBIFFDocument *doc = openLoaded(path);
+    TestBIFFDocument *doc = openSelected();
     ASSERT_TRUE(doc);
     QAction *item = doc->exportItem();
     ASSERT_TRUE(item);
-    EXPECT_FALSE(doc->validateMenuItem(item));
-    EXPECT_FALSE(item->isEnabled());
-    EXPECT_FALSE(doc->copyRendererForAIFFExport());
-
-    tick(doc);
-    EXPECT_TRUE(doc->validateMenuItem(item));
-    EXPECT_TRUE(item->isEnabled()) << "the item follows the selection";
+    EXPECT_TRUE(item->isEnabled());
     std::unique_ptr<ACMRenderer> exported = doc->copyRendererForAIFFExport();
     ASSERT_TRUE(exported);
     EXPECT_EQ(exported->amp(), 0.5) << "the renderer's default settings";
     EXPECT_FALSE(exported->loops());
 
-    doc->_table->selectionModel()->select(doc->_table->tableModel()->index(1, 0),
-                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    EXPECT_EQ(doc->_table->numberOfSelectedRows(), 2);
-    EXPECT_FALSE(doc->validateMenuItem(item));
+    doc->table()->clearSelection();
+    EXPECT_FALSE(doc->canExport());
+    EXPECT_FALSE(item->isEnabled()) << "the item follows the selection";
+    EXPECT_FALSE(doc->copyRendererForAIFFExport());
+
+    doc->table()->selectOnly(0);
+    doc->table()->selectionModel()->select(doc->biffWindow()->tableModel()->index(1, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(doc->table()->selectedRowCount(), 2);
     EXPECT_FALSE(item->isEnabled());
 
-    for (QAction *other : doc->window()->findChildren<QAction *>())
-        if (other != item && !other->menu()) {
-            EXPECT_TRUE(doc->validateMenuItem(other)) << other->text().toStdString();
-        }
+    const ui::DocumentMenus &menus = doc->biffWindow()->menus();
+    for (QAction *other : {menus.openAction(), menus.closeAction(), menus.quitAction(),
+                           menus.playPauseAction(), menus.rewindAction(), menus.loopAction()})
+        EXPECT_TRUE(other->isEnabled()) << other->text().toStdString();
 }
 
 TEST_F(BIFFPlayback, ExportFileNamesCarryTheEntrysNameOrFileIndex) {
     TestBIFFDocument *doc = openLoaded(path);
     ASSERT_TRUE(doc);
+    doc->table()->clearSelection();
     EXPECT_EQ(doc->AIFFFilename(), "Sounds.aiff");
-    doc->_table->selectRowExclusively(0);
+    doc->table()->selectOnly(0);
     EXPECT_EQ(doc->AIFFFilename(), "Sounds-ABC01.aiff");
-    doc->_table->selectRowExclusively(2);
+    doc->table()->selectOnly(2);
     EXPECT_EQ(doc->AIFFFilename(), "Sounds-17.aiff");
 }
 
@@ -217,27 +216,26 @@ TEST_F(BIFFPlayback, AnEntryThatCannotBeDecodedGivesNoRendererAndSaysWhy) {
     g.writeIndex();
     TestBIFFDocument *doc = openLoaded(archive);
     ASSERT_TRUE(doc);
-    tick(doc);
-    const qint64 playImage = doc->_startStopButton->image().cacheKey();
-    ASSERT_TRUE(doc->_stateText);
-    EXPECT_TRUE(doc->_stateText->isHidden());
+    const qint64 playImage = doc->startStopButton()->image().cacheKey();
+    ASSERT_TRUE(doc->biffWindow()->stateText());
+    EXPECT_TRUE(doc->biffWindow()->stateText()->isHidden());
     const QString why = "NOISE cannot be played. Not an ACM stream or an Ogg Vorbis file.";
 
-    doc->_startStopButton->click();
+    doc->startStopButton()->click();
     EXPECT_FALSE(doc->_renderer);
-    EXPECT_EQ(doc->_startStopButton->image().cacheKey(), playImage) << "the button does nothing";
-    EXPECT_EQ(doc->_stateText->text(), why);
-    EXPECT_FALSE(doc->_stateText->isHidden());
+    EXPECT_EQ(doc->startStopButton()->image().cacheKey(), playImage) << "the button does nothing";
+    EXPECT_EQ(doc->biffWindow()->stateText()->text(), why);
+    EXPECT_FALSE(doc->biffWindow()->stateText()->isHidden());
 
     pressKey(doc, Qt::Key_Return, "\r");
     EXPECT_FALSE(doc->_renderer);
-    EXPECT_EQ(doc->_startStopButton->image().cacheKey(),
-              ACMDocumentCommon::buttonImages().pause.cacheKey())
+    EXPECT_EQ(doc->startStopButton()->image().cacheKey(),
+              TransportPanel::buttonImages().pause.cacheKey())
         << "Return still runs the base start/stop";
-    EXPECT_EQ(doc->_stateText->text(), why);
+    EXPECT_EQ(doc->biffWindow()->stateText()->text(), why);
 
     const std::string output = (g.dir().path() / "Broken-NOISE.aiff").string();
-    doc->aiffExportDidEnd({1, {QString::fromStdString(output)}}, 1, nullptr);
+    doc->biffWindow()->finishExport({1, {QString::fromStdString(output)}});
     flushEvents();
     const std::vector<QMessageBox *> boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -247,10 +245,10 @@ TEST_F(BIFFPlayback, AnEntryThatCannotBeDecodedGivesNoRendererAndSaysWhy) {
     boxes[0]->close();
 
     // A sound that plays clears the text.
-    doc->_table->selectRowExclusively(1);
+    doc->table()->selectOnly(1);
     pressKey(doc, Qt::Key_Return, "\r");
     ASSERT_TRUE(doc->_renderer);
-    EXPECT_TRUE(doc->_stateText->isHidden());
+    EXPECT_TRUE(doc->biffWindow()->stateText()->isHidden());
 }
 
 TEST_F(BIFFPlayback, StartingOneArchivePausesAnotherAndStoppingItResumesThatOne) {
@@ -259,7 +257,6 @@ TEST_F(BIFFPlayback, StartingOneArchivePausesAnotherAndStoppingItResumesThatOne)
     TestBIFFDocument *first = openSelected();
     TestBIFFDocument *second = openLoaded(other);
     ASSERT_TRUE(first && second);
-    tick(second);
 
     pressKey(first, Qt::Key_Return, "\r");
     ASSERT_TRUE(first->_renderer && first->_renderer->playing());
@@ -276,5 +273,5 @@ TEST_F(BIFFPlayback, StartingOneArchivePausesAnotherAndStoppingItResumesThatOne)
 TEST_F(BIFFPlayback, TheTableHasTheFocusWhenTheWindowOpens) {
     TestBIFFDocument *doc = openSelected();
     ASSERT_TRUE(doc);
-    EXPECT_EQ(doc->window()->focusWidget(), doc->_table) << "Return plays without a click first";
+    EXPECT_EQ(doc->window()->focusWidget(), doc->table()) << "Return plays without a click first";
 }

@@ -6,9 +6,12 @@
 #include "browse/size_text.h"
 #include "browse/text_search.h"
 #include "tests/support/patience.h"
+#include "ui/biff_table_model.h"
+#include "ui/biff_table_view.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <QChar>
@@ -82,6 +85,11 @@ protected:
         game.writeIndex();
     }
 
+    static QLineEdit *searchOf(TestBIFFDocument *doc) { return doc->biffWindow()->search(); }
+    static QString textOf(TestBIFFDocument *doc) {
+        return doc->biffWindow()->text()->toPlainText();
+    }
+
     std::string path;
 };
 
@@ -107,31 +115,120 @@ TEST_F(BIFFSearch, MatchesNamesAndTextsIgnoringCaseAndDiacritics) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.query);
-        doc->_search->setText(QString::fromUtf8(c.query));
-        EXPECT_EQ(doc->column("4"), c.names);
+        searchOf(doc)->setText(QString::fromUtf8(c.query));
+        EXPECT_EQ(doc->column(BIFFTableModel::Name), c.names);
     }
 }
 
 TEST_F(BIFFSearch, NoMatchEmptiesTheTableAtOnceAndClearingShowsEveryEntryAgain) {
     TestBIFFDocument *doc = openLoaded(path);
     ASSERT_TRUE(doc);
-    tick(doc);
-    QTest::keyClicks(doc->_search, "zz");
-    EXPECT_EQ(doc->rows(), 0) << "as the user types, without waiting for a tick";
+    QTest::keyClicks(searchOf(doc), "zz");
+    EXPECT_EQ(doc->rows(), 0) << "as the user types";
 
-    doc->_search->setText("xyz");
-    EXPECT_EQ(doc->column("1"), texts({"2"}));
-    EXPECT_EQ(doc->column("2"), texts({"1"}));
-    EXPECT_EQ(doc->_text->toPlainText(), "An Abc is here") << "the selected row shows its entry";
+    searchOf(doc)->setText("xyz");
+    EXPECT_EQ(doc->column(BIFFTableModel::Number), texts({"2"}));
+    EXPECT_EQ(doc->column(BIFFTableModel::Index), texts({"1"}));
+    doc->table()->selectOnly(0);
+    EXPECT_EQ(textOf(doc), "An Abc is here") << "the selected row shows its entry";
 
-    doc->_search->clear();
+    searchOf(doc)->clear();
     EXPECT_FALSE(doc->_indices);
-    EXPECT_EQ(doc->column("1"), texts({"1", "2", "3", "4", "5", "6"}));
-    EXPECT_EQ(doc->column("2"), texts({"0", "1", "2", "3", "17", "5"}));
-    EXPECT_EQ(doc->column("4"), texts({"ABC01", "XYZ02", "Élan1", "NAME4", "", "QUIET"}));
-    EXPECT_EQ(doc->column("5"),
+    EXPECT_EQ(doc->column(BIFFTableModel::Number), texts({"1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(doc->column(BIFFTableModel::Index), texts({"0", "1", "2", "3", "17", "5"}));
+    EXPECT_EQ(doc->column(BIFFTableModel::Name),
+              texts({"ABC01", "XYZ02", "Élan1", "NAME4", "", "QUIET"}));
+    EXPECT_EQ(doc->column(BIFFTableModel::Text),
               texts({"Nothing to see", "An Abc is here", "Spirit", "Crème brûlée", "", ""}));
-    EXPECT_EQ(doc->column("9"), texts({"", "", "", "", "", ""})) << "unknown column";
+    EXPECT_EQ(doc->table()->selectedRow(), 1) << "XYZ02 stays selected";
+}
+
+// The selection belongs to the entry: a search keeps it while the entry passes, and clears it,
+// with its text, when the entry does not.
+TEST_F(BIFFSearch, TheSelectionFollowsTheEntry) {
+    TestBIFFDocument *doc = openLoaded(path);
+    ASSERT_TRUE(doc);
+    doc->table()->selectOnly(2); // Élan1
+    ASSERT_EQ(textOf(doc), "Spirit");
+
+    struct Step {
+        const char *query;
+        int row; // where Élan1 is selected; -1: nothing is
+        const char *text;
+        const char *exportName;
+    };
+    const Step steps[] = {
+        {"l", 0, "Spirit", "Sounds-Élan1.aiff"},   // ABC01 and XYZ02 do not match l
+        {"la", 0, "Spirit", "Sounds-Élan1.aiff"},  // Élan1 is the first row now
+        {"lan", 0, "Spirit", "Sounds-Élan1.aiff"}, //
+        {"abc", -1, "", "Sounds.aiff"},            // gone, and so is its text
+        {"", -1, "", "Sounds.aiff"},               // back, but no longer selected
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.query);
+        searchOf(doc)->setText(QString::fromUtf8(step.query));
+        EXPECT_EQ(doc->table()->selectedRow(), step.row);
+        EXPECT_EQ(doc->table()->selectedRowCount(), step.row < 0 ? 0 : 1);
+        EXPECT_EQ(textOf(doc), QString::fromUtf8(step.text));
+        EXPECT_EQ(doc->AIFFFilename(), QString::fromUtf8(step.exportName));
+        EXPECT_EQ(doc->exportItem()->isEnabled(), step.row >= 0);
+    }
+
+    // Several selected entries: those that pass stay selected, the current one current.
+    doc->table()->selectOnly(1); // XYZ02
+    doc->table()->selectionModel()->select(doc->table()->model()->index(3, 0),
+                                           QItemSelectionModel::Select |
+                                               QItemSelectionModel::Rows); // NAME4
+    searchOf(doc)->setText("e");
+    EXPECT_EQ(doc->column(BIFFTableModel::Name),
+              texts({"ABC01", "XYZ02", "Élan1", "NAME4", "QUIET"}));
+    EXPECT_EQ(doc->table()->selectedRowCount(), 2);
+    EXPECT_EQ(doc->table()->selectedRow(), 1);
+    searchOf(doc)->setText("brul");
+    EXPECT_EQ(doc->table()->selectedRowCount(), 1);
+    EXPECT_EQ(doc->table()->selectedRow(), 0);
+    EXPECT_EQ(doc->_selectedEntry(), 3) << "NAME4 is what a play or an export takes";
+}
+
+// Only the rows whose entry changes are drawn again: rows that keep their entry are not told,
+// rows past the new end are removed.
+TEST_F(BIFFSearch, ASearchTellsTheViewOnlyTheRowsThatChanged) {
+    TestBIFFDocument *doc = openLoaded(path);
+    ASSERT_TRUE(doc);
+    const BIFFTableModel *model = doc->biffWindow()->tableModel();
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    struct Step {
+        const char *query;
+        QStringList names;
+        int firstChanged, lastChanged; // -1: none
+        int firstRemoved, lastRemoved; // -1: none
+    };
+    const Step steps[] = {
+        {"e", texts({"ABC01", "XYZ02", "Élan1", "NAME4", "QUIET"}), 4, 4, 5, 5},
+        {"i", texts({"ABC01", "XYZ02", "Élan1", "QUIET"}), 3, 3, 4, 4},
+        {"ie", texts({"QUIET"}), 0, 0, 1, 3},
+        {"iet", texts({"QUIET"}), -1, -1, -1, -1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.query);
+        changed.clear();
+        removed.clear();
+        searchOf(doc)->setText(QString::fromUtf8(step.query));
+        EXPECT_EQ(doc->column(BIFFTableModel::Name), step.names);
+        ASSERT_EQ(changed.count(), step.firstChanged < 0 ? 0 : 1);
+        if (step.firstChanged >= 0) {
+            EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), step.firstChanged);
+            EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), step.lastChanged);
+        }
+        ASSERT_EQ(removed.count(), step.firstRemoved < 0 ? 0 : 1);
+        if (step.firstRemoved >= 0) {
+            EXPECT_EQ(removed[0][1].toInt(), step.firstRemoved);
+            EXPECT_EQ(removed[0][2].toInt(), step.lastRemoved);
+        }
+    }
+    EXPECT_EQ(reset.count(), 0);
 }
 
 TEST_F(BIFFSearch, ASearchTypedWhileLoadingCatchesNamesAndTextsThatArriveLater) {
@@ -141,22 +238,21 @@ TEST_F(BIFFSearch, ASearchTypedWhileLoadingCatchesNamesAndTextsThatArriveLater) 
     const std::shared_future<void> keyParsed = whenParsed(*key);
     TestBIFFDocument *doc = open(path);
     ASSERT_TRUE(doc);
-    QTest::keyClicks(doc->_search, "abc");
-    EXPECT_EQ(doc->rows(), 0);
-    tick(doc);
+    QTest::keyClicks(searchOf(doc), "abc");
     EXPECT_EQ(doc->rows(), 0);
 
     loader.release(*key);
     ASSERT_EQ(keyParsed.wait_for(support::kPatience), std::future_status::ready);
-    EXPECT_EQ(doc->rows(), 0) << "the filter waits for the next tick";
-    tick(doc);
-    EXPECT_EQ(doc->column("4"), texts({"ABC01"})) << "by name; the texts are not there yet";
+    { const std::lock_guard told(key->lock()); }
+    EXPECT_EQ(doc->rows(), 0) << "the filter waits for the loader's report";
+    flushEvents();
+    EXPECT_EQ(doc->column(BIFFTableModel::Name), texts({"ABC01"}))
+        << "by name; the texts are not there yet";
 
     loader.release(*tlk);
     waitForLoader(doc);
-    tick(doc);
-    EXPECT_EQ(doc->column("4"), texts({"ABC01", "XYZ02"}));
-    EXPECT_EQ(doc->column("1"), texts({"1", "2"}));
+    EXPECT_EQ(doc->column(BIFFTableModel::Name), texts({"ABC01", "XYZ02"}));
+    EXPECT_EQ(doc->column(BIFFTableModel::Number), texts({"1", "2"}));
 }
 
 TEST_F(BIFFSearch, SizesInDecimalUnitsWithThreeDigitsAtMost) {
@@ -175,7 +271,8 @@ TEST_F(BIFFSearch, SizesInDecimalUnitsWithThreeDigitsAtMost) {
     TestBIFFDocument *doc = openLoaded(g.addArchive("Sizes.bif", sounds));
     ASSERT_TRUE(doc);
     for (uint32_t i = 0; i < std::size(sizes) - 1; ++i)
-        EXPECT_EQ(doc->cell(static_cast<int>(i), "3"), sizes[i].second) << sizes[i].first;
+        EXPECT_EQ(doc->cell(static_cast<int>(i), BIFFTableModel::Size), sizes[i].second)
+            << sizes[i].first;
     // Too large for an archive written here; the text itself carries on to G.
     EXPECT_EQ(browse::sizeText(sizes[std::size(sizes) - 1].first), "4.3 GB");
 }

@@ -9,6 +9,7 @@
 #include "mus/reasons.h"
 #include "playback/reasons.h"
 #include "sources/reasons.h"
+#include "ui/error.h"
 
 #include <QDir>
 
@@ -32,7 +33,7 @@ const struct {
     {"acm", "kReasons", acm::kReasons},         {"archives", "kReasons", archives::kReasons},
     {"base", "kReasons", base::kReasons},       {"inputs", "kReasons", inputs::kReasons},
     {"mus", "kReasons", mus::kReasons},         {"playback", "kReasons", playback::kReasons},
-    {"sources", "kReasons", sources::kReasons},
+    {"sources", "kReasons", sources::kReasons}, {"ui", "kMessages", ui::kMessages},
 };
 
 const QString kTables = QStringLiteral(SKALD_SOURCE_RESOURCE_DIR "/lproj");

@@ -78,16 +78,16 @@ TEST_F(ACMWindowTest, NoShortcutFiresOnSpace) {
     EXPECT_TRUE(doc->playing());
 }
 
-TEST_F(ACMWindowTest, DelegateWithoutSpaceHandlingGetsNothing) {
-    const std::string path = dir.write("notes.mus", std::string("x"));
-    auto *plain = open<PlainDocument>(path);
-    ASSERT_TRUE(plain);
-    activate(plain->window());
-    QLineEdit *plainField = plain->noteField();
-    plainField->setFocus();
-    QTest::keyClick(plainField, Qt::Key_Space);
-    QTest::keyClicks(plainField, "a b");
-    EXPECT_EQ(plainField->text(), QStringLiteral("ab"));
+TEST_F(ACMWindowTest, AWindowThatNobodyListensToDoesNothingOnSpace) {
+    ACMWindow bare;
+    auto *bareField = new QLineEdit;
+    bare.setCentralWidget(bareField);
+    bare.show();
+    activate(&bare);
+    bareField->setFocus();
+    QTest::keyClick(bareField, Qt::Key_Space);
+    QTest::keyClicks(bareField, "a b");
+    EXPECT_EQ(bareField->text(), QStringLiteral("ab"));
     EXPECT_FALSE(doc->playing());
 }
 

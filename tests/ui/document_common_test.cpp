@@ -7,6 +7,7 @@
 #include "ui/acm_progress_slider.h"
 #include "ui/double_slider.h"
 #include "ui/image_button.h"
+#include "ui/transport_panel.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -22,17 +23,17 @@ namespace uitest {
 namespace {
 
 bool showsImages(const TestPlayer &doc, const QIcon &image, const QIcon &alternate) {
-    return doc._startStopButton->image().cacheKey() == image.cacheKey() &&
-           doc._startStopButton->alternateImage().cacheKey() == alternate.cacheKey();
+    return doc.startStopButton()->image().cacheKey() == image.cacheKey() &&
+           doc.startStopButton()->alternateImage().cacheKey() == alternate.cacheKey();
 }
 
 bool showsPlay(const TestPlayer &doc) {
-    const auto &images = ACMDocumentCommon::buttonImages();
+    const auto &images = TransportPanel::buttonImages();
     return showsImages(doc, images.play, images.playBlue);
 }
 
 bool showsPause(const TestPlayer &doc) {
-    const auto &images = ACMDocumentCommon::buttonImages();
+    const auto &images = TransportPanel::buttonImages();
     return showsImages(doc, images.pause, images.pauseBlue);
 }
 
@@ -46,11 +47,11 @@ protected:
 TEST_F(DocumentCommonTest, TimeTextWithoutRenderer) {
     TestDocument *doc = openTone("a.acm");
     ASSERT_TRUE(doc);
-    doc->_renderer.reset();
-    doc->toggleTimeDisplay(nullptr);
-    EXPECT_EQ(doc->_timeButton->text(), QStringLiteral("-0:00:00"));
-    doc->toggleTimeDisplay(nullptr);
-    EXPECT_EQ(doc->_timeButton->text(), QStringLiteral("0:00:00"));
+    doc->setRenderer(nullptr);
+    doc->toggleTimeDisplay();
+    EXPECT_EQ(doc->timeButton()->text(), QStringLiteral("-0:00:00"));
+    doc->toggleTimeDisplay();
+    EXPECT_EQ(doc->timeButton()->text(), QStringLiteral("0:00:00"));
 }
 
 TEST_F(DocumentCommonTest, TimeTextFormats) {
@@ -68,12 +69,13 @@ TEST_F(DocumentCommonTest, TimeTextFormats) {
                           {1, 0.5, true, "-0:00:59"},     {1, 0.5, false, "0:00:00"},
                           {1, 59.99, false, "0:00:59"},   {1, 60.0, false, "0:01:00"}};
     for (const Case &c : cases) {
-        doc->_renderer = ACMRenderer::initWithPlaylist(std::vector<std::string>(c.entries, minute));
+        doc->setRenderer(
+            ACMRenderer::initWithPlaylist(std::vector<std::string>(c.entries, minute)));
         ASSERT_TRUE(doc->_renderer);
         doc->_renderer->gotoPct(c.elapsed / (60.0 * static_cast<double>(c.entries)));
         doc->_showTimeLeft = c.left;
         doc->_updateTimeDisplay();
-        EXPECT_EQ(doc->_timeButton->text(), QString::fromLatin1(c.text)) << c.elapsed;
+        EXPECT_EQ(doc->timeButton()->text(), QString::fromLatin1(c.text)) << c.elapsed;
     }
 }
 
@@ -81,17 +83,17 @@ TEST_F(DocumentCommonTest, PlayPausesTheOthersAndStopResumesOne) {
     TestDocument *a = openTone("a.acm");
     TestDocument *b = openTone("b.acm");
     ASSERT_TRUE(a && b);
-    a->_startStopButton->click();
+    a->startStopButton()->click();
     EXPECT_TRUE(a->playing());
     EXPECT_TRUE(showsPause(*a));
 
-    b->_startStopButton->click();
+    b->startStopButton()->click();
     EXPECT_TRUE(b->playing());
     EXPECT_FALSE(a->playing());
     EXPECT_TRUE(a->isSuspended());
     EXPECT_TRUE(showsPause(*a)); // still playing for its user
 
-    b->_startStopButton->click();
+    b->startStopButton()->click();
     EXPECT_FALSE(b->playing());
     EXPECT_TRUE(showsPlay(*b));
     EXPECT_TRUE(a->playing());
@@ -102,8 +104,8 @@ TEST_F(DocumentCommonTest, ActivatingASuspendedWindowMovesPlaybackBack) {
     TestDocument *a = openTone("a.acm");
     TestDocument *b = openTone("b.acm");
     ASSERT_TRUE(a && b);
-    a->startStop(nullptr);
-    b->startStop(nullptr);
+    a->startStop();
+    b->startStop();
     ASSERT_TRUE(a->isSuspended());
 
     activate(a->window());
@@ -128,14 +130,14 @@ TEST_F(DocumentCommonTest, DocumentsOfAnotherClassAreLeftAlone) {
     auto *archive = open<ArchiveLikeDocument>(writeACM(dir, "sounds.bif", 8192));
     ASSERT_TRUE(a && b && archive);
 
-    archive->startStop(nullptr);
-    a->startStop(nullptr);
+    archive->startStop();
+    a->startStop();
     EXPECT_TRUE(archive->playing());
     EXPECT_TRUE(a->playing());
-    b->startStop(nullptr);
+    b->startStop();
     EXPECT_TRUE(archive->playing());
     EXPECT_FALSE(a->playing());
-    archive->startStop(nullptr);
+    archive->startStop();
     EXPECT_FALSE(archive->playing());
     EXPECT_TRUE(a->isSuspended()); // the archive's stop resumes none of the other class
     activate(archive->window());
@@ -146,10 +148,10 @@ TEST_F(DocumentCommonTest, SeekingWhileStoppedPlaysAndKeepsThePlayImages) {
     TestDocument *other = openTone("other.acm");
     TestDocument *doc = openTone("a.acm");
     ASSERT_TRUE(doc && other);
-    other->startStop(nullptr);
+    other->startStop();
     activate(doc->window());
 
-    ACMProgressSlider *progress = doc->_progress;
+    ACMProgressSlider *progress = doc->progress();
     const int x = progress->width() / 2;
     QTest::mouseClick(progress, Qt::LeftButton, {}, QPoint(x, 4));
     EXPECT_TRUE(doc->playing());
@@ -161,49 +163,49 @@ TEST_F(DocumentCommonTest, SeekingWhileStoppedPlaysAndKeepsThePlayImages) {
 TEST_F(DocumentCommonTest, RewindWhilePlayingKeepsPlaying) {
     TestDocument *doc = openTone("a.acm");
     ASSERT_TRUE(doc);
-    doc->startStop(nullptr);
+    doc->startStop();
     doc->pump(4096);
-    ASSERT_GT(doc->_progress->doubleValue(), 0.4);
-    doc->rewind(nullptr);
+    ASSERT_GT(doc->progress()->doubleValue(), 0.4);
+    doc->rewind();
     EXPECT_TRUE(doc->playing());
     EXPECT_EQ(doc->renderer()->pct(), 0.0);
-    EXPECT_EQ(doc->_progress->doubleValue(), 0.0);
-    EXPECT_EQ(doc->_timeButton->text(), QStringLiteral("0:00:00"));
+    EXPECT_EQ(doc->progress()->doubleValue(), 0.0);
+    EXPECT_EQ(doc->timeButton()->text(), QStringLiteral("0:00:00"));
 }
 
 TEST_F(DocumentCommonTest, EndOfPlayRewindsTheRendererButNotTheDisplay) {
     TestDocument *waiting = openTone("waiting.acm");
     TestDocument *doc = openTone("a.acm", 8192);
     ASSERT_TRUE(doc && waiting);
-    waiting->startStop(nullptr);
-    doc->startStop(nullptr);
+    waiting->startStop();
+    doc->startStop();
     ASSERT_TRUE(waiting->isSuspended());
 
     doc->pump(4096);
     doc->pump(4096);
-    EXPECT_EQ(doc->_progress->doubleValue(), 1.0);
-    const QString lastTime = doc->_timeButton->text();
+    EXPECT_EQ(doc->progress()->doubleValue(), 1.0);
+    const QString lastTime = doc->timeButton()->text();
     doc->pump(4096); // the sources are exhausted: end of play, and a stale report after it
     EXPECT_FALSE(doc->playing());
     EXPECT_EQ(doc->renderer()->pct(), 0.0);
     EXPECT_TRUE(showsPlay(*doc));
-    EXPECT_EQ(doc->_progress->doubleValue(), 1.0);
-    EXPECT_EQ(doc->_timeButton->text(), lastTime);
+    EXPECT_EQ(doc->progress()->doubleValue(), 1.0);
+    EXPECT_EQ(doc->timeButton()->text(), lastTime);
     EXPECT_FALSE(waiting->playing()); // the end resumes nobody
 }
 
 TEST_F(DocumentCommonTest, ReportsAfterClosingChangeNothing) {
     TestDocument *doc = openTone("a.acm", 22050);
     ASSERT_TRUE(doc);
-    doc->startStop(nullptr);
+    doc->startStop();
     doc->pump(2048);
-    const double shown = doc->_progress->doubleValue();
+    const double shown = doc->progress()->doubleValue();
     ASSERT_GT(shown, 0.0);
 
     // A report waiting while the window closes.
     latestOutput()->pull(2048);
     QPointer<TestDocument> alive(doc);
-    ACMProgressSlider *progress = doc->_progress;
+    ACMProgressSlider *progress = doc->progress();
     doc->close();
     EXPECT_TRUE(doc->_closing);
     EXPECT_FALSE(doc->playing());
@@ -219,56 +221,56 @@ TEST_F(DocumentCommonTest, ReportsAfterClosingChangeNothing) {
 TEST_F(DocumentCommonTest, ClosingFlagAloneIgnoresReports) {
     TestDocument *doc = openTone("a.acm", 22050);
     ASSERT_TRUE(doc);
-    doc->startStop(nullptr);
+    doc->startStop();
     doc->_closing = true;
     EXPECT_FALSE(doc->playing());
     doc->pump(2048);
-    EXPECT_EQ(doc->_progress->doubleValue(), 0.0);
+    EXPECT_EQ(doc->progress()->doubleValue(), 0.0);
     doc->_closing = false;
     doc->pump(2048);
-    EXPECT_GT(doc->_progress->doubleValue(), 0.0);
+    EXPECT_GT(doc->progress()->doubleValue(), 0.0);
 }
 
 TEST_F(DocumentCommonTest, VolumeFromDefaultsAndButtons) {
     settings::UserSettings::shared().registerDefaults({{"defaultVol", 0.25}});
     TestDocument *doc = openTone("a.acm");
     ASSERT_TRUE(doc);
-    EXPECT_EQ(doc->_ampSlider->doubleValue(), 0.25);
+    EXPECT_EQ(doc->ampSlider()->doubleValue(), 0.25);
     EXPECT_EQ(doc->renderer()->amp(), 0.25);
-    doc->setAmpHi(nullptr);
-    EXPECT_EQ(doc->_ampSlider->doubleValue(), 1.0);
+    doc->setAmpHi();
+    EXPECT_EQ(doc->ampSlider()->doubleValue(), 1.0);
     EXPECT_EQ(doc->renderer()->amp(), 1.0);
-    doc->setAmpLo(nullptr);
-    EXPECT_EQ(doc->_ampSlider->doubleValue(), 0.0);
+    doc->setAmpLo();
+    EXPECT_EQ(doc->ampSlider()->doubleValue(), 0.0);
     EXPECT_EQ(doc->renderer()->amp(), 0.0);
-    doc->_ampSlider->triggerAction(QAbstractSlider::SliderPageStepAdd); // as the user would
-    EXPECT_EQ(doc->renderer()->amp(), static_cast<double>(0.1f));       // read as a float
+    doc->ampSlider()->triggerAction(QAbstractSlider::SliderPageStepAdd); // as the user would
+    EXPECT_EQ(doc->renderer()->amp(), static_cast<double>(0.1f));        // read as a float
 }
 
 TEST_F(DocumentCommonTest, LoopButtonSwitchesLoopingAndShowsTheLoopPoint) {
     const std::string tone = writeACM(dir, "a.acm", 8192);
     TestDocument *doc = open<TestDocument>(tone);
     ASSERT_TRUE(doc);
-    doc->_renderer = ACMRenderer::initWithPlaylist({tone, tone});
+    doc->setRenderer(ACMRenderer::initWithPlaylist({tone, tone}));
     doc->_renderer->setLoopIndex(1);
-    doc->_loopButton->click();
+    doc->loopButton()->click();
     EXPECT_TRUE(doc->renderer()->loops());
-    EXPECT_EQ(doc->_progress->cell().loopPct(), 0.5);
-    doc->_loopButton->click();
+    EXPECT_EQ(doc->progress()->cell().loopPct(), 0.5);
+    doc->loopButton()->click();
     EXPECT_FALSE(doc->renderer()->loops());
 }
 
 TEST_F(DocumentCommonTest, StartButtonShowsTheAlternateImageWhilePressed) {
     TestDocument *doc = openTone("a.acm");
     ASSERT_TRUE(doc);
-    const auto &images = ACMDocumentCommon::buttonImages();
+    const auto &images = TransportPanel::buttonImages();
     ASSERT_FALSE(images.play.isNull());
     ASSERT_FALSE(images.pauseBlue.isNull());
-    QTest::mousePress(doc->_startStopButton, Qt::LeftButton);
-    EXPECT_EQ(doc->_startStopButton->icon().cacheKey(), images.playBlue.cacheKey());
-    QTest::mouseRelease(doc->_startStopButton, Qt::LeftButton);
+    QTest::mousePress(doc->startStopButton(), Qt::LeftButton);
+    EXPECT_EQ(doc->startStopButton()->icon().cacheKey(), images.playBlue.cacheKey());
+    QTest::mouseRelease(doc->startStopButton(), Qt::LeftButton);
     EXPECT_TRUE(doc->playing());
-    EXPECT_EQ(doc->_startStopButton->icon().cacheKey(), images.pause.cacheKey());
+    EXPECT_EQ(doc->startStopButton()->icon().cacheKey(), images.pause.cacheKey());
 }
 
 TEST(AIFFFilenameTest, ReplacesTheExtension) {
@@ -289,7 +291,7 @@ protected:
         DocumentCommonTest::SetUp();
         doc = openTone("tone.acm");
         ASSERT_TRUE(doc);
-        doc->exportAIFF(nullptr);
+        doc->testWindow()->exportAIFF();
         panel = doc->window()->findChild<QFileDialog *>();
         ASSERT_TRUE(panel);
         ASSERT_TRUE(panel->isVisible());
@@ -344,7 +346,7 @@ private:
 };
 
 TEST_F(SaveSheetTest, ConfirmWritesTheFileBeforeTheSheetGoes) {
-    doc->startStop(nullptr);
+    doc->startStop();
     doc->pump(2048);
     const double position = doc->renderer()->pct();
 

@@ -9,7 +9,7 @@
 #include "ui/acm_progress_slider.h"
 #include "ui/document_menus.h"
 #include "ui/document_types.h"
-#include "ui/string_format.h"
+#include "ui/double_slider.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -30,18 +31,13 @@ namespace uitest {
 namespace {
 
 using ui::DocumentController;
-using ui::MenuCommand;
 
 DocumentController &controller() {
     return DocumentController::shared();
 }
 
-QAction *menuItem(QMainWindow *window, MenuCommand command) {
-    for (QAction *top : window->menuBar()->actions())
-        if (QMenu *menu = top->menu())
-            for (QAction *item : menu->actions())
-                if (ui::commandOf(item) == command) return item;
-    return nullptr;
+ui::DocumentMenus &menusOf(TestPlayer *doc) {
+    return doc->testWindow()->menus();
 }
 
 class FrameworkTest : public UiTest {};
@@ -81,19 +77,18 @@ TEST_F(FrameworkTest, TypesFilesByNameThenByContent) {
 TEST_F(FrameworkTest, OpensOneWindowPerDocumentAndForgetsClosedOnes) {
     auto *a = open<TestDocument>(writeACM(dir, "first.acm", 4096));
     auto *b = open<ArchiveLikeDocument>(writeACM(dir, "second.bif", 4096));
-    auto *c = open<PlainDocument>(dir.write("third.mus", std::string("x")));
+    auto *c = open<TestDocument>(writeACM(dir, "third.mus", 4096));
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(controller().documents(), (std::vector<ui::Document *>{a, b, c}));
     EXPECT_EQ(a->fileType(), QStringLiteral("__ACM__"));
     EXPECT_EQ(a->window()->windowTitle(), QStringLiteral("first.acm"));
     EXPECT_TRUE(a->window()->isVisible());
-    EXPECT_EQ(a->window()->delegate(), a);
-    EXPECT_EQ(a->_docWindow, a->window());
-    // Controls connected, the window localized when it loaded.
-    ASSERT_TRUE(a->_progress && a->_ampSlider && a->_loopButton && a->_timeButton);
-    EXPECT_EQ(a->_loopButton->text(), QStringLiteral("Loop"));
+    EXPECT_EQ(controller().documentForWindow(a->window()), a);
+    // The window localized when it was made, its controls showing the document.
+    EXPECT_EQ(a->loopButton()->text(), QStringLiteral("Loop"));
     EXPECT_EQ(a->noteField()->placeholderText(), QStringLiteral("Search names and text"));
     EXPECT_EQ(a->window()->menuBar()->actions().value(0)->text(), QStringLiteral("File"));
+    EXPECT_EQ(a->ampSlider()->doubleValue(), a->volume());
 
     // The same file again brings its window back instead of a second document.
     EXPECT_EQ(controller().openFile(a->filePath()), a);
@@ -108,16 +103,22 @@ TEST_F(FrameworkTest, OpensOneWindowPerDocumentAndForgetsClosedOnes) {
     EXPECT_FALSE(goneWindow);
 }
 
-TEST_F(FrameworkTest, WindowNoticesReachTheDelegate) {
-    auto *plain = open<PlainDocument>(dir.write("notes.mus", std::string("x")));
-    auto *other = open<TestDocument>(writeACM(dir, "tone.acm", 4096));
-    ASSERT_TRUE(plain && other);
-    const int before = plain->becameMain;
-    activate(plain->window());
-    EXPECT_EQ(plain->becameMain, before + 1);
-    EXPECT_EQ(plain->willClose, 0);
-    plain->window()->close();
-    EXPECT_EQ(plain->willClose, 1);
+TEST_F(FrameworkTest, TheWindowTellsWhatHappensToIt) {
+    auto *doc = open<TestDocument>(writeACM(dir, "tone.acm", 4096));
+    auto *other = open<TestDocument>(writeACM(dir, "other.acm", 4096));
+    ASSERT_TRUE(doc && other);
+    ACMWindow *window = doc->window();
+    QSignalSpy activated(window, &ACMWindow::activated);
+    QSignalSpy closing(window, &ACMWindow::closing);
+    QSignalSpy closed(window, &ACMWindow::closed);
+    activate(window);
+    EXPECT_EQ(activated.count(), 1);
+    EXPECT_EQ(closing.count(), 0);
+    window->close();
+    window->close(); // closes once
+    EXPECT_EQ(closing.count(), 1);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(doc->_closing) << "the document heard it";
 }
 
 TEST_F(FrameworkTest, AReadErrorIsShownAndOpensNoWindow) {
@@ -126,8 +127,8 @@ TEST_F(FrameworkTest, AReadErrorIsShownAndOpensNoWindow) {
     flushEvents();
     std::vector<QMessageBox *> boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0]->text(), QStringLiteral("Refused on purpose"));
-    EXPECT_EQ(boxes[0]->informativeText(), QStringLiteral("As asked."));
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("The file “refused.wav” could not be opened."));
+    EXPECT_EQ(boxes[0]->informativeText(), QStringLiteral("Refused on purpose, as asked."));
     EXPECT_TRUE(controller().documents().empty());
     flushDeletions();
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -142,8 +143,9 @@ TEST_F(FrameworkTest, AFailureNamesTheFileAndWhy) {
         std::string path;
         const char *reason;
     } cases[] = {
-        {dir.write("quiet.wav", std::string("no error")), ""},    // refused without an error
-        {dir.write("broken.acm", std::string("not an ACM")), ""}, // its renderer cannot be made
+        {dir.write("quiet.wav", std::string("no reason")), ""}, // refused without a reason
+        {dir.write("broken.acm", std::string("not an ACM")),
+         "Not an ACM stream or an Ogg Vorbis file."}, // its renderer cannot be made
         {dir.write("unknown.xyz", std::string("RIFF....")),
          "It is not a sound file, a MUS playlist or a BIFF archive."},
         {dir.write("chitin.key", std::string("KEY V1  ")),
@@ -183,7 +185,7 @@ TEST_F(FrameworkTest, FilesThatFailTogetherAreToldInOneMessage) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->text(), QStringLiteral("3 files could not be opened."));
     EXPECT_EQ(boxes[0]->informativeText(),
-              QStringLiteral("refused.wav: As asked.\n"
+              QStringLiteral("refused.wav: Refused on purpose, as asked.\n"
                              "missing.acm: No such file or directory.\n"
                              "unknown.xyz: It is not a sound file, a MUS playlist or a BIFF "
                              "archive."));
@@ -200,15 +202,15 @@ TEST_F(FrameworkTest, FilesThatFailTogetherAreToldInOneMessage) {
 TEST_F(FrameworkTest, MenuCommandsGoToTheDocument) {
     auto *doc = open<TestDocument>(writeACM(dir, "tone.acm", 8192));
     ASSERT_TRUE(doc);
-    menuItem(doc->window(), MenuCommand::StartStop)->trigger();
+    menusOf(doc).playPauseAction()->trigger();
     EXPECT_TRUE(doc->playing());
     doc->pump(2048);
-    menuItem(doc->window(), MenuCommand::Rewind)->trigger();
+    menusOf(doc).rewindAction()->trigger();
     EXPECT_EQ(doc->renderer()->pct(), 0.0);
-    menuItem(doc->window(), MenuCommand::Loop)->trigger();
-    EXPECT_TRUE(doc->_loopButton->isChecked());
+    menusOf(doc).loopAction()->trigger();
+    EXPECT_TRUE(doc->loopButton()->isChecked());
     EXPECT_TRUE(doc->renderer()->loops());
-    menuItem(doc->window(), MenuCommand::StartStop)->trigger();
+    menusOf(doc).playPauseAction()->trigger();
     EXPECT_FALSE(doc->playing());
 
     // Ctrl+E opens the save sheet; Ctrl+W closes the window.
@@ -224,38 +226,35 @@ TEST_F(FrameworkTest, MenuCommandsGoToTheDocument) {
 
     // Quit closes every document, each through its window's close.
     auto *first = open<TestDocument>(writeACM(dir, "first.acm", 8192));
-    auto *second = open<PlainDocument>(dir.write("notes.mus", std::string("x")));
+    auto *second = open<TestDocument>(writeACM(dir, "second.acm", 8192));
     ASSERT_TRUE(first && second);
-    first->startStop(nullptr);
-    menuItem(second->window(), MenuCommand::Quit)->trigger();
+    first->startStop();
+    QSignalSpy secondClosing(second->window(), &ACMWindow::closing);
+    menusOf(second).quitAction()->trigger();
     EXPECT_TRUE(controller().documents().empty());
-    EXPECT_EQ(second->willClose, 1);
+    EXPECT_EQ(secondClosing.count(), 1);
     EXPECT_FALSE(first->renderer()->playing());
 }
 
-TEST_F(FrameworkTest, MenuItemsAreValidatedByTheDocument) {
+TEST_F(FrameworkTest, ExportIsEnabledAsTheDocumentSays) {
     auto *doc = open<TestDocument>(writeACM(dir, "tone.acm", 4096));
-    auto *plain = open<PlainDocument>(dir.write("notes.mus", std::string("x")));
-    ASSERT_TRUE(doc && plain);
-    QAction *exportItem = menuItem(doc->window(), MenuCommand::ExportAIFF);
-    ASSERT_TRUE(exportItem);
+    ASSERT_TRUE(doc);
+    QAction *exportItem = menusOf(doc).exportAction();
     EXPECT_TRUE(exportItem->isEnabled());
 
     doc->allowExport = false;
-    doc->noteStateChanged();
+    doc->noteCanExportChanged();
     EXPECT_FALSE(exportItem->isEnabled());
     doc->allowExport = true;
-    QMenu *fileMenu = doc->window()->menuBar()->actions().value(0)->menu();
-    ASSERT_TRUE(fileMenu && fileMenu->actions().contains(exportItem));
-    emit fileMenu->aboutToShow();
-    EXPECT_TRUE(exportItem->isEnabled()); // validated again before the menu shows
+    doc->noteCanExportChanged();
+    EXPECT_TRUE(exportItem->isEnabled());
 
-    // A document without transport: only its own and the controller's commands are enabled.
-    for (MenuCommand command :
-         {MenuCommand::ExportAIFF, MenuCommand::StartStop, MenuCommand::Rewind, MenuCommand::Loop})
-        EXPECT_FALSE(menuItem(plain->window(), command)->isEnabled());
-    for (MenuCommand command : {MenuCommand::Open, MenuCommand::Close, MenuCommand::Quit})
-        EXPECT_TRUE(menuItem(plain->window(), command)->isEnabled());
+    // Without a renderer there is nothing to export.
+    doc->setRenderer(nullptr);
+    EXPECT_FALSE(exportItem->isEnabled());
+    for (QAction *always :
+         {menusOf(doc).openAction(), menusOf(doc).closeAction(), menusOf(doc).quitAction()})
+        EXPECT_TRUE(always->isEnabled());
 }
 
 TEST_F(FrameworkTest, UserSettingsOverRegisteredDefaults) {
@@ -341,23 +340,6 @@ TEST(PropertyListTest, ReadsNestedValues) {
         dir.write("array.plist", std::string("<plist><array><string>x</string></array></plist>"));
     EXPECT_FALSE(bundle::readDictionary(QString::fromStdString(array)));
     EXPECT_FALSE(bundle::readDictionary("/nonexistent.plist"));
-}
-
-TEST(StringFormatTest, FillsArgumentsInOrder) {
-    const struct {
-        const char *format;
-        QStringList arguments;
-        const char *result;
-    } cases[] = {
-        {"The file “%@” could not be opened.", {"a.acm"}, "The file “a.acm” could not be opened."},
-        {"%@ and %@", {"x", "y"}, "x and y"},
-        {"100%% of %@", {"it"}, "100% of it"},
-        {"%@ %@", {"only"}, "only %@"},
-        {"trailing %", {}, "trailing %"}};
-    for (const auto &c : cases)
-        EXPECT_EQ(ui::stringWithFormat(QString::fromUtf8(c.format), c.arguments),
-                  QString::fromUtf8(c.result))
-            << c.format;
 }
 
 TEST(NotificationTimerTest, DeliversFromTheEventLoopWhilePlayingAndWakesOnTheNextStart) {

@@ -4,7 +4,7 @@
 #include "settings/user_settings.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/patience.h"
-#include "ui/layout_registry.h"
+#include "ui/transport_panel.h"
 
 #include "ui_TestDocument.h"
 
@@ -12,18 +12,10 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 
-#include <algorithm>
-
 namespace uitest {
-namespace {
-
-const ui::LayoutRegistration kTestLayout("TestDocument", ui::uicLayout<Ui::TestDocument>());
-
-} // namespace
 
 void closeEverything() {
     QList<QPointer<QDialog>> dialogs;
@@ -50,9 +42,17 @@ std::string writeACM(const support::TempDir &dir, const std::string &name, uint3
     return dir.write(name, support::encodeLosslessACM(samples, channels, rate, channels == 1));
 }
 
-bool TestPlayer::validateMenuItem(QAction *item) {
-    if (ui::commandOf(item) == ui::MenuCommand::ExportAIFF) return allowExport;
-    return true;
+TestWindow::TestWindow(ACMDocumentCommon &document)
+    : PlayerWindow(document), _form(std::make_unique<Ui::TestDocument>()) {
+    auto *content = new QWidget;
+    _form->setupUi(content);
+    setContent(content, _form->transport);
+}
+
+TestWindow::~TestWindow() = default;
+
+QLineEdit *TestWindow::noteField() const {
+    return _form->noteField;
 }
 
 void TestPlayer::pump(uint32_t frames) {
@@ -60,35 +60,45 @@ void TestPlayer::pump(uint32_t frames) {
     flushEvents();
 }
 
-QLineEdit *TestPlayer::noteField() const {
-    return window()->findChild<QLineEdit *>("noteField");
+ImageButton *TestPlayer::startStopButton() const {
+    return testWindow()->transport()->startStopButton();
 }
 
-QLineEdit *PlainDocument::noteField() const {
-    return window()->findChild<QLineEdit *>("noteField");
+QAbstractButton *TestPlayer::loopButton() const {
+    return testWindow()->transport()->loopButton();
 }
 
-bool TestPlayer::adopt(std::unique_ptr<ACMRenderer> renderer) {
-    if (!renderer) return false;
-    _renderer = std::move(renderer);
-    _renderer->setDelegate(this);
-    return true;
+QAbstractButton *TestPlayer::timeButton() const {
+    return testWindow()->transport()->timeButton();
 }
 
-bool TestDocument::read(const QString &path, const QString &, std::optional<ui::Error> *) {
+DoubleSlider *TestPlayer::ampSlider() const {
+    return testWindow()->transport()->ampSlider();
+}
+
+ACMProgressSlider *TestPlayer::progress() const {
+    return testWindow()->transport()->progress();
+}
+
+base::Status TestPlayer::adopt(ACMRenderer::Made renderer) {
+    if (!renderer) return renderer.failure();
+    setRenderer(std::move(renderer).value());
+    return {};
+}
+
+base::Status TestDocument::read(const QString &path, const QString &) {
     return adopt(ACMRenderer::initWithPlaylist({path.toStdString()}));
 }
 
-bool ArchiveLikeDocument::readData(const base::Bytes &data, const QString &,
-                                   std::optional<ui::Error> *) {
+base::Status ArchiveLikeDocument::readData(const base::Bytes &data, const QString &) {
     return adopt(ACMRenderer::initWithData(data));
 }
 
-bool RefusingDocument::read(const QString &path, const QString &, std::optional<ui::Error> *error) {
+base::Status RefusingDocument::read(const QString &path, const QString &) {
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.read(1) == "E" && error)
-        *error = ui::Error{"Skaldwick", -1, "Refused on purpose", path, "As asked."};
-    return false;
+    if (file.open(QIODevice::ReadOnly) && file.read(1) == "E")
+        return base::Failure("refused on purpose, as asked");
+    return base::Failure("");
 }
 
 void UiTest::SetUp() {
@@ -97,9 +107,9 @@ void UiTest::SetUp() {
         bundle::resourcePath("defaults", "plist")));
     ui::DocumentController &controller = ui::DocumentController::shared();
     controller.registerDocumentClass("__ACM__", [] { return std::make_unique<TestDocument>(); });
+    controller.registerDocumentClass("__MUS__", [] { return std::make_unique<TestDocument>(); });
     controller.registerDocumentClass("__BIFF__",
                                      [] { return std::make_unique<ArchiveLikeDocument>(); });
-    controller.registerDocumentClass("__MUS__", [] { return std::make_unique<PlainDocument>(); });
     controller.registerDocumentClass("__WAV__",
                                      [] { return std::make_unique<RefusingDocument>(); });
 }

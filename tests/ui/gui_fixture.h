@@ -1,7 +1,8 @@
 #pragma once
 
 // Shared pieces of the interface tests: audio outputs pulled by hand, ACM files, test document
-// classes on the layout tests/ui/TestDocument.ui, and a fixture that registers them.
+// classes whose window is built on the layout tests/ui/TestDocument.ui, and a fixture that
+// registers them.
 
 #include "tests/support/qt/events.h"
 #include "tests/support/qt/message_boxes.h"
@@ -9,18 +10,23 @@
 #include "tests/support/temp_dir.h"
 #include "ui/acm_document_common.h"
 #include "ui/document_controller.h"
+#include "ui/player_window.h"
 
 #include <gtest/gtest.h>
-
-#include <QList>
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
+class ACMProgressSlider;
+class DoubleSlider;
+class ImageButton;
+class QAbstractButton;
 class QLineEdit;
-class QMessageBox;
+
+namespace Ui {
+class TestDocument;
+}
 
 namespace uitest {
 
@@ -38,71 +44,73 @@ using support::messageBoxes;
 std::string writeACM(const support::TempDir &dir, const std::string &name, uint32_t frames,
                      uint32_t rate = 22050, uint32_t channels = 2);
 
-// A player document with its fields open to the tests.
+// The window of the test documents: a text field above the transport panel.
+class TestWindow : public PlayerWindow {
+public:
+    explicit TestWindow(ACMDocumentCommon &document);
+    ~TestWindow() override;
+    QLineEdit *noteField() const;
+
+private:
+    std::unique_ptr<Ui::TestDocument> _form;
+};
+
+// A player document with its state open to the tests, and its window's controls at hand.
 class TestPlayer : public ACMDocumentCommon {
 public:
-    QString windowNibName() const override { return QStringLiteral("TestDocument"); }
-    bool validateMenuItem(QAction *item) override;
-
     // Pulls one buffer of the process's output when this document plays, then delivers the
     // reports.
     void pump(uint32_t frames = 1024);
-    QLineEdit *noteField() const;
 
-    using ACMDocumentCommon::_ampSlider;
+    TestWindow *testWindow() const { return static_cast<TestWindow *>(window()); }
+    QLineEdit *noteField() const { return testWindow()->noteField(); }
+    ImageButton *startStopButton() const;
+    QAbstractButton *loopButton() const;
+    QAbstractButton *timeButton() const;
+    DoubleSlider *ampSlider() const;
+    ACMProgressSlider *progress() const;
+
     using ACMDocumentCommon::_closing;
-    using ACMDocumentCommon::_docWindow;
-    using ACMDocumentCommon::_loopButton;
-    using ACMDocumentCommon::_progress;
     using ACMDocumentCommon::_renderer;
     using ACMDocumentCommon::_showTimeLeft;
-    using ACMDocumentCommon::_startStopButton;
-    using ACMDocumentCommon::_timeButton;
     using ACMDocumentCommon::_updateTimeDisplay;
+    using ACMDocumentCommon::setRenderer;
 
-    bool allowExport = true; // what validateMenuItem says of Export AIFF…
+    bool allowExport = true; // what canExport says when a renderer exists
+    bool canExport() const override { return allowExport && ACMDocumentCommon::canExport(); }
+    using ACMDocumentCommon::noteCanExportChanged;
 
 protected:
-    bool adopt(std::unique_ptr<ACMRenderer> renderer);
+    ACMWindow *createWindow() override { return new TestWindow(*this); }
+    base::Status adopt(ACMRenderer::Made renderer);
 };
 
-// Reads by path: a one-entry playlist.
+// Reads by path: a one-entry playlist. Documents of another class (here by Qt's meta-object) do
+// not pause each other.
 class TestDocument : public TestPlayer {
+    Q_OBJECT
+
 public:
-    bool read(const QString &path, const QString &type, std::optional<ui::Error> *error) override;
+    base::Status read(const QString &path, const QString &type) override;
 };
 
 // Another class, reading from bytes like the archive browser does.
 class ArchiveLikeDocument : public TestPlayer {
+    Q_OBJECT
+
 public:
-    bool readData(const base::Bytes &data, const QString &type,
-                  std::optional<ui::Error> *error) override;
+    base::Status readData(const base::Bytes &data, const QString &type) override;
 };
 
-// A document without transport and without windowDidReceiveSpace.
-class PlainDocument : public ui::Document {
+// Refuses every file: with a reason of its own when the file begins with "E", else with an empty
+// one.
+class RefusingDocument : public TestPlayer {
 public:
-    bool read(const QString &, const QString &, std::optional<ui::Error> *) override {
-        return true;
-    }
-    QString windowNibName() const override { return QStringLiteral("TestDocument"); }
-    void windowDidBecomeMain(ACMWindow *) override { ++becameMain; }
-    void windowWillClose(ACMWindow *) override { ++willClose; }
-    QLineEdit *noteField() const;
-
-    int becameMain = 0;
-    int willClose = 0;
+    base::Status read(const QString &path, const QString &type) override;
 };
 
-// Refuses every file: with an error when the file begins with "E", else without one.
-class RefusingDocument : public ui::Document {
-public:
-    bool read(const QString &path, const QString &type, std::optional<ui::Error> *error) override;
-    QString windowNibName() const override { return QStringLiteral("TestDocument"); }
-};
-
-// Registers TestDocument for "__ACM__", ArchiveLikeDocument for "__BIFF__", PlainDocument for
-// "__MUS__" and RefusingDocument for "__WAV__"; closes everything after each test.
+// Registers TestDocument for "__ACM__" and "__MUS__", ArchiveLikeDocument for "__BIFF__" and
+// RefusingDocument for "__WAV__"; closes everything after each test.
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override;

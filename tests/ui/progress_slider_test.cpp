@@ -30,7 +30,7 @@ protected:
         field.setParent(&host);
         slider.setGeometry(10, 10, 212, 12);
         field.setGeometry(10, 30, 200, 24);
-        slider.setAction([this] {
+        QObject::connect(&slider, &ACMProgressSlider::positionChosen, [this] {
             ++actions;
             actionTracking = slider.trackingValue();
             actionValue = slider.doubleValue();

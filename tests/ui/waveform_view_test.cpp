@@ -33,7 +33,8 @@ protected:
             viewed->gotoPct(fraction);
             ++chosen;
         });
-        slider.setAction([this] { slid->gotoPct(slider.trackingValue()); });
+        QObject::connect(&slider, &ACMProgressSlider::positionChosen,
+                         [this] { slid->gotoPct(slider.trackingValue()); });
     }
     void TearDown() override { view.setRenderer(nullptr); }
 

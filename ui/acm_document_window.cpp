@@ -1,0 +1,46 @@
+#include "ui/acm_document_window.h"
+
+#include "localization/parlandi.h"
+#include "playback/playlist.h"
+#include "ui/acm_document.h"
+
+#include "ui_ACMDocument.h"
+
+#include <QAbstractButton>
+
+ACMDocumentWindow::ACMDocumentWindow(ACMDocument &document)
+    : PlayerWindow(document), _form(std::make_unique<Ui::ACMDocument>()) {
+    auto *content = new QWidget;
+    _form->setupUi(content);
+    _epilogueStateButton = _form->epilogueStateButton;
+    _epilogueButton = _form->epilogueButton;
+    // A caption, not a control: clicks go through it.
+    _epilogueStateButton->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(_epilogueButton, &QAbstractButton::clicked, &document, &ACMDocument::epilogueAction);
+    connect(&document, &ACMDocument::epilogueStateChanged, this,
+            &ACMDocumentWindow::showEpilogueState);
+    setContent(content, _form->transportPanel);
+
+    if (!document.haveEpilogue()) {
+        delete _epilogueButton.data();
+        // Without epilogues the state never changes, so its empty row is not shown either.
+        _epilogueStateButton->hide();
+    }
+    _epilogueStateButton->setText(QString());
+    setFixedHeight(sizeHint().height());
+}
+
+ACMDocumentWindow::~ACMDocumentWindow() = default;
+
+void ACMDocumentWindow::showEpilogueState(int32_t state) {
+    const bool pending = state == EpilogueWillPlay || state == EpiloguePlaying;
+    if (_epilogueButton) _epilogueButton->setEnabled(!pending);
+    if (state == EpilogueWillPlay)
+        Parlandi::sharedParlandi().localizeObject(_epilogueStateButton,
+                                                  QStringLiteral("__EPILOGUE_WILL_PLAY__"));
+    else if (state == EpiloguePlaying)
+        Parlandi::sharedParlandi().localizeObject(_epilogueStateButton,
+                                                  QStringLiteral("__EPILOGUE_PLAYING__"));
+    else
+        _epilogueStateButton->setText(QString());
+}

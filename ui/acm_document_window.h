@@ -1,0 +1,37 @@
+#pragma once
+
+// The window of a single-file or playlist document (layout resources/layouts/ACMDocument.ui):
+// the transport panel, and for a playlist with endings the epilogue button and a caption with
+// the epilogue state. As tall as its rows need: it grows only sideways.
+
+#include "ui/player_window.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+
+#include <memory>
+
+class ACMDocument;
+
+namespace Ui {
+class ACMDocument;
+}
+
+class ACMDocumentWindow : public PlayerWindow {
+    Q_OBJECT
+
+public:
+    explicit ACMDocumentWindow(ACMDocument &document);
+    ~ACMDocumentWindow() override;
+
+    // Null once removed: a document without epilogue has none.
+    QAbstractButton *epilogueButton() const { return _epilogueButton; }
+    QAbstractButton *epilogueStateButton() const { return _epilogueStateButton; }
+
+private:
+    void showEpilogueState(int32_t state);
+
+    std::unique_ptr<Ui::ACMDocument> _form;
+    QAbstractButton *_epilogueStateButton = nullptr;
+    QPointer<QAbstractButton> _epilogueButton;
+};

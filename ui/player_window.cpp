@@ -1,0 +1,54 @@
+#include "ui/player_window.h"
+
+#include "localization/parlandi.h"
+#include "ui/acm_document_common.h"
+#include "ui/document_controller.h"
+#include "ui/error.h"
+#include "ui/transport_panel.h"
+
+#include <QAction>
+#include <QMessageBox>
+
+PlayerWindow::PlayerWindow(ACMDocumentCommon &document) : _document(document), _menus(*this) {
+    ACMDocumentCommon *doc = &document;
+    connect(this, &ACMWindow::activated, doc, &ACMDocumentCommon::activated);
+    connect(this, &ACMWindow::spaceBarReleased, doc, &ACMDocumentCommon::spaceBarReleased);
+    connect(this, &ACMWindow::closing, doc, &ACMDocumentCommon::closing);
+
+    connect(_menus.playPauseAction(), &QAction::triggered, doc, &ACMDocumentCommon::startStop);
+    connect(_menus.rewindAction(), &QAction::triggered, doc, &ACMDocumentCommon::rewind);
+    connect(_menus.loopAction(), &QAction::triggered, doc, [doc] { doc->setLoop(!doc->loops()); });
+    connect(_menus.exportAction(), &QAction::triggered, this, &PlayerWindow::exportAIFF);
+    _menus.exportAction()->setEnabled(document.canExport());
+    connect(doc, &ACMDocumentCommon::canExportChanged, _menus.exportAction(), &QAction::setEnabled);
+}
+
+PlayerWindow::~PlayerWindow() {
+    // A sheet still open ends (as cancelled) while this window is whole.
+    delete _savePanel.data();
+}
+
+void PlayerWindow::setContent(QWidget *content, TransportPanel *transport) {
+    setCentralWidget(content);
+    _transport = transport;
+    transport->bind(_document);
+    Parlandi::sharedParlandi().localizeWindow(this);
+}
+
+void PlayerWindow::exportAIFF() {
+    _savePanel = ui::DocumentController::shared().filePanels().beginSaveSheet(
+        {this,
+         Parlandi::sharedParlandi().copyLocalizedTitle("__EXPORT_TITLE__"),
+         {},
+         _document.AIFFFilename(),
+         QStringLiteral("aiff"),
+         {QStringLiteral("acm")}},
+        [this](const ui::PanelAnswer &answer) { finishExport(answer); });
+}
+
+void PlayerWindow::finishExport(const ui::PanelAnswer &answer) {
+    if (answer.returnCode != 1 || answer.paths.isEmpty()) return;
+    const QString path = answer.paths.first();
+    if (const base::Status exported = _document.exportToFile(path); !exported)
+        ui::messageBox(ui::exportError(path, exported.failure()), this)->open();
+}
