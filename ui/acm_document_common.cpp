@@ -212,7 +212,7 @@ base::Status ACMDocumentCommon::exportToFile(const QString &path) {
     // A name ending in .acm asks for the games' own format; every other one gets AIFF.
     if (QFileInfo(path).suffix().compare(u"acm", Qt::CaseInsensitive) == 0)
         return r->exportTo(file_names::toBytes(path), ExportFormat::ACM);
-    // The sheet offers the games' own format too, which holds longer sounds.
+    // The dialog offers the games' own format too, which holds longer sounds.
     return r->exportTo(file_names::toBytes(path), ExportFormat::AIFF, {ExportFormat::ACM});
 }
 

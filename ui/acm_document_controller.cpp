@@ -30,10 +30,10 @@ void ACMDocumentController::install() {
     for (const QString &type : {ui::kACMType, ui::kWAVType, ui::kMUSType})
         controller.registerDocumentClass(type, [] { return std::make_unique<ACMDocument>(); });
     registerBIFFDocument();
-    controller.setOpenPanel(&ACMDocumentController::runOpenPanel);
+    controller.setOpenDialog(&ACMDocumentController::runOpenDialog);
 }
 
-QStringList ACMDocumentController::openPanelFilters() {
+QStringList ACMDocumentController::openDialogFilters() {
     return {
         filter("__FILTER_ALL_PLAYABLE__", "*.acm *.wav *.ogg *.mus *.bif *.biff *.cbf"),
         filter("__FILTER_ACM__", "*.acm *.wav"),
@@ -44,12 +44,12 @@ QStringList ACMDocumentController::openPanelFilters() {
     };
 }
 
-bool ACMDocumentController::runOpenPanel(QWidget *parent) {
+bool ACMDocumentController::runOpenDialog(QWidget *parent) {
     ui::DocumentController &controller = ui::DocumentController::shared();
-    const ui::PanelAnswer answer = controller.filePanels().runModalOpenPanel(
+    const ui::DialogAnswer answer = controller.fileDialogs().runOpenDialog(
         {parent, Parlandi::sharedParlandi().copyLocalizedTitle("__OPEN_TITLE__"),
-         openPanelFilters()});
-    if (answer.returnCode != 1) return false;
+         openDialogFilters()});
+    if (!answer.accepted) return false;
     controller.openFiles(answer.paths);
     return true;
 }

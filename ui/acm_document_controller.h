@@ -1,7 +1,7 @@
 #pragma once
 
 // The application's side of the document framework: which document class opens which type, the
-// Open panel, and the recently opened files (File > Open Recent). Main thread only.
+// Open dialog, and the recently opened files (File > Open Recent). Main thread only.
 
 #include <QString>
 #include <QStringList>
@@ -11,15 +11,15 @@ class QWidget;
 class ACMDocumentController {
 public:
     // Makes the shared document controller the application's: ACMDocument for "__ACM__",
-    // "__WAV__" and "__MUS__", BIFFDocument for "__BIFF__", and this Open panel.
+    // "__WAV__" and "__MUS__", BIFFDocument for "__BIFF__", and this Open dialog.
     static void install();
 
-    // The Open panel's name filters: every file the application plays first, then each kind on
+    // The Open dialog's name filters: every file the application plays first, then each kind on
     // its own, then all files.
-    static QStringList openPanelFilters();
-    // The Open command: the document controller's Open panel, modal to parent, then every chosen
+    static QStringList openDialogFilters();
+    // The Open command: the document controller's Open dialog, modal to parent, then every chosen
     // file opens. False when it was cancelled.
-    static bool runOpenPanel(QWidget *parent);
+    static bool runOpenDialog(QWidget *parent);
 
     // The files opened last, newest first, at most kMaximumRecentFiles, kept in the user's
     // settings under "RecentDocuments".

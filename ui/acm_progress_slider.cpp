@@ -8,16 +8,16 @@
 
 ACMProgressSlider::ACMProgressSlider(QWidget *parent)
     : QWidget(parent), _cell(std::make_unique<ACMProgressSliderCell>()) {
-    _cell->setControlView(this);
+    _cell->setWidget(this);
     _cell->setAction([this] { emit positionChosen(); });
     // Reached by Tab only: a click seeks without taking the focus from a text field.
-    setFocusPolicy(_cell->showsFirstResponder() ? Qt::TabFocus : Qt::NoFocus);
+    setFocusPolicy(_cell->showsFocus() ? Qt::TabFocus : Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 ACMProgressSlider::~ACMProgressSlider() = default;
 
-void ACMProgressSlider::setNeedsDisplay() {
+void ACMProgressSlider::scheduleRepaint() {
     update();
 }
 
@@ -31,8 +31,8 @@ QSize ACMProgressSlider::minimumSizeHint() const {
 
 void ACMProgressSlider::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    _cell->drawInteriorWithFrame(rect(), this, painter);
-    if (hasFocus() && _cell->showsFirstResponder()) {
+    _cell->paint(painter);
+    if (hasFocus() && _cell->showsFocus()) {
         QStyleOptionFocusRect option;
         option.initFrom(this);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
@@ -42,24 +42,18 @@ void ACMProgressSlider::paintEvent(QPaintEvent *) {
 void ACMProgressSlider::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || _mouseDown) return QWidget::mousePressEvent(event);
     _mouseDown = true;
-    _lastPoint = event->position();
-    _cell->startTrackingAt(_lastPoint, this);
+    _cell->mousePressed(event->position());
 }
 
 void ACMProgressSlider::mouseMoveEvent(QMouseEvent *event) {
     if (!_mouseDown) return QWidget::mouseMoveEvent(event);
-    const QPointF point = event->position();
-    _cell->continueTracking(_lastPoint, point, this);
-    _lastPoint = point;
+    _cell->mouseMoved(event->position());
 }
 
 void ACMProgressSlider::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || !_mouseDown) return QWidget::mouseReleaseEvent(event);
     _mouseDown = false;
-    const QPointF point = event->position();
-    const QPointF last = _lastPoint;
-    _lastPoint = point;
-    _cell->stopTracking(last, point, this, true);
+    _cell->mouseReleased(event->position());
 }
 
 void ACMProgressSlider::focusInEvent(QFocusEvent *event) {

@@ -27,7 +27,7 @@ public:
     void setEpilogueStartPct(double s, double endPct) { _cell->setEpilogueStartPct(s, endPct); }
 
     // The cell asks for a redraw through here (the widget's update()).
-    virtual void setNeedsDisplay();
+    virtual void scheduleRepaint();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -48,6 +48,5 @@ protected:
 
 private:
     std::unique_ptr<ACMProgressSliderCell> _cell;
-    QPointF _lastPoint;
     bool _mouseDown = false;
 };

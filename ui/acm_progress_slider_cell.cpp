@@ -31,11 +31,11 @@ void ACMProgressSliderCell::_setup() {
     setDoubleValue(0.0);
     _trackingValue = 0.0;
     _tracking = false;
-    setShowsFirstResponder(true);
+    setShowsFocus(true);
 }
 
 void ACMProgressSliderCell::redisplay() {
-    if (_controlView) _controlView->setNeedsDisplay();
+    if (_widget) _widget->scheduleRepaint();
 }
 
 // Compared after clamping, so that a value out of range set twice redraws only once.
@@ -66,27 +66,23 @@ void ACMProgressSliderCell::setEpilogueStartPct(double s, double endPct) {
     redisplay();
 }
 
-double ACMProgressSliderCell::fractionAt(QPointF point, const ACMProgressSlider *view) {
-    const QRectF b = view->rect();
+double ACMProgressSliderCell::fractionAt(QPointF point) const {
+    const QRectF b = _widget->rect();
     return (point.x() - b.x()) / b.width();
 }
 
-bool ACMProgressSliderCell::startTrackingAt(QPointF point, ACMProgressSlider *inView) {
+void ACMProgressSliderCell::mousePressed(QPointF point) {
     _tracking = true;
-    setTrackingValue(fractionAt(point, inView));
-    return true;
+    setTrackingValue(fractionAt(point));
 }
 
-bool ACMProgressSliderCell::continueTracking(QPointF, QPointF at, ACMProgressSlider *inView) {
-    setTrackingValue(fractionAt(at, inView));
-    return true;
+void ACMProgressSliderCell::mouseMoved(QPointF point) {
+    setTrackingValue(fractionAt(point));
 }
 
-void ACMProgressSliderCell::stopTracking(QPointF, QPointF at, ACMProgressSlider *inView,
-                                         bool mouseIsUp) {
-    if (!mouseIsUp) return;
+void ACMProgressSliderCell::mouseReleased(QPointF point) {
     _tracking = false;
-    const double v = fractionAt(at, inView);
+    const double v = fractionAt(point);
     setTrackingValue(v);
     setDoubleValue(v);
     if (_action) _action();
@@ -116,9 +112,8 @@ void ACMProgressSliderCell::_drawKnobInRect(QPainter &painter, const QRectF &r,
     fill(painter, kx + 3, ky, 1, 1, color);
 }
 
-void ACMProgressSliderCell::drawInteriorWithFrame(const QRectF &, ACMProgressSlider *inView,
-                                                  QPainter &painter) const {
-    const QRectF b = inView->rect();
+void ACMProgressSliderCell::paint(QPainter &painter) const {
+    const QRectF b = _widget->rect();
     const double x = b.x(), y = b.y(), w = b.width(), h = b.height();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 

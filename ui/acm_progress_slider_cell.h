@@ -18,8 +18,8 @@ public:
     ACMProgressSliderCell();
 
     // The widget that is redrawn when the state changes, and whose bounds give the geometry.
-    void setControlView(ACMProgressSlider *view) { _controlView = view; }
-    ACMProgressSlider *controlView() const { return _controlView; }
+    void setWidget(ACMProgressSlider *widget) { _widget = widget; }
+    ACMProgressSlider *widget() const { return _widget; }
 
     // The position shown while the user is not dragging; clamped to [0, 1]. Does not redraw
     // during a drag, so progress reports do not move the knob away from the mouse.
@@ -38,21 +38,21 @@ public:
     bool isTracking() const { return _tracking; }
 
     // Whether the control shows a focus frame while it has keyboard focus.
-    void setShowsFirstResponder(bool shows) { _showsFirstResponder = shows; }
-    bool showsFirstResponder() const { return _showsFirstResponder; }
+    void setShowsFocus(bool shows) { _showsFocus = shows; }
+    bool showsFocus() const { return _showsFocus; }
 
     // The target's action, run once per click or drag, when the mouse button is released.
     void setAction(std::function<void()> action) { _action = std::move(action); }
 
-    // Mouse tracking, points in the view's coordinates; a point maps to the fraction of the
-    // view's full width at which it lies.
-    bool startTrackingAt(QPointF point, ACMProgressSlider *inView);
-    bool continueTracking(QPointF last, QPointF at, ACMProgressSlider *inView);
-    void stopTracking(QPointF last, QPointF at, ACMProgressSlider *inView, bool mouseIsUp);
+    // The mouse, points in the widget's coordinates: a press starts tracking, the release ends it
+    // and runs the action. A point maps to the fraction of the widget's full width at which it
+    // lies.
+    void mousePressed(QPointF point);
+    void mouseMoved(QPointF point);
+    void mouseReleased(QPointF point);
 
-    // Rectangle fills only. The frame is ignored: the geometry comes from the view's bounds.
-    void drawInteriorWithFrame(const QRectF &frame, ACMProgressSlider *inView,
-                               QPainter &painter) const;
+    // Rectangle fills only; the geometry comes from the widget's bounds.
+    void paint(QPainter &painter) const;
 
     // The height of the bar, whatever the control's height.
     static constexpr double kBarHeight = 9.0;
@@ -60,7 +60,7 @@ public:
 private:
     void _setup();
     void redisplay();
-    static double fractionAt(QPointF point, const ACMProgressSlider *view);
+    double fractionAt(QPointF point) const;
     static void _drawFrameInRect(QPainter &painter, const QRectF &r, const QColor &color);
     static void _drawKnobInRect(QPainter &painter, const QRectF &r, const QColor &color);
 
@@ -71,7 +71,7 @@ private:
     double _epilogueEndPct = 0.0;
     bool _tracking = false;
 
-    bool _showsFirstResponder = false;
-    ACMProgressSlider *_controlView = nullptr;
+    bool _showsFocus = false;
+    ACMProgressSlider *_widget = nullptr;
     std::function<void()> _action;
 };

@@ -80,7 +80,7 @@ void AppController::start() {
 void AppController::openLaunchFiles(const QStringList &files) {
     openFiles(files);
     if (!files.isEmpty()) return;
-    if (!ACMDocumentController::runOpenPanel(nullptr)) ui::DocumentController::shared().quit();
+    if (!ACMDocumentController::runOpenDialog(nullptr)) ui::DocumentController::shared().quit();
 }
 
 void AppController::showPreferences() {

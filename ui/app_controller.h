@@ -1,6 +1,6 @@
 #pragma once
 
-// The application delegate. Made once at start with the application's menus and the preferences
+// The application shell. Made once at start with the application's menus and the preferences
 // window; start() then registers the settings' defaults and localizes both. Every document
 // window that opens gets the application's menus (File > Open Recent, Edit > Preferences…,
 // Help > About) and opens the files dropped on it; each file that opens joins Open Recent, and
@@ -30,7 +30,7 @@ public:
     // preferred languages, then the menus and the preferences window are localized.
     void start();
 
-    // Opens the files named on the command line. With none, the Open panel; when it is
+    // Opens the files named on the command line. With none, the Open dialog; when it is
     // cancelled, the application ends.
     void openLaunchFiles(const QStringList &files);
 

@@ -99,8 +99,8 @@ Document *DocumentController::documentForWindow(const QWidget *window) const {
     return nullptr;
 }
 
-bool DocumentController::runOpenPanel() {
-    return _openPanel && _openPanel(QApplication::activeWindow());
+bool DocumentController::runOpenDialog() {
+    return _openDialog && _openDialog(QApplication::activeWindow());
 }
 
 void DocumentController::quit() {

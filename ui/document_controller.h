@@ -6,7 +6,7 @@
 
 #include "base/result.h"
 #include "ui/error.h"
-#include "ui/file_panels.h"
+#include "ui/file_dialogs.h"
 
 #include <QObject>
 #include <QString>
@@ -40,7 +40,7 @@ public:
     // window to the front instead. On failure the user is told why and no window opens; the
     // result is then null.
     Document *openFile(const QString &path);
-    // The same for files opened together (named at launch, chosen in the Open panel, dropped):
+    // The same for files opened together (named at launch, chosen in the Open dialog, dropped):
     // those that fail are told in one message, a line each.
     void openFiles(const QStringList &paths);
 
@@ -48,15 +48,15 @@ public:
     const std::vector<Document *> &documents() const { return _documents; }
     Document *documentForWindow(const QWidget *window) const;
 
-    // The Open… command: the application's Open panel, modal to the active window, which opens
+    // The Open… command: the application's Open dialog, modal to the active window, which opens
     // the files chosen in it. False when it was cancelled (or there is none).
-    bool runOpenPanel();
-    using OpenPanel = std::function<bool(QWidget *parent)>;
-    void setOpenPanel(OpenPanel panel) { _openPanel = std::move(panel); }
-    // The Open panel and the save sheet that the application and the documents run: Qt's unless
+    bool runOpenDialog();
+    using OpenDialog = std::function<bool(QWidget *parent)>;
+    void setOpenDialog(OpenDialog dialog) { _openDialog = std::move(dialog); }
+    // The Open dialog and the save dialog that the application and the documents run: Qt's unless
     // others were put in (not owned; null gives Qt's back).
-    FilePanels &filePanels() { return _filePanels ? *_filePanels : _qtFilePanels; }
-    void setFilePanels(FilePanels *panels) { _filePanels = panels; }
+    FileDialogs &fileDialogs() { return _fileDialogs ? *_fileDialogs : _qtFileDialogs; }
+    void setFileDialogs(FileDialogs *dialogs) { _fileDialogs = dialogs; }
     // The Quit command: closes every window, then ends the event loop.
     void quit();
     // Closes every document's window (each document then goes as usual).
@@ -82,9 +82,9 @@ private:
 
     std::map<QString, DocumentFactory> _classes;
     std::vector<Document *> _documents;
-    OpenPanel _openPanel;
-    QtFilePanels _qtFilePanels;
-    FilePanels *_filePanels = nullptr;
+    OpenDialog _openDialog;
+    QtFileDialogs _qtFileDialogs;
+    FileDialogs *_fileDialogs = nullptr;
 };
 
 } // namespace ui

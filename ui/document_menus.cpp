@@ -31,7 +31,7 @@ DocumentMenus::DocumentMenus(QMainWindow &window) {
     _loop = addItem(_controlsMenu, "__MENU_LOOP__");
 
     DocumentController &controller = DocumentController::shared();
-    QObject::connect(_open, &QAction::triggered, &controller, &DocumentController::runOpenPanel);
+    QObject::connect(_open, &QAction::triggered, &controller, &DocumentController::runOpenDialog);
     QObject::connect(_quit, &QAction::triggered, &controller, &DocumentController::quit);
     QObject::connect(_close, &QAction::triggered, &window, &QWidget::close);
     Parlandi::sharedParlandi().localizeMenu(window.menuBar());

@@ -13,11 +13,11 @@ void ImageButton::setImage(const QIcon &image) {
     showImage();
 }
 
-void ImageButton::setAlternateImage(const QIcon &image) {
-    _alternateImage = image;
+void ImageButton::setPressedImage(const QIcon &image) {
+    _pressedImage = image;
     showImage();
 }
 
 void ImageButton::showImage() {
-    setIcon(isDown() && !_alternateImage.isNull() ? _alternateImage : _image);
+    setIcon(isDown() && !_pressedImage.isNull() ? _pressedImage : _image);
 }

@@ -13,12 +13,12 @@ public:
 
     void setImage(const QIcon &image);
     const QIcon &image() const { return _image; }
-    void setAlternateImage(const QIcon &image);
-    const QIcon &alternateImage() const { return _alternateImage; }
+    void setPressedImage(const QIcon &image);
+    const QIcon &pressedImage() const { return _pressedImage; }
 
 private:
     void showImage();
 
     QIcon _image;
-    QIcon _alternateImage;
+    QIcon _pressedImage;
 };

@@ -24,8 +24,8 @@ PlayerWindow::PlayerWindow(ACMDocumentCommon &document) : _document(document), _
 }
 
 PlayerWindow::~PlayerWindow() {
-    // A sheet still open ends (as cancelled) while this window is whole.
-    delete _savePanel.data();
+    // A dialog still open ends (as cancelled) while this window is whole.
+    delete _saveDialog.data();
 }
 
 void PlayerWindow::setContent(QWidget *content, TransportPanel *transport) {
@@ -36,18 +36,18 @@ void PlayerWindow::setContent(QWidget *content, TransportPanel *transport) {
 }
 
 void PlayerWindow::exportAIFF() {
-    _savePanel = ui::DocumentController::shared().filePanels().beginSaveSheet(
+    _saveDialog = ui::DocumentController::shared().fileDialogs().openSaveDialog(
         {this,
          Parlandi::sharedParlandi().copyLocalizedTitle("__EXPORT_TITLE__"),
          {},
          _document.AIFFFilename(),
          QStringLiteral("aiff"),
          {QStringLiteral("acm")}},
-        [this](const ui::PanelAnswer &answer) { finishExport(answer); });
+        [this](const ui::DialogAnswer &answer) { finishExport(answer); });
 }
 
-void PlayerWindow::finishExport(const ui::PanelAnswer &answer) {
-    if (answer.returnCode != 1 || answer.paths.isEmpty()) return;
+void PlayerWindow::finishExport(const ui::DialogAnswer &answer) {
+    if (!answer.accepted || answer.paths.isEmpty()) return;
     const QString path = answer.paths.first();
     if (const base::Status exported = _document.exportToFile(path); !exported)
         ui::messageBox(ui::exportError(path, exported.failure()), this)->open();

@@ -1,14 +1,14 @@
 #pragma once
 
 // The window of a player document: the document menus, a transport panel bound to the document,
-// and the export sheet. Its subclass builds its layout's form into the content and hands it
+// and the export's save dialog. Its subclass builds its layout's form into the content and hands it
 // over with the form's transport panel (setContent); the window's notices (activated, closing,
 // the space bar) reach the document. A view above the transport panel, or another kind of
 // document's controls, fit in the subclass's form without the base knowing them.
 
 #include "ui/acm_window.h"
 #include "ui/document_menus.h"
-#include "ui/file_panels.h"
+#include "ui/file_dialogs.h"
 
 #include <QPointer>
 
@@ -26,11 +26,11 @@ public:
     TransportPanel *transport() const { return _transport; }
 
 public slots:
-    // The Export AIFF… command: the save sheet on this window, suggesting the document's name.
+    // The Export AIFF… command: the save dialog on this window, suggesting the document's name.
     void exportAIFF();
-    // The sheet ended: with OK, exports to the chosen file before the sheet goes away; a failure
+    // The dialog ended: with OK, exports to the chosen file before the dialog goes away; a failure
     // is shown in a message box on the window.
-    void finishExport(const ui::PanelAnswer &answer);
+    void finishExport(const ui::DialogAnswer &answer);
 
 protected:
     // The window's content, with the transport panel in it; then the window is localized.
@@ -40,5 +40,5 @@ private:
     ACMDocumentCommon &_document;
     ui::DocumentMenus _menus;
     TransportPanel *_transport = nullptr;
-    QPointer<QWidget> _savePanel;
+    QPointer<QWidget> _saveDialog;
 };

@@ -40,7 +40,7 @@ const TransportPanel::ButtonImages &TransportPanel::buttonImages() {
 void TransportPanel::showImages(bool pause) {
     const ButtonImages &images = buttonImages();
     _form->startStopButton->setImage(pause ? images.pause : images.play);
-    _form->startStopButton->setAlternateImage(pause ? images.pauseBlue : images.playBlue);
+    _form->startStopButton->setPressedImage(pause ? images.pauseBlue : images.playBlue);
 }
 
 void TransportPanel::bind(ACMDocumentCommon &document) {

@@ -223,7 +223,7 @@ TEST_F(DocumentTest, NamesThatAreNotUTF8OpenAndExportExactly) {
     }
     ACMDocument *doc = open(sound);
     const std::string output = (dir.path() / "Caf\xe9/\xe9t\xe9.aiff").string();
-    windowOf(doc)->finishExport({1, {file_names::fromBytes(output)}});
+    windowOf(doc)->finishExport({true, {file_names::fromBytes(output)}});
     EXPECT_TRUE(messageBoxes().empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(output));
 }

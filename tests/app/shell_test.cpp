@@ -2,7 +2,7 @@
 
 #include "event_loop/notification_timer.h"
 #include "settings/user_settings.h"
-#include "tests/support/qt/answering_panels.h"
+#include "tests/support/qt/answering_dialogs.h"
 #include "ui/acm_document_controller.h"
 #include "ui/acm_window.h"
 #include "ui/document_controller.h"
@@ -90,14 +90,14 @@ TEST_F(ShellTest, MenusAndPreferencesWindowAreLocalized) {
               QStringLiteral("Loop new archive entries"));
 }
 
-TEST_F(ShellTest, LaunchWithoutFilesOpensNoDocumentAndEndsWhenTheOpenPanelIsCancelled) {
-    support::AnsweringPanels panels;
-    panels.openAnswers.push_back({0, {}});
+TEST_F(ShellTest, LaunchWithoutFilesOpensNoDocumentAndEndsWhenTheOpenDialogIsCancelled) {
+    support::AnsweringDialogs dialogs;
+    dialogs.openAnswers.push_back({false, {}});
     QTimer::singleShot(0, app.get(), [this] { app->openLaunchFiles({}); });
     EXPECT_EQ(execUntilQuit(), 0);
     EXPECT_TRUE(controller().documents().empty());
-    ASSERT_EQ(panels.openRequests.size(), 1u);
-    const ui::OpenPanelRequest &asked = panels.openRequests[0];
+    ASSERT_EQ(dialogs.openRequests.size(), 1u);
+    const ui::OpenDialogRequest &asked = dialogs.openRequests[0];
     EXPECT_EQ(asked.parent, nullptr);
     EXPECT_EQ(asked.title, QStringLiteral("Open"));
     const QStringList &filters = asked.nameFilters;
@@ -107,22 +107,22 @@ TEST_F(ShellTest, LaunchWithoutFilesOpensNoDocumentAndEndsWhenTheOpenPanelIsCanc
     EXPECT_EQ(filters.last(), QStringLiteral("All files (*)"));
 }
 
-TEST_F(ShellTest, FilesChosenInTheOpenPanelAtLaunchOpen) {
+TEST_F(ShellTest, FilesChosenInTheOpenDialogAtLaunchOpen) {
     const QString a = QString::fromStdString(writeACM(dir, "chosen.acm", 1000));
     const QString b = QString::fromStdString(writeACM(dir, "also.wav", 1000, true));
-    support::AnsweringPanels panels;
-    panels.openAnswers.push_back({1, {a, b}});
+    support::AnsweringDialogs dialogs;
+    dialogs.openAnswers.push_back({true, {a, b}});
     QuitWatch quit;
     app->openLaunchFiles({});
     flushEvents();
-    EXPECT_EQ(panels.openRequests.size(), 1u);
+    EXPECT_EQ(dialogs.openRequests.size(), 1u);
     ASSERT_EQ(controller().documents().size(), 2u);
     EXPECT_EQ(controller().documents()[0]->filePath(), a);
     EXPECT_EQ(controller().documents()[1]->filePath(), b);
     EXPECT_EQ(quit.quits, 0);
 }
 
-TEST_F(ShellTest, FilesNamedAtLaunchOpenWithoutThePanel) {
+TEST_F(ShellTest, FilesNamedAtLaunchOpenWithoutTheDialog) {
     const QString a = QString::fromStdString(writeACM(dir, "a.acm", 1000));
     const QString b = QString::fromStdString(writeACM(dir, "b.wav", 1000, true));
     app->openLaunchFiles({a, b});
@@ -145,19 +145,19 @@ TEST_F(ShellTest, DocumentWindowsCarryTheApplicationMenus) {
     EXPECT_EQ(file[1]->menu(), app->recentDocumentsMenu());
 }
 
-TEST_F(ShellTest, OpenCommandRunsTheOpenPanelOnTheActiveWindow) {
+TEST_F(ShellTest, OpenCommandRunsTheOpenDialogOnTheActiveWindow) {
     ACMDocument *doc = open(writeACM(dir, "a.acm", 1000));
     ASSERT_TRUE(doc);
     QApplication::setActiveWindow(doc->window());
     const QString b = QString::fromStdString(writeACM(dir, "b.acm", 1000));
-    support::AnsweringPanels panels;
-    panels.openAnswers.push_back({1, {b}});
+    support::AnsweringDialogs dialogs;
+    dialogs.openAnswers.push_back({true, {b}});
     QAction *openItem = doc->window()->menuBar()->actions()[0]->menu()->actions()[0];
     ASSERT_EQ(openItem, static_cast<PlayerWindow *>(doc->window())->menus().openAction());
     openItem->trigger();
     flushEvents();
-    ASSERT_EQ(panels.openRequests.size(), 1u);
-    EXPECT_EQ(panels.openRequests[0].parent, doc->window());
+    ASSERT_EQ(dialogs.openRequests.size(), 1u);
+    EXPECT_EQ(dialogs.openRequests[0].parent, doc->window());
     ASSERT_EQ(controller().documents().size(), 2u);
     EXPECT_EQ(controller().documents()[1]->filePath(), b);
 
@@ -165,7 +165,7 @@ TEST_F(ShellTest, OpenCommandRunsTheOpenPanelOnTheActiveWindow) {
     QuitWatch quit;
     openItem->trigger();
     flushEvents();
-    EXPECT_EQ(panels.openRequests.size(), 2u);
+    EXPECT_EQ(dialogs.openRequests.size(), 2u);
     EXPECT_EQ(controller().documents().size(), 2u);
     EXPECT_EQ(quit.quits, 0);
 }

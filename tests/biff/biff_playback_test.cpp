@@ -235,7 +235,7 @@ TEST_F(BIFFPlayback, AnEntryThatCannotBeDecodedGivesNoRendererAndSaysWhy) {
     EXPECT_EQ(doc->biffWindow()->stateText()->text(), why);
 
     const std::string output = (g.dir().path() / "Broken-NOISE.aiff").string();
-    doc->biffWindow()->finishExport({1, {QString::fromStdString(output)}});
+    doc->biffWindow()->finishExport({true, {QString::fromStdString(output)}});
     flushEvents();
     const std::vector<QMessageBox *> boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);

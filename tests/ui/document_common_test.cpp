@@ -24,7 +24,7 @@ namespace {
 
 bool showsImages(const TestPlayer &doc, const QIcon &image, const QIcon &alternate) {
     return doc.startStopButton()->image().cacheKey() == image.cacheKey() &&
-           doc.startStopButton()->alternateImage().cacheKey() == alternate.cacheKey();
+           doc.startStopButton()->pressedImage().cacheKey() == alternate.cacheKey();
 }
 
 bool showsPlay(const TestPlayer &doc) {
@@ -285,16 +285,16 @@ TEST(AIFFFilenameTest, ReplacesTheExtension) {
     }
 }
 
-class SaveSheetTest : public DocumentCommonTest {
+class SaveDialogTest : public DocumentCommonTest {
 protected:
     void SetUp() override {
         DocumentCommonTest::SetUp();
         doc = openTone("tone.acm");
         ASSERT_TRUE(doc);
         doc->testWindow()->exportAIFF();
-        panel = doc->window()->findChild<QFileDialog *>();
-        ASSERT_TRUE(panel);
-        ASSERT_TRUE(panel->isVisible());
+        dialog = doc->window()->findChild<QFileDialog *>();
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(dialog->isVisible());
         std::filesystem::create_directory(dir.path() / "out");
     }
 
@@ -304,33 +304,33 @@ protected:
 
     // As the user does: pick the folder, type the name.
     void choose(const char *name) {
-        panel->setDirectory(QString::fromStdString((dir.path() / "out").string()));
-        auto *edit = panel->findChild<QLineEdit *>("fileNameEdit");
+        dialog->setDirectory(QString::fromStdString((dir.path() / "out").string()));
+        auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
         ASSERT_TRUE(edit);
         edit->setText(QString::fromLatin1(name));
     }
 
     TestDocument *doc = nullptr;
-    QFileDialog *panel = nullptr;
+    QFileDialog *dialog = nullptr;
 };
 
-TEST_F(SaveSheetTest, IsASheetWithTheSuggestedName) {
-    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(panel->parentWidget(), doc->window());
-    EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(QFileInfo(panel->selectedFiles().value(0)).fileName(), QStringLiteral("tone.aiff"));
+TEST_F(SaveDialogTest, IsAWindowModalDialogWithTheSuggestedName) {
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->parentWidget(), doc->window());
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QStringLiteral("tone.aiff"));
 }
 
-TEST_F(SaveSheetTest, CancelExportsNothing) {
+TEST_F(SaveDialogTest, CancelExportsNothing) {
     choose("tone.aiff");
-    panel->reject();
+    dialog->reject();
     flushDeletions();
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
     EXPECT_FALSE(doc->window()->findChild<QFileDialog *>());
     EXPECT_TRUE(messageBoxes().empty());
 }
 
-// Notes whether the file exists when the sheet goes away.
+// Notes whether the file exists when the dialog goes away.
 class HideWatcher : public QObject {
 public:
     explicit HideWatcher(QString path) : _path(std::move(path)) {}
@@ -345,16 +345,16 @@ private:
     QString _path;
 };
 
-TEST_F(SaveSheetTest, ConfirmWritesTheFileBeforeTheSheetGoes) {
+TEST_F(SaveDialogTest, ConfirmWritesTheFileBeforeTheDialogGoes) {
     doc->startStop();
     doc->pump(2048);
     const double position = doc->renderer()->pct();
 
     const QString path = target("chosen"); // the extension is added
     HideWatcher watcher(path + ".aiff");
-    panel->installEventFilter(&watcher);
+    dialog->installEventFilter(&watcher);
     choose("chosen");
-    static_cast<QDialog *>(panel)->accept(); // as the Save button does
+    static_cast<QDialog *>(dialog)->accept(); // as the Save button does
     EXPECT_EQ(watcher.existedAtHide, 1);
     QFile written(path + ".aiff");
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -367,11 +367,11 @@ TEST_F(SaveSheetTest, ConfirmWritesTheFileBeforeTheSheetGoes) {
     EXPECT_TRUE(messageBoxes().empty());
 }
 
-// A name ending in .acm exports the games' own format; the sheet lists such files too.
-TEST_F(SaveSheetTest, AnACMNameExportsACM) {
-    EXPECT_EQ(panel->nameFilters(), QStringList{QStringLiteral("*.aiff *.acm")});
+// A name ending in .acm exports the games' own format; the dialog lists such files too.
+TEST_F(SaveDialogTest, AnACMNameExportsACM) {
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("*.aiff *.acm")});
     choose("chosen.acm");
-    static_cast<QDialog *>(panel)->accept(); // as the Save button does
+    static_cast<QDialog *>(dialog)->accept(); // as the Save button does
     const std::string path = target("chosen.acm").toStdString();
     sources::Opened source = sources::open(path);
     ASSERT_TRUE(source);
@@ -381,9 +381,9 @@ TEST_F(SaveSheetTest, AnACMNameExportsACM) {
     EXPECT_TRUE(messageBoxes().empty());
 }
 
-TEST_F(SaveSheetTest, AFailedExportIsShownOnTheWindow) {
+TEST_F(SaveDialogTest, AFailedExportIsShownOnTheWindow) {
     choose("missing/dir/tone.aiff");
-    static_cast<QDialog *>(panel)->accept(); // as the Save button does
+    static_cast<QDialog *>(dialog)->accept(); // as the Save button does
     flushEvents();
     const std::vector<QMessageBox *> boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);

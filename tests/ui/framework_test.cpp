@@ -213,7 +213,7 @@ TEST_F(FrameworkTest, MenuCommandsGoToTheDocument) {
     menusOf(doc).playPauseAction()->trigger();
     EXPECT_FALSE(doc->playing());
 
-    // Ctrl+E opens the save sheet; Ctrl+W closes the window.
+    // Ctrl+E opens the save dialog; Ctrl+W closes the window.
     activate(doc->window());
     QTest::keyClick(doc->window(), Qt::Key_E, Qt::ControlModifier);
     EXPECT_TRUE(doc->window()->findChild<QFileDialog *>());

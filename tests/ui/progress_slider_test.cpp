@@ -14,9 +14,9 @@ namespace {
 // Counts the redraws the cell asks for.
 class CountingSlider : public ACMProgressSlider {
 public:
-    void setNeedsDisplay() override {
+    void scheduleRepaint() override {
         ++redisplays;
-        ACMProgressSlider::setNeedsDisplay();
+        ACMProgressSlider::scheduleRepaint();
     }
     int redisplays = 0;
 };

@@ -1,7 +1,7 @@
 // Qt's own words in the application's panels follow the language of the string tables.
 #include "base/languages.h"
 #include "localization/qt_translations.h"
-#include "ui/file_panels.h"
+#include "ui/file_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +35,12 @@ PanelWords wordsOf(QFileDialog &panel) {
 
 PanelWords openPanelWords() {
     QFileDialog panel;
-    ui::QtFilePanels::configureOpenPanel(panel, {nullptr, QStringLiteral("Open"), {}});
+    ui::QtFileDialogs::configureOpenDialog(panel, {nullptr, QStringLiteral("Open"), {}});
     return wordsOf(panel);
 }
 
 PanelWords saveSheetWords() {
-    std::unique_ptr<QFileDialog> sheet(ui::QtFilePanels::makeSaveSheet(
+    std::unique_ptr<QFileDialog> sheet(ui::QtFileDialogs::makeSaveDialog(
         {nullptr, QStringLiteral("Export"), {}, QStringLiteral("x"), QStringLiteral("aiff"), {}}));
     return wordsOf(*sheet);
 }

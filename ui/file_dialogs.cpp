@@ -1,0 +1,62 @@
+#include "ui/file_dialogs.h"
+
+#include <QFileDialog>
+
+#include <memory>
+
+namespace ui {
+
+void QtFileDialogs::configureOpenDialog(QFileDialog &dialog, const OpenDialogRequest &request) {
+    dialog.setWindowTitle(request.title);
+    dialog.setAttribute(Qt::WA_QuitOnClose, false);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(request.nameFilters);
+    if (!request.nameFilters.isEmpty()) dialog.selectNameFilter(request.nameFilters.first());
+}
+
+DialogAnswer QtFileDialogs::runOpenDialog(const OpenDialogRequest &request) {
+    QFileDialog dialog(request.parent);
+    configureOpenDialog(dialog, request);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return {true, dialog.selectedFiles()};
+}
+
+QFileDialog *QtFileDialogs::makeSaveDialog(const SaveDialogRequest &request) {
+    auto *dialog = new QFileDialog(request.window, request.title, request.directory);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    QStringList patterns;
+    for (const QString &type : QStringList{request.fileType} + request.otherFileTypes)
+        patterns.append(QStringLiteral("*.") + type);
+    dialog->setNameFilter(patterns.join(u' '));
+    dialog->setDefaultSuffix(request.fileType);
+    dialog->setWindowModality(Qt::WindowModal);
+    if (!request.file.isEmpty()) dialog->selectFile(request.file);
+    return dialog;
+}
+
+QWidget *QtFileDialogs::openSaveDialog(const SaveDialogRequest &request, SaveDialogDone done) {
+    QFileDialog *dialog = makeSaveDialog(request);
+    auto ended = std::make_shared<bool>(false);
+    // The file is chosen (and an overwrite confirmed) before the dialog hides.
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [ended, done](const QString &path) {
+                         if (*ended) return;
+                         *ended = true;
+                         done({true, {path}});
+                     });
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, ended, done](int result) {
+        if (!*ended) {
+            *ended = true;
+            done(result == QDialog::Accepted ? DialogAnswer{true, dialog->selectedFiles()}
+                                             : DialogAnswer{});
+        }
+        dialog->deleteLater();
+    });
+    dialog->open();
+    return dialog;
+}
+
+} // namespace ui
