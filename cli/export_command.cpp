@@ -3,6 +3,8 @@
 #include "cli/playback_input.h"
 #include "cli/progress_bar.h"
 #include "cli/sound_export.h"
+#include "file_names/file_names.h"
+#include "playback/export_format.h"
 
 #include <QFileInfo>
 
@@ -27,7 +29,8 @@ Parsed parseExport(const QStringList &arguments) {
     if (rest.size() != 2) return parser.usage("export takes INPUT and OUTPUT");
     if (const base::Status read = entry.read(parser); !read) return read.failure();
     const QString output = rest[1];
-    const std::optional<ExportFormat> format = exportFormatForPath(output);
+    const std::optional<ExportFormat> format =
+        playback::exportFormatForPath(file_names::toBytes(output));
     if (!format)
         return parser.usage(output + ": the extension must be .aiff, .aif, .wav, .flac or .acm");
     base::Result<InputArgument> input = InputArgument::read(rest[0], entry);

@@ -1,6 +1,8 @@
 #include "cli/folder_export.h"
 
 #include "cli/sound_export.h"
+#include "file_names/file_names.h"
+#include "playback/export_format.h"
 
 #include <QFileInfo>
 
@@ -33,7 +35,7 @@ base::Status FolderExportOptions::read(const CommandParser &parser, const QStrin
     _dir = parser.value(_all);
     if (parser.isSet(_formatOption)) {
         const std::optional<ExportFormat> chosen =
-            exportFormatForPath("x." + parser.value(_formatOption).toLower());
+            playback::exportFormatForPath(file_names::toBytes("x." + parser.value(_formatOption)));
         if (!chosen) return parser.usage("unknown --format '" + parser.value(_formatOption) + "'");
         _format = *chosen;
     }
@@ -57,7 +59,7 @@ void FolderExport::write(const QString &name, const QString &fallback, const QSt
     // Two sounds may carry one name; the later ones add their suffix.
     while (_used.count(stem.toLower())) stem += "-" + suffix;
     _used.insert(stem.toLower());
-    const QString output = _dir.filePath(stem + "." + exportFormatSuffix(_format));
+    const QString output = _dir.filePath(stem + "." + playback::exportFormatSuffix(_format));
     _progress.setLabel(QString("Exporting %1 (%2/%3)").arg(stem).arg(_done + 1).arg(_count));
 
     std::optional<QString> failure;

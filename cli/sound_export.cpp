@@ -6,8 +6,6 @@
 #include "playback/acm_delegate.h"
 #include "playback/replace_file.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <csignal>
 
@@ -38,29 +36,6 @@ private:
 };
 
 } // namespace
-
-std::optional<ExportFormat> exportFormatForPath(const QString &path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == "aiff" || suffix == "aif") return ExportFormat::AIFF;
-    if (suffix == "wav") return ExportFormat::WAV;
-    if (suffix == "flac") return ExportFormat::FLAC;
-    if (suffix == "acm") return ExportFormat::ACM;
-    return std::nullopt;
-}
-
-QString exportFormatSuffix(ExportFormat format) {
-    switch (format) {
-    case ExportFormat::AIFF:
-        return "aiff";
-    case ExportFormat::WAV:
-        return "wav";
-    case ExportFormat::FLAC:
-        return "flac";
-    case ExportFormat::ACM:
-        return "acm";
-    }
-    return {};
-}
 
 base::Status exportSound(ACMRenderer &renderer, const QString &output, ExportFormat format,
                          ProgressBar *progress) {

@@ -7,16 +7,9 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace cli {
 
 class ProgressBar;
-
-// By the extension: .aiff/.aif, .wav, .flac, .acm (any case); none for another.
-std::optional<ExportFormat> exportFormatForPath(const QString &path);
-// "aiff", "wav", "flac", "acm".
-QString exportFormatSuffix(ExportFormat format);
 
 // Exports the renderer (which must not be playing) to output, replacing it only on success.
 // progress, when given, moves from 0 to 1.

@@ -1,6 +1,7 @@
 #include "ui/acm_document_common.h"
 
 #include "file_names/file_names.h"
+#include "playback/export_format.h"
 #include "settings/user_settings.h"
 #include "ui/document_controller.h"
 
@@ -209,11 +210,15 @@ base::Status ACMDocumentCommon::exportToFile(const QString &path) {
     // Gone, with its sources, before the caller tells anything.
     ACMRenderer::Made r = copyRendererForAIFFExport();
     if (!r) return r.failure();
-    // A name ending in .acm asks for the games' own format; every other one gets AIFF.
-    if (QFileInfo(path).suffix().compare(u"acm", Qt::CaseInsensitive) == 0)
-        return r->exportTo(file_names::toBytes(path), ExportFormat::ACM);
-    // The dialog offers the games' own format too, which holds longer sounds.
-    return r->exportTo(file_names::toBytes(path), ExportFormat::AIFF, {ExportFormat::ACM});
+    const std::string file = file_names::toBytes(path);
+    const ExportFormat format = playback::exportFormatForPath(file).value_or(ExportFormat::AIFF);
+    // The dialog offers every format: a sound too long for this one names another that holds it,
+    // lossless ones first.
+    std::vector<ExportFormat> alternatives;
+    for (ExportFormat other :
+         {ExportFormat::FLAC, ExportFormat::WAV, ExportFormat::AIFF, ExportFormat::ACM})
+        if (other != format) alternatives.push_back(other);
+    return r->exportTo(file, format, alternatives);
 }
 
 ACMRenderer::Made ACMDocumentCommon::copyRendererForAIFFExport() {

@@ -54,8 +54,9 @@ public:
     virtual ACMRenderer::Made copyRendererForAIFFExport();
     // The suggested file name: the document's file name with the extension "aiff".
     virtual QString AIFFFilename() const;
-    // Writes what the document plays to the file at path, in the format its name asks for; the
-    // document's own renderer, its position and its playback are untouched.
+    // Writes what the document plays to the file at path, in the format its name asks for (AIFF
+    // for a name that asks for none); the document's own renderer, its position and its playback
+    // are untouched.
     base::Status exportToFile(const QString &path);
 
     void acmDidFinishPlaying(ACMRenderer *renderer) override;

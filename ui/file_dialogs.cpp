@@ -1,6 +1,7 @@
 #include "ui/file_dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -27,11 +28,29 @@ QFileDialog *QtFileDialogs::makeSaveDialog(const SaveDialogRequest &request) {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    QStringList patterns;
-    for (const QString &type : QStringList{request.fileType} + request.otherFileTypes)
-        patterns.append(QStringLiteral("*.") + type);
-    dialog->setNameFilter(patterns.join(u' '));
-    dialog->setDefaultSuffix(request.fileType);
+    QStringList filters;
+    for (const FileType &type : request.fileTypes) {
+        QStringList patterns;
+        for (const QString &suffix : type.suffixes) patterns.append(QStringLiteral("*.") + suffix);
+        filters.append(type.name + QStringLiteral(" (") + patterns.join(u' ') + u')');
+    }
+    dialog->setNameFilters(filters);
+    // The file's own type is selected first; switching types gives a bare name that type's
+    // extension.
+    const QString suffix = QFileInfo(request.file).suffix();
+    qsizetype selected = 0;
+    for (qsizetype i = 0; i < qsizetype(request.fileTypes.size()); ++i)
+        if (request.fileTypes[i].suffixes.contains(suffix, Qt::CaseInsensitive)) selected = i;
+    const auto select = [dialog, types = request.fileTypes, filters](qsizetype i) {
+        if (i < 0 || i >= filters.size() || types[i].suffixes.isEmpty()) return;
+        dialog->setDefaultSuffix(types[i].suffixes.first());
+    };
+    if (!filters.isEmpty()) {
+        dialog->selectNameFilter(filters[selected]);
+        select(selected);
+    }
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                     [select, filters](const QString &filter) { select(filters.indexOf(filter)); });
     dialog->setWindowModality(Qt::WindowModal);
     if (!request.file.isEmpty()) dialog->selectFile(request.file);
     return dialog;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QFileDialog;
 class QWidget;
@@ -28,16 +29,21 @@ struct OpenDialogRequest {
     QStringList nameFilters;
 };
 
+// A kind of file a save dialog offers: its name and its extensions, the first of which a chosen
+// name without an extension gets while the kind is selected.
+struct FileType {
+    QString name;
+    QStringList suffixes;
+};
+
 // The save dialog: modal to window alone, suggesting file in directory (null: the dialog's own
-// choice); it lists files of fileType and of otherFileTypes, and a chosen name without an
-// extension gets fileType.
+// choice). It offers the file types, the one of file's extension selected (else the first).
 struct SaveDialogRequest {
     QWidget *window = nullptr;
     QString title;
     QString directory;
     QString file;
-    QString fileType;
-    QStringList otherFileTypes;
+    std::vector<FileType> fileTypes;
 };
 
 // Runs exactly once per dialog. Accepted, it runs while the dialog still shows, so what it does

@@ -41,8 +41,10 @@ void PlayerWindow::exportAIFF() {
          Parlandi::sharedParlandi().copyLocalizedTitle("__EXPORT_TITLE__"),
          {},
          _document.AIFFFilename(),
-         QStringLiteral("aiff"),
-         {QStringLiteral("acm")}},
+         {{QStringLiteral("AIFF"), {QStringLiteral("aiff"), QStringLiteral("aif")}},
+          {QStringLiteral("WAV"), {QStringLiteral("wav")}},
+          {QStringLiteral("FLAC"), {QStringLiteral("flac")}},
+          {QStringLiteral("ACM"), {QStringLiteral("acm")}}}},
         [this](const ui::DialogAnswer &answer) { finishExport(answer); });
 }
 

@@ -26,7 +26,8 @@ public:
     TransportPanel *transport() const { return _transport; }
 
 public slots:
-    // The Export AIFF… command: the save dialog on this window, suggesting the document's name.
+    // The Export AIFF… command: the save dialog on this window, suggesting the document's name and
+    // offering every format the export writes (AIFF, WAV, FLAC and the games' ACM).
     void exportAIFF();
     // The dialog ended: with OK, exports to the chosen file before the dialog goes away; a failure
     // is shown in a message box on the window.

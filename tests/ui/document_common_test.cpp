@@ -10,6 +10,7 @@
 #include "ui/transport_panel.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -367,18 +368,60 @@ TEST_F(SaveDialogTest, ConfirmWritesTheFileBeforeTheDialogGoes) {
     EXPECT_TRUE(messageBoxes().empty());
 }
 
-// A name ending in .acm exports the games' own format; the dialog lists such files too.
-TEST_F(SaveDialogTest, AnACMNameExportsACM) {
-    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("*.aiff *.acm")});
-    choose("chosen.acm");
-    static_cast<QDialog *>(dialog)->accept(); // as the Save button does
-    const std::string path = target("chosen.acm").toStdString();
-    sources::Opened source = sources::open(path);
+// The dialog offers every format, the name's extension picks one (AIFF for a name that asks for
+// none), and choosing another kind of file gives a bare name that kind's extension.
+TEST_F(SaveDialogTest, TheNamesExtensionPicksTheFormat) {
+    const QStringList kinds = {"AIFF (*.aiff *.aif)", "WAV (*.wav)", "FLAC (*.flac)",
+                               "ACM (*.acm)"};
+    EXPECT_EQ(dialog->nameFilters(), kinds);
+    EXPECT_EQ(dialog->selectedNameFilter(), kinds[0]);
+    dialog->reject();
+    flushDeletions();
+
+    struct Case {
+        const char *name;
+        int kind;         // the kind of file selected in the dialog
+        const char *file; // what is written
+        QByteArray head;  // its first bytes, from byte `at`
+        int at;
+    };
+    const Case cases[] = {
+        {"chosen.wav", 0, "chosen.wav", "WAVE", 8},
+        {"chosen.flac", 0, "chosen.flac", "fLaC", 0},
+        {"CHOSEN.AIF", 0, "CHOSEN.AIF", "AIFF", 8},
+        {"chosen.acm", 0, "chosen.acm", "\x97\x28\x03", 0},
+        {"chosen.txt", 0, "chosen.txt", "AIFF", 8},
+        // Names of their own: a file that exists already would be asked about first.
+        {"bare", 0, "bare.aiff", "AIFF", 8},
+        {"wave", 1, "wave.wav", "WAVE", 8},
+        {"flac", 2, "flac.flac", "fLaC", 0},
+        {"games", 3, "games.acm", "\x97\x28\x03", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " as " + kinds[c.kind].toStdString());
+        doc->testWindow()->exportAIFF();
+        dialog = doc->window()->findChild<QFileDialog *>();
+        ASSERT_TRUE(dialog);
+        auto *kind = dialog->findChild<QComboBox *>("fileTypeCombo");
+        ASSERT_TRUE(kind);
+        // As the combo box tells the user's pick.
+        kind->setCurrentIndex(c.kind);
+        emit kind->activated(c.kind);
+        emit kind->textActivated(kind->itemText(c.kind));
+        choose(c.name);
+        static_cast<QDialog *>(dialog)->accept(); // as the Save button does
+        flushDeletions();
+        QFile written(target(c.file));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.read(c.at + c.head.size()).mid(c.at), c.head);
+        EXPECT_TRUE(messageBoxes().empty());
+    }
+    // The games' own format, read back.
+    sources::Opened source = sources::open(target("games.acm").toStdString());
     ASSERT_TRUE(source);
     EXPECT_EQ(sources::kindOf(*source->data()), sources::Kind::ACM);
     EXPECT_EQ(source->channels(), 2u);
     EXPECT_EQ(source->PCMTotal(), 8192u);
-    EXPECT_TRUE(messageBoxes().empty());
 }
 
 TEST_F(SaveDialogTest, AFailedExportIsShownOnTheWindow) {

@@ -41,7 +41,7 @@ PanelWords openPanelWords() {
 
 PanelWords saveSheetWords() {
     std::unique_ptr<QFileDialog> sheet(ui::QtFileDialogs::makeSaveDialog(
-        {nullptr, QStringLiteral("Export"), {}, QStringLiteral("x"), QStringLiteral("aiff"), {}}));
+        {nullptr, QStringLiteral("Export"), {}, QStringLiteral("x"), {}}));
     return wordsOf(*sheet);
 }
 
