@@ -8,6 +8,7 @@
 #include "settings/user_settings.h"
 #include "ui/acm_document_common.h"
 #include "ui/acm_document_controller.h"
+#include "ui/distinct_names.h"
 #include "ui/document_controller.h"
 #include "ui/mpris_player.h"
 #include "ui/player_window.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -79,7 +79,11 @@ void AppController::start() {
 
 void AppController::openLaunchFiles(const QStringList &files) {
     openFiles(files);
-    if (!files.isEmpty()) return;
+    if (!files.isEmpty()) {
+        // The message saying why is the last window; the program ends when it closes.
+        _launchFailed = ui::DocumentController::shared().documents().empty();
+        return;
+    }
     if (!ACMDocumentController::runOpenDialog(nullptr)) ui::DocumentController::shared().quit();
 }
 
@@ -118,9 +122,11 @@ void AppController::adopt(ui::Document *document) {
 void AppController::rebuildRecentDocumentsMenu() {
     _recentMenu->clear();
     const QStringList paths = ACMDocumentController::recentFiles();
-    for (const QString &path : paths) {
-        QString title = QFileInfo(path).fileName();
-        QAction *item = _recentMenu->addAction(title.replace(u'&', QStringLiteral("&&")));
+    const QStringList titles = ui::distinctNames(paths);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString &path = paths[i];
+        QAction *item =
+            _recentMenu->addAction(QString(titles[i]).replace(u'&', QStringLiteral("&&")));
         item->setToolTip(QDir::toNativeSeparators(path));
         connect(item, &QAction::triggered, this, [path] { openFiles({path}); });
     }

@@ -33,6 +33,9 @@ public:
     // Opens the files named on the command line. With none, the Open dialog; when it is
     // cancelled, the application ends.
     void openLaunchFiles(const QStringList &files);
+    // What the program's exit status is to say once the event loop has ended: 1 when files were
+    // named at launch and none of them opened, else 0.
+    int exitStatus() const { return _launchFailed ? 1 : 0; }
 
     void showPreferences();
     void showAbout();
@@ -53,4 +56,5 @@ private:
     std::unique_ptr<QMenu> _editMenu;
     std::unique_ptr<QMenu> _helpMenu;
     std::unique_ptr<MprisPlayer> _mediaPlayer;
+    bool _launchFailed = false;
 };

@@ -4,6 +4,7 @@
 #include "file_names/file_names.h"
 #include "localization/parlandi.h"
 #include "ui/acm_window.h"
+#include "ui/distinct_names.h"
 #include "ui/document.h"
 #include "ui/document_types.h"
 
@@ -83,8 +84,8 @@ base::Result<Document *> DocumentController::open(const QString &path) {
     _documents.push_back(opened);
     ACMWindow *window = opened->makeWindow();
     connect(window, &ACMWindow::closed, opened, [this, opened] { removeDocument(opened); });
-    window->setWindowTitle(opened->displayName());
     window->resize(window->sizeHint());
+    showTitles();
     window->show();
     window->raise();
     window->activateWindow();
@@ -122,8 +123,18 @@ void DocumentController::showErrors(const std::vector<Error> &errors) {
     if (errors.size() > 1) showError(openErrors(errors));
 }
 
+void DocumentController::showTitles() const {
+    QStringList paths;
+    for (const Document *document : _documents) paths.append(document->filePath());
+    const QStringList titles = distinctNames(paths);
+    for (size_t i = 0; i < _documents.size(); ++i)
+        if (ACMWindow *window = _documents[i]->window())
+            window->setWindowTitle(titles[static_cast<qsizetype>(i)]);
+}
+
 void DocumentController::removeDocument(Document *document) {
     std::erase(_documents, document);
+    showTitles();
     // The window is still in its close handling; both go once control is back in the loop.
     document->deleteLater();
 }

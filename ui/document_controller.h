@@ -79,6 +79,8 @@ private:
     base::Result<Document *> open(const QString &path);
 
     void removeDocument(Document *document);
+    // Each window's title: its file's name, with folders where two open files share it.
+    void showTitles() const;
 
     std::map<QString, DocumentFactory> _classes;
     std::vector<Document *> _documents;

@@ -79,5 +79,6 @@ int main(int argc, char *argv[]) {
     parser.process(file_names::arguments(argc, argv));
     const QStringList files = filesFromArguments(parser.positionalArguments());
     QTimer::singleShot(0, &controller, [&controller, files] { controller.openLaunchFiles(files); });
-    return app.exec();
+    const int status = app.exec();
+    return status != 0 ? status : controller.exitStatus();
 }

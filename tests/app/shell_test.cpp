@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
@@ -133,6 +134,27 @@ TEST_F(ShellTest, FilesNamedAtLaunchOpenWithoutTheDialog) {
     EXPECT_EQ(controller().documents()[1]->filePath(), b);
 }
 
+// The program says in its exit status that it opened nothing of what it was asked to open.
+TEST_F(ShellTest, ALaunchWhoseFilesAllFailEndsWithStatusOne) {
+    const QString missing = QString::fromStdString((dir.path() / "missing.acm").string());
+    const QString broken = QString::fromStdString(dir.write("broken.acm", std::string("x")));
+    const QString good = QString::fromStdString(writeACM(dir, "good.acm", 1000));
+    const struct {
+        QStringList files;
+        int status;
+    } cases[] = {{{missing}, 1}, {{missing, broken}, 1}, {{missing, good}, 0}, {{good}, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.files.join(u' ').toStdString());
+        app->openLaunchFiles(c.files);
+        flushEvents();
+        EXPECT_EQ(app->exitStatus(), c.status);
+        EXPECT_EQ(messageBoxes().size(), c.status == 1 || c.files.size() > 1 ? 1u : 0u);
+        controller().closeAllDocuments();
+        for (QMessageBox *box : messageBoxes()) box->close();
+        flushEvents();
+    }
+}
+
 TEST_F(ShellTest, DocumentWindowsCarryTheApplicationMenus) {
     ACMDocument *doc = open(writeACM(dir, "a.acm", 1000));
     ASSERT_TRUE(doc);
@@ -212,6 +234,18 @@ TEST_F(ShellTest, OpenRecentKeepsTheLastTenNewestFirst) {
     emit menu->aboutToShow();
     EXPECT_EQ(titles(menu->actions()), (QStringList{"-", "Clear Menu"}));
     EXPECT_FALSE(menu->actions().last()->isEnabled());
+}
+
+TEST_F(ShellTest, OpenRecentTellsFilesOfOneNameApartByTheirFolders) {
+    const QString first = QString::fromStdString(writeACM(dir, "game1/data/Sounds.acm", 500));
+    const QString second = QString::fromStdString(writeACM(dir, "game2/data/Sounds.acm", 500));
+    const QString other = QString::fromStdString(writeACM(dir, "other.acm", 500));
+    for (const QString &path : {first, second, other}) ACMDocumentController::addRecentFile(path);
+    QMenu *menu = app->recentDocumentsMenu();
+    emit menu->aboutToShow();
+    EXPECT_EQ(titles(menu->actions()).mid(0, 3),
+              (QStringList{"other.acm", "Sounds.acm — game2/data", "Sounds.acm — game1/data"}));
+    EXPECT_EQ(menu->actions()[1]->toolTip(), second);
 }
 
 TEST_F(ShellTest, FilesDroppedOnAWindowOpen) {

@@ -7,6 +7,7 @@
 #include "settings/user_settings.h"
 #include "tests/support/patience.h"
 #include "ui/acm_progress_slider.h"
+#include "ui/distinct_names.h"
 #include "ui/document_menus.h"
 #include "ui/document_types.h"
 #include "ui/double_slider.h"
@@ -101,6 +102,39 @@ TEST_F(FrameworkTest, OpensOneWindowPerDocumentAndForgetsClosedOnes) {
     flushDeletions();
     EXPECT_FALSE(gone);
     EXPECT_FALSE(goneWindow);
+}
+
+// Files of one name in different folders carry titles that tell them apart, for as long as both
+// are open.
+TEST_F(FrameworkTest, WindowsOfFilesWithTheSameNameShowTheirFolders) {
+    auto *first = open<TestDocument>(writeACM(dir, "game1/data/Sounds.acm", 4096));
+    auto *other = open<TestDocument>(writeACM(dir, "other.acm", 4096));
+    ASSERT_TRUE(first && other);
+    EXPECT_EQ(first->window()->windowTitle(), "Sounds.acm");
+    auto *second = open<TestDocument>(writeACM(dir, "game2/data/Sounds.acm", 4096));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->window()->windowTitle(), "Sounds.acm — game1/data");
+    EXPECT_EQ(second->window()->windowTitle(), "Sounds.acm — game2/data");
+    EXPECT_EQ(other->window()->windowTitle(), "other.acm");
+    second->close();
+    EXPECT_EQ(first->window()->windowTitle(), "Sounds.acm");
+}
+
+TEST(DistinctNamesTest, AFileIsNamedWithAsManyFoldersAsTellItApart) {
+    const struct {
+        QStringList paths;
+        QStringList names;
+    } cases[] = {
+        {{"/a/x.acm", "/b/y.acm"}, {"x.acm", "y.acm"}},
+        {{"/g1/data/S.bif", "/g2/data/S.bif"}, {"S.bif — g1/data", "S.bif — g2/data"}},
+        {{"/g/data/S.bif", "/g/cd1/S.bif", "/h/cd1/S.bif"},
+         {"S.bif — data", "S.bif — g/cd1", "S.bif — h/cd1"}},
+        {{"/S.bif", "/x/S.bif"}, {"S.bif — /", "S.bif — x"}},
+        {{"/a/S.bif", "/a/s.bif"}, {"S.bif", "s.bif"}}, // names are compared with their case
+        {{}, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ui::distinctNames(c.paths), c.names) << c.paths.join(u' ').toStdString();
 }
 
 TEST_F(FrameworkTest, TheWindowTellsWhatHappensToIt) {
