@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -69,6 +70,26 @@ std::function<void(ArchiveCatalog::LoadStep)> &loaderStep() {
     return *step;
 }
 
+// Parses the reader unless it has been parsed. When another loader parses it (two archives of one
+// game open at once), waits for that parse to end, so that this catalog hears of it too.
+void parse(ParseProgress &reader, const std::function<base::Status()> &setData) {
+    if (!setData() || reader.loaded() >= 1.0) return;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+    const uint64_t observer = reader.addProgressObserver([&](double fraction) {
+        if (fraction < 1.0) return;
+        std::lock_guard guard(mutex);
+        ended = true;
+        changed.notify_all();
+    });
+    // Added under the reader's lock: a parse that ends from now on tells it.
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return ended || reader.loaded() >= 1.0; });
+    lock.unlock();
+    reader.removeProgressObserver(observer);
+}
+
 } // namespace
 
 void ArchiveCatalog::runLoader(const std::shared_ptr<Loader> &loader,
@@ -85,12 +106,12 @@ void ArchiveCatalog::runLoader(const std::shared_ptr<Loader> &loader,
     }
     if (key && key->loaded() != 1.0) {
         if (beforeParse) beforeParse(LoadStep::Index);
-        key->setData();
+        parse(*key, [key] { return key->setData(); });
         loader->notify();
     }
     if (tlk && tlk->loaded() != 1.0) {
         if (beforeParse) beforeParse(LoadStep::Strings);
-        tlk->setData();
+        parse(*tlk, [&tlk] { return tlk->setData(); });
     }
     // Another catalog's loader may still be parsing what this one found: then the forms wait for
     // the catalog's thread.
