@@ -4,19 +4,16 @@
 // every entry and reloads the table, and then the window repaints (offscreen).
 //
 //   BM_Keystroke           the document, texts already folded by an earlier search
-//   BM_FirstSearch         the first search of a document: every name and text folded once
+//   BM_FirstSearch         the first search of a catalog: every name and text folded once
+//   BM_CachedSearch        a search and back to every entry, the texts already folded
 //   BM_UncachedSearch      for comparison: the same filter folding every name and text anew,
 //                          as a search without the folded forms would do on each keystroke
 
-#include "archives/biff_data.h"
-#include "archives/key_data.h"
-#include "archives/tlk_data.h"
-#include "base/files.h"
 #include "browse/text_search.h"
+#include "inputs/archive_catalog.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/temp_dir.h"
 #include "ui/biff_document.h"
-#include "ui/biff_entry_texts.h"
 #include "ui/document_controller.h"
 
 #include <benchmark/benchmark.h>
@@ -132,65 +129,46 @@ void BM_Keystroke(benchmark::State &state) {
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond);
 
-struct Sources {
-    KEYData *key;
-    std::shared_ptr<TLKData> tlk;
-    BIFFData data;
-};
-
-Sources &sources() {
-    static Sources *shared = [] {
-        auto *s = new Sources{KEYData::KEYDataForFile(game().archive, true), nullptr, {}};
-        s->tlk = TLKData::TLKDataForFile(game().archive, true, s->key);
-        s->data.setData(base::makeBytes(*base::readFile(game().archive)));
-        return s;
-    }();
-    return *shared;
+// A catalog of the archive, loaded on this thread.
+std::unique_ptr<inputs::ArchiveCatalog> loadedCatalog() {
+    std::unique_ptr<inputs::ArchiveCatalog> catalog =
+        inputs::ArchiveCatalog::open(game().archive).value();
+    catalog->load();
+    return catalog;
 }
 
 void BM_FirstSearch(benchmark::State &state) {
     application();
-    Sources &s = sources();
-    const browse::SearchQuery query(QStringLiteral("wolf"));
     for (auto _ : state) {
-        BIFFEntryTexts texts(s.key, s.tlk, game().archive);
-        size_t matches = 0;
-        for (size_t i = 0; i < s.data.strings().size(); ++i)
-            matches += texts.entryMatches(i, s.data.strings()[i].loc() & 0x3fff, query);
-        benchmark::DoNotOptimize(matches);
+        state.PauseTiming();
+        std::unique_ptr<inputs::ArchiveCatalog> catalog = loadedCatalog();
+        state.ResumeTiming();
+        catalog->setSearchText("wolf");
+        benchmark::DoNotOptimize(catalog->rowCount());
     }
 }
 BENCHMARK(BM_FirstSearch)->Unit(benchmark::kMillisecond);
 
 void BM_CachedSearch(benchmark::State &state) {
     application();
-    Sources &s = sources();
-    BIFFEntryTexts texts(s.key, s.tlk, game().archive);
-    const browse::SearchQuery query(QStringLiteral("wolf"));
-    for (size_t i = 0; i < s.data.strings().size(); ++i)
-        texts.entryMatches(i, s.data.strings()[i].loc() & 0x3fff, query);
+    std::unique_ptr<inputs::ArchiveCatalog> catalog = loadedCatalog();
+    catalog->setSearchText("wolf");
     for (auto _ : state) {
-        size_t matches = 0;
-        for (size_t i = 0; i < s.data.strings().size(); ++i)
-            matches += texts.entryMatches(i, s.data.strings()[i].loc() & 0x3fff, query);
-        benchmark::DoNotOptimize(matches);
+        catalog->setSearchText("");
+        catalog->setSearchText("wolf");
+        benchmark::DoNotOptimize(catalog->rowCount());
     }
 }
 BENCHMARK(BM_CachedSearch)->Unit(benchmark::kMillisecond);
 
 void BM_UncachedSearch(benchmark::State &state) {
     application();
-    Sources &s = sources();
-    const BIFFEntryTexts texts(s.key, s.tlk, game().archive);
+    std::unique_ptr<inputs::ArchiveCatalog> catalog = loadedCatalog();
     const browse::SearchQuery query(QStringLiteral("wolf"));
     for (auto _ : state) {
         size_t matches = 0;
-        for (const BIFFFile &entry : s.data.strings()) {
-            const std::optional<std::string> name = texts.resourceName(entry.loc() & 0x3fff);
-            std::optional<std::string> text;
-            if (const auto n = texts.indexOfResName(name)) text = texts.stringAtIndex(*n);
-            matches += query.matchesEntry(name, text);
-        }
+        for (size_t i = 0; i < catalog->size(); ++i)
+            matches += query.matchesEntry(catalog->name(i), catalog->text(i));
         benchmark::DoNotOptimize(matches);
     }
 }

@@ -1,9 +1,7 @@
 #include "ui/biff_document.h"
 
-#include "archives/key_data.h"
-#include "archives/tlk_data.h"
-#include "browse/text_search.h"
 #include "file_names/file_names.h"
+#include "inputs/reasons.h"
 #include "settings/user_settings.h"
 #include "ui/biff_document_window.h"
 #include "ui/document_controller.h"
@@ -13,16 +11,8 @@
 #include <QFileInfo>
 
 #include <cmath>
-#include <thread>
 
 namespace {
-
-constexpr uint32_t kFileIndexMask = 0x3fff;
-
-// A parse the game has nothing for is complete: the progress then still reaches its end.
-double progressOf(const ParseProgress *parse) {
-    return parse ? parse->loaded() : 1.0;
-}
 
 // "defaultLoopBIFF" truncated toward zero; looping when its low 8 bits are not all zero.
 bool loopsByDefault(float setting) {
@@ -33,134 +23,93 @@ bool loopsByDefault(float setting) {
 
 } // namespace
 
-BIFFDocument::BIFFDocument(LoaderStep beforeParse) : _beforeParse(std::move(beforeParse)) {
+BIFFDocument::BIFFDocument() {
     setLoopSwitch(loopsByDefault(settings::UserSettings::shared().floatValue("defaultLoopBIFF")));
+    connect(this, &BIFFDocument::loaderReported, this, &BIFFDocument::deliverLoadReport,
+            Qt::QueuedConnection);
 }
 
-BIFFDocument::~BIFFDocument() {
-    stopObserving();
-}
+// The catalog goes first: from then on its loader reports nothing more.
+BIFFDocument::~BIFFDocument() = default;
 
 ACMWindow *BIFFDocument::createWindow() {
     return new BIFFDocumentWindow(*this);
 }
 
-base::Status BIFFDocument::readData(const base::Bytes &data, const QString &) {
-    const std::string path = file_names::toBytes(filePath());
-    _key = KEYData::KEYDataForFile(path, false);
-    _tlk = TLKData::TLKDataForFile(path, false, _key);
-    _texts = BIFFEntryTexts(_key, _tlk, path);
-    _data = std::make_unique<BIFFData>();
-    const base::Status read = _data->setData(data);
-    if (_data->strings().empty())
-        return base::Failure(ui::message("__NO_SOUNDS__"), path,
-                             read ? nullptr : std::make_shared<base::Failure>(read.failure()));
-    _texts.reserve(_data->strings().size());
+base::Status BIFFDocument::read(const QString &path, const QString &) {
+    inputs::ArchiveCatalog::Opened opened = inputs::ArchiveCatalog::open(file_names::toBytes(path));
+    if (!opened) {
+        const base::Failure &failure = opened.failure();
+        // The documents' own refusal, as they have always told it.
+        if (failure.text.phrase() == &inputs::reason("__ARCHIVE_NO_SOUNDS__"))
+            return base::Failure(ui::message("__NO_SOUNDS__"), failure.file, failure.cause);
+        return failure;
+    }
+    _catalog = std::move(opened).value();
     return {};
 }
 
 void BIFFDocument::startLoading() {
-    if (_loading || !_data) return;
-    _loading = true;
-    // Each step of a parse, on the loader's thread (or another document's, parsing the same
-    // index), asks for one report; the main thread delivers what arrived meanwhile.
-    const auto report = [this](double) {
-        if (!_reportPending.exchange(true))
-            QMetaObject::invokeMethod(this, &BIFFDocument::deliverLoadReport, Qt::QueuedConnection);
-    };
-    if (_key) _keyObserver = _key->addProgressObserver(report);
-    if (_tlk) _tlkObserver = _tlk->addProgressObserver(report);
-    report(0.0); // what is there already
-
-    // The loader keeps the index and the table (the registries keep them too) and nothing of
-    // this document, which may close and go while it parses.
-    std::thread([key = _key, tlk = _tlk, step = _beforeParse] {
-        _auxLoadData(key, tlk.get(), step);
-    }).detach();
-}
-
-void BIFFDocument::_auxLoadData(KEYData *key, TLKData *tlk, const LoaderStep &beforeParse) {
-    if (key && key->loaded() != 1.0) {
-        if (beforeParse) beforeParse(key);
-        key->setData();
-    }
-    if (tlk && tlk->loaded() != 1.0) {
-        if (beforeParse) beforeParse(tlk);
-        tlk->setData();
-    }
-    if (beforeParse) beforeParse(nullptr);
-}
-
-void BIFFDocument::stopObserving() {
-    // Once removed, no report is being asked for or will be.
-    if (_keyObserver) _key->removeProgressObserver(_keyObserver);
-    if (_tlkObserver) _tlk->removeProgressObserver(_tlkObserver);
-    _keyObserver = _tlkObserver = 0;
+    if (!_catalog) return;
+    // On the loader's thread after each step; the main thread delivers what arrived meanwhile.
+    _catalog->startLoading([this] {
+        if (!_reportPending.exchange(true)) emit loaderReported();
+    });
 }
 
 double BIFFDocument::loadProgress() const {
-    return (progressOf(_key) + progressOf(_tlk.get())) / 2;
+    return _catalog ? _catalog->progress() : 0.0;
 }
 
 void BIFFDocument::deliverLoadReport() {
     _reportPending = false;
     const double f = loadProgress();
-    applySearch();
+    // The search again, over the names and texts that have come; without one every entry shows.
+    if (!_catalog->searchText().empty()) {
+        _catalog->setSearchText(_catalog->searchText());
+        emit shownEntriesChanged();
+    }
     emit entryTextsChanged();
     showSelectedText();
     emit transportChanged(); // the played entry's name and text may have arrived
-    if (f >= 1.0) stopObserving();
     emit loadProgressed(f);
 }
 
 size_t BIFFDocument::entryCount() const {
-    return _data ? _data->strings().size() : 0;
+    return _catalog ? _catalog->size() : 0;
 }
 
 uint32_t BIFFDocument::fileIndex(size_t entry) const {
-    return _data->strings()[entry].loc() & kFileIndexMask;
+    return _catalog->entry(entry).fileIndex();
 }
 
 uint32_t BIFFDocument::entrySize(size_t entry) const {
-    return _data->strings()[entry].len();
+    return _catalog->entry(entry).length;
 }
 
 std::optional<std::string> BIFFDocument::entryName(size_t entry) const {
-    return _texts.resourceName(fileIndex(entry));
+    return _catalog->name(entry);
 }
 
 std::optional<std::string> BIFFDocument::entryText(size_t entry) const {
-    const std::optional<uint32_t> n = _texts.indexOfResName(entryName(entry));
-    if (!n) return std::nullopt;
-    return _texts.stringAtIndex(*n);
+    return _catalog->text(entry);
 }
 
 size_t BIFFDocument::shownCount() const {
-    return _indices ? _indices->size() : entryCount();
+    return _catalog ? _catalog->rowCount() : 0;
 }
 
 uint32_t BIFFDocument::shownEntry(size_t row) const {
-    return _indices ? (*_indices)[row] : static_cast<uint32_t>(row);
+    return static_cast<uint32_t>(_catalog->entryOfRow(row));
 }
 
 void BIFFDocument::doSearch(const QString &text) {
-    const bool changed = text != _searchText;
-    _searchText = text;
-    if (changed) applySearch();
-}
-
-void BIFFDocument::applySearch() {
-    if (!_data) return;
-    const bool hadFilter = _indices.has_value();
-    _indices.reset();
-    if (!_searchText.isEmpty()) {
-        _indices.emplace();
-        const browse::SearchQuery query(_searchText);
-        for (size_t i = 0; i < entryCount(); ++i)
-            if (_texts.entryMatches(i, fileIndex(i), query))
-                _indices->push_back(static_cast<uint32_t>(i));
-    }
-    if (_searchText.isEmpty() && !hadFilter) return;
+    if (!_catalog) return;
+    const QByteArray wanted = text.toUtf8();
+    if (wanted.toStdString() == _catalog->searchText()) return;
+    // The window's model tells its view only the rows that changed, by its own reckoning: a step
+    // for each run of rows that go or come costs a view that many passes over all its rows.
+    _catalog->setSearchText(std::string_view(wanted.constData(), size_t(wanted.size())));
     emit shownEntriesChanged();
 }
 
@@ -178,14 +127,8 @@ void BIFFDocument::showSelectedText() {
     if (_selection.empty()) {
         text = QString();
     } else if (_selection.size() == 1 && _selected) {
-        const std::optional<std::string> name = entryName(*_selected);
-        if (!name || name->empty()) {
-            text = QString();
-        } else if (const std::optional<uint32_t> n = _texts.indexOfResName(name); !n) {
-            text = QString();
-        } else if (const std::optional<std::string> s = _texts.stringAtIndex(*n)) {
+        if (const std::optional<std::string> s = _catalog->selectedText(*_selected))
             text = QString::fromStdString(*s);
-        }
     }
     // Not parsed yet, or several selected: the text stays. Rewriting the same text would drop
     // what the user selected in it.
@@ -199,8 +142,7 @@ void BIFFDocument::_makeRendererForEntry(int64_t i) {
         _renderer->stop();
         setRenderer(nullptr);
     }
-    ACMRenderer::Made renderer =
-        ACMRenderer::initWithData(_data->dataAtIndex(static_cast<uint32_t>(i)));
+    ACMRenderer::Made renderer = ACMRenderer::initWithData(_catalog->bytes(static_cast<size_t>(i)));
     setStateText(renderer ? QString() : ui::cannotPlayText(_entryTitle(i), renderer.failure()));
     if (!renderer) return;
     _rendererEntry = i;
@@ -258,8 +200,7 @@ bool BIFFDocument::canExport() const {
 ACMRenderer::Made BIFFDocument::copyRendererForAIFFExport() {
     const int64_t i = _selectedEntry();
     if (i < 0) return base::Failure("no sound is selected");
-    ACMRenderer::Made renderer =
-        ACMRenderer::initWithData(_data->dataAtIndex(static_cast<uint32_t>(i)));
+    ACMRenderer::Made renderer = ACMRenderer::initWithData(_catalog->bytes(static_cast<size_t>(i)));
     if (!renderer)
         return base::Failure(
             file_names::toBytes(ui::cannotPlayText(_entryTitle(i), renderer.failure())));

@@ -1,54 +1,45 @@
 #pragma once
 
-// The document of one BIFF archive: its sound entries (position, file index, size, name, text),
-// the entries a search text leaves, the selected entries and their text, and the player base's
-// transport, which plays the selected entry. Its window is a BIFFDocumentWindow, whose table
-// model (BIFFTableModel) shows the entries this document says.
+// The document of one BIFF archive: the archive's catalog (inputs/archive_catalog.h: its sound
+// entries with their position, file index, size, name and text, and the entries a search text
+// leaves), the selected entries and their text, and the player base's transport, which plays the
+// selected entry. Its window is a BIFFDocumentWindow, whose table model (BIFFTableModel) shows
+// the entries this document says.
 //
 // The archive is read whole when the document opens. The names come from the game's KEY index
-// and the texts from its string table, which a loader thread parses once the window has shown
-// (startLoading); each step of either parse is reported on the main thread (loadProgressed),
-// where the search is applied again to the names and texts that arrived. The loader holds what
-// it parses and nothing of the document, so the document may go while it runs.
+// and the texts from its string table, which the catalog's loader parses once the window has
+// shown (startLoading); its reports reach the main thread (loadProgressed), where the search is
+// applied again to the names and texts that arrived. The loader holds what it parses and nothing
+// of the document, so the document may go while it runs.
 
-#include "archives/biff_data.h"
-#include "archives/parse_progress.h"
+#include "inputs/archive_catalog.h"
 #include "ui/acm_document_common.h"
-#include "ui/biff_entry_texts.h"
 
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class KEYData;
-class TLKData;
-
 class BIFFDocument : public ACMDocumentCommon {
     Q_OBJECT
 
 public:
-    // What the loader does before each parse, given the reader about to parse, and once more with
-    // none when it is done (nothing when empty): a test holds the loader there, and knows when it
-    // has ended.
-    using LoaderStep = std::function<void(const ParseProgress *reader)>;
-    explicit BIFFDocument(LoaderStep beforeParse = {});
+    BIFFDocument();
     ~BIFFDocument() override;
 
-    // The archive from the file's bytes (the type is not looked at). Refused ("__NO_SOUNDS__") when
-    // it lists no sound entries, with what the reader found wrong, if anything, as the cause.
-    base::Status readData(const base::Bytes &data, const QString &type) override;
+    // The archive's catalog (the type is not looked at). Refused ("__NO_SOUNDS__") when it lists
+    // no sound entries, with what the reader found wrong, if anything, as the cause.
+    base::Status read(const QString &path, const QString &type) override;
+    const inputs::ArchiveCatalog &catalog() const { return *_catalog; }
 
-    // Starts the loader thread, once: it parses the KEY index, then the string table, unless
-    // already parsed. Every parse step, and its end, is reported by loadProgressed.
+    // Starts the catalog's loader, once: it parses the KEY index, then the string table, unless
+    // already parsed. Each of its reports is told by loadProgressed.
     void startLoading();
-    // How much of the KEY index and the string table is parsed, 0.0 to 1.0; an index or a table
-    // the game lacks counts as parsed.
+    // How much of the KEY index and the string table is parsed, 0.0 to 1.0 (the catalog's).
     double loadProgress() const;
 
     // The archive's entries, in its file table's order.
@@ -117,6 +108,8 @@ signals:
     void loadProgressed(double fraction);
     // The text of the selected entry.
     void entryTextChanged(const QString &text);
+    // On the loader's thread: something has come (delivered on the main thread, queued).
+    void loaderReported();
 
 protected:
     ACMWindow *createWindow() override;
@@ -127,33 +120,19 @@ protected:
     // Entry i by its name, or its file index when it has none.
     QString _entryTitle(int64_t i) const;
 
-    std::unique_ptr<BIFFData> _data;
-    KEYData *_key = nullptr;       // owned by its registry
-    std::shared_ptr<TLKData> _tlk; // shared with its registry
-    // The search filter: ascending entry positions; none shows every entry.
-    std::optional<std::vector<uint32_t>> _indices;
+    std::unique_ptr<inputs::ArchiveCatalog> _catalog;
     int64_t _lastSelectedRow = -1;
     int64_t _rendererEntry = -1; // the entry the renderer plays
 
 private:
-    // The loader's work, on its thread.
-    static void _auxLoadData(KEYData *key, TLKData *tlk, const LoaderStep &beforeParse);
-    // On the main thread, once for every report the loader's readers made meanwhile.
+    // On the main thread, once for every report the loader made meanwhile.
     void deliverLoadReport();
-    void applySearch();
     void showSelectedText();
-    void stopObserving();
 
-    LoaderStep _beforeParse;
-    BIFFEntryTexts _texts;
-    QString _searchText;
     std::vector<uint32_t> _selection;
     std::optional<uint32_t> _selected;
     QString _shownText; // the text view's
-    bool _loading = false;
     std::atomic<bool> _reportPending{false};
-    uint64_t _keyObserver = 0;
-    uint64_t _tlkObserver = 0;
 };
 
 // Makes BIFFDocument the class of the archive type ("__BIFF__") in the shared document

@@ -56,7 +56,9 @@ BIFFDocumentWindow::BIFFDocumentWindow(BIFFDocument &document)
     // The indicator's text is a format of its own, which the window's localization leaves.
     _form->loadProgress->setFormat(
         Parlandi::sharedParlandi().copyLocalizedTitle(_form->loadProgress->format()));
-    // The table, not the search field, starts with the focus: arrows and Return work at once.
+    // The archive is complete: its first entry is selected at once (once), and the table, not the
+    // search field, has the focus, so that arrows and Return work at once.
+    table->selectOnly(0);
     table->setFocus();
 }
 
@@ -96,9 +98,6 @@ void BIFFDocumentWindow::tellSelection() {
 void BIFFDocumentWindow::showLoadProgress(double fraction) {
     _form->loadProgress->setValue(static_cast<int>(std::lround(fraction * kProgressSteps)));
     if (fraction >= 1.0) _form->loadProgress->hide();
-    if (_didSelect) return;
-    _didSelect = true;
-    if (_model->rowCount() > 0) _form->table->selectOnly(0);
 }
 
 BIFFTableView *BIFFDocumentWindow::table() const {

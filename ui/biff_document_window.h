@@ -2,8 +2,9 @@
 
 // The window of an archive document (layout resources/layouts/BIFFDocument.ui): the search
 // field, the entry table over a BIFFTableModel, the selected entry's text, the loading progress,
-// the state line and the transport panel. It shows at once; the document's loader starts once
-// the window has been painted, and the window fills in as it reports.
+// the state line and the transport panel. It shows at once, its first entry selected; the
+// document's loader starts once the window has been painted, and the window fills in as it
+// reports.
 //
 // The selection belongs to the entries, not to the rows: when the shown entries change, the
 // entries that are still shown stay selected (the current one stays current), the others are

@@ -12,18 +12,16 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QSignalSpy>
 
+#include <cmath>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <set>
+
 namespace bifftest {
-namespace {
-
-// The hold of the HeldLoader that lives; none while there is none.
-std::shared_ptr<ParseHold> &currentHold() {
-    static std::shared_ptr<ParseHold> hold;
-    return hold;
-}
-
-} // namespace
 
 QStringList texts(std::initializer_list<const char *> items) {
     QStringList list;
@@ -56,49 +54,6 @@ void TestGame::writeIndex(bool key, bool tlk) {
     if (tlk) _dir.write("dialog.tlk", support::buildTlk(_texts));
 }
 
-void ParseHold::waitFor(const ParseProgress &reader) {
-    std::unique_lock lock(_mutex);
-    _changed.wait(lock, [&] { return _all || _released.count(&reader); });
-}
-
-void ParseHold::release(const ParseProgress &reader) {
-    {
-        std::lock_guard lock(_mutex);
-        _released.insert(&reader);
-    }
-    _changed.notify_all();
-}
-
-void ParseHold::releaseAll() {
-    {
-        std::lock_guard lock(_mutex);
-        _all = true;
-    }
-    _changed.notify_all();
-}
-
-void LoaderGate::step(const ParseProgress *reader) {
-    ++_steps;
-    if (reader) {
-        if (_hold) _hold->waitFor(*reader);
-        return;
-    }
-    {
-        std::lock_guard lock(_mutex);
-        _ended = true;
-    }
-    _changed.notify_all();
-}
-
-bool LoaderGate::waitForEnd() {
-    std::unique_lock lock(_mutex);
-    return _changed.wait_for(lock, support::kPatience, [&] { return _ended; });
-}
-
-TestBIFFDocument::TestBIFFDocument(std::shared_ptr<LoaderGate> loaderGate)
-    : BIFFDocument([loaderGate](const ParseProgress *reader) { loaderGate->step(reader); }),
-      gate(std::move(loaderGate)) {}
-
 ImageButton *TestBIFFDocument::startStopButton() const {
     return biffWindow()->transport()->startStopButton();
 }
@@ -126,24 +81,41 @@ QAction *TestBIFFDocument::exportItem() const {
     return biffWindow()->menus().exportAction();
 }
 
-HeldLoader::HeldLoader() {
-    currentHold() = std::make_shared<ParseHold>();
+struct HeldLoader::Gates {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<Step> released;
+    bool all = false;
+};
+
+HeldLoader::HeldLoader() : _gates(std::make_shared<Gates>()) {
+    inputs::ArchiveCatalog::setLoaderStep([gates = _gates](Step step) {
+        std::unique_lock lock(gates->mutex);
+        gates->changed.wait(lock, [&] { return gates->all || gates->released.count(step); });
+    });
 }
 
 HeldLoader::~HeldLoader() {
-    currentHold()->releaseAll();
-    currentHold().reset();
+    inputs::ArchiveCatalog::setLoaderStep({});
+    {
+        std::lock_guard lock(_gates->mutex);
+        _gates->all = true;
+    }
+    _gates->changed.notify_all();
 }
 
-void HeldLoader::release(const ParseProgress &reader) {
-    currentHold()->release(reader);
+void HeldLoader::release(Step step) {
+    {
+        std::lock_guard lock(_gates->mutex);
+        _gates->released.insert(step);
+    }
+    _gates->changed.notify_all();
 }
 
 void BIFFTest::SetUp() {
     settings::UserSettings::shared().setStore(std::make_shared<settings::MemorySettingsStore>());
-    ui::DocumentController::shared().registerDocumentClass("__BIFF__", [] {
-        return std::make_unique<TestBIFFDocument>(std::make_shared<LoaderGate>(currentHold()));
-    });
+    ui::DocumentController::shared().registerDocumentClass(
+        "__BIFF__", [] { return std::make_unique<TestBIFFDocument>(); });
 }
 
 void BIFFTest::TearDown() {
@@ -172,25 +144,18 @@ TestBIFFDocument *BIFFTest::openLoaded(const std::string &path) {
 }
 
 void BIFFTest::waitForLoader(TestBIFFDocument *doc) {
-    ASSERT_TRUE(doc->gate->waitForEnd());
-    // Every report of its parses has been asked for by now.
+    const std::shared_future<void> ended = doc->catalog().loaderEnded();
+    ASSERT_TRUE(ended.valid()) << "no loader";
+    ASSERT_EQ(ended.wait_for(support::kPatience), std::future_status::ready);
+    // It reported its last step before it ended.
     flushEvents();
 }
 
-void BIFFTest::waitForParse(const ParseProgress &reader, std::shared_future<void> parsed) {
-    ASSERT_EQ(parsed.wait_for(support::kPatience), std::future_status::ready);
-    // The parse tells its observers, the document's among them, under its lock.
-    { const std::lock_guard told(reader.lock()); }
-    flushEvents();
-}
-
-std::shared_future<void> BIFFTest::whenParsed(ParseProgress &reader) {
-    auto parsed = std::make_shared<std::promise<void>>();
-    std::shared_future<void> future = parsed->get_future().share();
-    reader.addProgressObserver([parsed](double fraction) {
-        if (fraction == 1.0) parsed->set_value();
-    });
-    return future;
+void BIFFTest::waitForReport(TestBIFFDocument *doc, double progress) {
+    QSignalSpy reports(doc, &BIFFDocument::loadProgressed);
+    const QProgressBar *shown = doc->biffWindow()->loadProgress();
+    while (shown->value() < std::lround(progress * shown->maximum()))
+        ASSERT_TRUE(reports.wait(support::kPatienceMs)) << "no report of " << progress;
 }
 
 void BIFFTest::pressSpace(TestBIFFDocument *doc) {

@@ -4,7 +4,7 @@
 // window's controls at hand, and a fixture that opens archives through the document controller
 // with outputs pulled by hand and loaders the tests can hold.
 
-#include "archives/parse_progress.h"
+#include "inputs/archive_catalog.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/qt/events.h"
 #include "tests/support/qt/message_boxes.h"
@@ -17,15 +17,10 @@
 
 #include <QStringList>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <future>
 #include <initializer_list>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -70,50 +65,9 @@ private:
     std::vector<support::TlkEntry> _texts;
 };
 
-// Parses held until the test lets them go: shared by the loaders started while a HeldLoader lives.
-class ParseHold {
-public:
-    // On a loader's thread: returns once the reader's parse may go.
-    void waitFor(const ParseProgress &reader);
-    void release(const ParseProgress &reader);
-    void releaseAll();
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    std::set<const ParseProgress *> _released;
-    bool _all = false;
-};
-
-// A document's loader as the test sees it: held before each parse while a HeldLoader lives, and
-// telling when it has ended.
-class LoaderGate {
-public:
-    explicit LoaderGate(std::shared_ptr<ParseHold> hold) : _hold(std::move(hold)) {}
-    // Before each parse, and with none at the end, on the loader's thread.
-    void step(const ParseProgress *reader);
-    // Waits, with the patience, until the loader has ended; false if it did not.
-    bool waitForEnd();
-    // The steps it has taken.
-    int steps() const { return _steps; }
-
-private:
-    const std::shared_ptr<ParseHold> _hold; // none: nothing is held
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    bool _ended = false;
-    std::atomic<int> _steps{0};
-};
-
 class TestBIFFDocument : public BIFFDocument {
 public:
-    explicit TestBIFFDocument(std::shared_ptr<LoaderGate> gate);
-
     using ACMDocumentCommon::_renderer;
-    using BIFFDocument::_data;
-    using BIFFDocument::_indices;
-    using BIFFDocument::_key;
-    using BIFFDocument::_tlk;
 
     BIFFDocumentWindow *biffWindow() const { return static_cast<BIFFDocumentWindow *>(window()); }
     BIFFTableView *table() const { return biffWindow()->table(); }
@@ -126,20 +80,23 @@ public:
     QStringList column(int column) const;
     int rows() const;
     QAction *exportItem() const;
-
-    const std::shared_ptr<LoaderGate> gate;
 };
 
 // While it lives, every loader that starts holds before each parse until the test lets that
-// reader's parse go (or lets them all go, as it does when it goes).
+// parse go (or lets them all go, as it does when it goes).
 class HeldLoader {
 public:
+    using Step = inputs::ArchiveCatalog::LoadStep;
     HeldLoader();
     ~HeldLoader();
     HeldLoader(const HeldLoader &) = delete;
     HeldLoader &operator=(const HeldLoader &) = delete;
 
-    void release(const ParseProgress &reader);
+    void release(Step step);
+
+private:
+    struct Gates;
+    std::shared_ptr<Gates> _gates; // shared with the loaders, which may outlive this
 };
 
 class BIFFTest : public ::testing::Test {
@@ -153,10 +110,8 @@ protected:
     TestBIFFDocument *openLoaded(const std::string &path);
     // Waits until the document's loader has ended, then delivers its reports.
     static void waitForLoader(TestBIFFDocument *doc);
-    // Delivers the reports of a parse the test let go: once it has ended.
-    static void waitForParse(const ParseProgress &reader, std::shared_future<void> parsed);
-    // Ready once the reader's parse has ended; asked before the parse starts.
-    static std::shared_future<void> whenParsed(ParseProgress &reader);
+    // Waits until the window shows the loader's report that this much is parsed.
+    static void waitForReport(TestBIFFDocument *doc, double progress);
     // Presses and releases the space bar in the document's window.
     static void pressSpace(TestBIFFDocument *doc);
     // Sends a key press with that text to the table.

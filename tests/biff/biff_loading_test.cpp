@@ -3,7 +3,6 @@
 #include "tests/biff/biff_fixture.h"
 
 #include "archives/key_data.h"
-#include "archives/tlk_data.h"
 #include "settings/user_settings.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/patience.h"
@@ -37,7 +36,7 @@ TEST_F(BIFFLoading, TheWindowShowsBeforeAnyParseAndTheLoaderStartsOnceItIsPainte
     ASSERT_TRUE(doc);
     EXPECT_TRUE(doc->window()->isVisible());
     EXPECT_EQ(doc->rows(), 1) << "the archive's entries are there at once";
-    EXPECT_EQ(doc->gate->steps(), 0) << "no loader before the first paint";
+    EXPECT_FALSE(doc->catalog().loaderEnded().valid()) << "no loader before the first paint";
     EXPECT_EQ(key->loaded(), 0.0);
 
     QSignalSpy painted(doc->window(), &ACMWindow::firstPainted);
@@ -47,20 +46,15 @@ TEST_F(BIFFLoading, TheWindowShowsBeforeAnyParseAndTheLoaderStartsOnceItIsPainte
     EXPECT_EQ(doc->cell(0, BIFFTableModel::Name), "ABC01");
 }
 
-TEST_F(BIFFLoading, TheFirstReportSelectsRowZeroAndNamesAndTextsFillInAsTheyAreParsed) {
+TEST_F(BIFFLoading, RowZeroIsSelectedAtOnceAndNamesAndTextsFillInAsTheyAreParsed) {
     const std::string path =
         game.addArchive("Sounds.bif", {{0, "ABC01", "Hello there."}, {1, "ABC02", "Second."}});
     game.writeIndex();
-    KEYData *key = KEYData::KEYDataForFile(path, false);
-    std::shared_ptr<TLKData> tlk = TLKData::TLKDataForFile(path, false, key);
     HeldLoader loader;
-    const std::shared_future<void> keyParsed = whenParsed(*key);
 
     TestBIFFDocument *doc = open(path);
     ASSERT_TRUE(doc);
     BIFFDocumentWindow *window = doc->biffWindow();
-    EXPECT_EQ(doc->_key, key);
-    EXPECT_EQ(doc->_tlk, tlk);
     EXPECT_EQ(doc->rows(), 2);
     EXPECT_EQ(doc->table()->selectedRow(), 0);
     EXPECT_EQ(doc->table()->selectedRowCount(), 1);
@@ -70,8 +64,8 @@ TEST_F(BIFFLoading, TheFirstReportSelectsRowZeroAndNamesAndTextsFillInAsTheyAreP
     EXPECT_FALSE(window->loadProgress()->isHidden());
     EXPECT_FALSE(doc->_renderer) << "selecting plays nothing";
 
-    loader.release(*key);
-    waitForParse(*key, keyParsed);
+    loader.release(HeldLoader::Step::Index);
+    waitForReport(doc, 0.5);
     EXPECT_EQ(doc->column(BIFFTableModel::Name), texts({"ABC01", "ABC02"}));
     EXPECT_EQ(doc->column(BIFFTableModel::Text), texts({"", ""}));
     EXPECT_EQ(window->text()->toPlainText(), "");
@@ -80,7 +74,7 @@ TEST_F(BIFFLoading, TheFirstReportSelectsRowZeroAndNamesAndTextsFillInAsTheyAreP
 
     // Row 0 is chosen once: a selection made meanwhile stays.
     doc->table()->selectOnly(1);
-    loader.release(*tlk);
+    loader.release(HeldLoader::Step::Strings);
     waitForLoader(doc);
     EXPECT_EQ(doc->column(BIFFTableModel::Text), texts({"Hello there.", "Second."}));
     EXPECT_EQ(doc->table()->selectedRow(), 1);
@@ -100,8 +94,6 @@ TEST_F(BIFFLoading, AMissingIndexOrStringTableCountsAsLoaded) {
         g.writeIndex(c.key, c.tlk);
         TestBIFFDocument *doc = openLoaded(path);
         ASSERT_TRUE(doc);
-        EXPECT_EQ(doc->_key != nullptr, c.key);
-        EXPECT_EQ(doc->_tlk != nullptr, c.tlk);
         EXPECT_EQ(doc->biffWindow()->loadProgress()->value(), 1000);
         EXPECT_TRUE(doc->biffWindow()->loadProgress()->isHidden());
         EXPECT_EQ(doc->table()->selectedRow(), 0);
@@ -122,20 +114,19 @@ TEST_F(BIFFLoading, ClosingWhileLoadingLetsTheLoaderParseForTheNextArchive) {
     TestBIFFDocument *doc = open(sounds);
     ASSERT_TRUE(doc);
     QPointer<TestBIFFDocument> alive(doc);
-    const std::shared_ptr<LoaderGate> gate = doc->gate;
+    const std::shared_future<void> ended = doc->catalog().loaderEnded();
     doc->close();
     flushDeletions();
     EXPECT_FALSE(alive) << "the document goes while its loader waits";
 
     loader.reset();
-    ASSERT_TRUE(gate->waitForEnd());
+    ASSERT_EQ(ended.wait_for(support::kPatience), std::future_status::ready);
     EXPECT_EQ(key->loaded(), 1.0);
 
     TestBIFFDocument *next = open(music);
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->_key, key);
-    EXPECT_EQ(next->cell(0, BIFFTableModel::Name), "MUS01") << "named by its first report";
     waitForLoader(next);
+    EXPECT_EQ(next->cell(0, BIFFTableModel::Name), "MUS01") << "named from the index parsed before";
     EXPECT_EQ(next->biffWindow()->text()->toPlainText(), "A tune.");
     EXPECT_TRUE(next->biffWindow()->loadProgress()->isHidden());
 }
@@ -145,7 +136,7 @@ TEST_F(BIFFLoading, AnArchiveWithoutSoundsIsRefusedWithCodeMinus4) {
     std::vector<uint8_t> riff = support::bytesOf("RIFF....WAVE");
     const std::string path = game.addArchive("Empty.bif", {{0, "WAVE1", "x", riff}});
 
-    TestBIFFDocument doc(std::make_shared<LoaderGate>(nullptr));
+    TestBIFFDocument doc;
     doc.setFilePath(QString::fromStdString(path));
     const base::Status read = doc.read(doc.filePath(), "__BIFF__");
     ASSERT_FALSE(read);
@@ -202,10 +193,7 @@ TEST_F(BIFFLoading, AReportKeepsTheSelectionAndTheScrollPosition) {
     }
     const std::string path = game.addArchive("Sounds.bif", sounds);
     game.writeIndex();
-    KEYData *key = KEYData::KEYDataForFile(path, false);
-    std::shared_ptr<TLKData> tlk = TLKData::TLKDataForFile(path, false, key);
     HeldLoader loader;
-    const std::shared_future<void> keyParsed = whenParsed(*key);
     TestBIFFDocument *doc = open(path);
     ASSERT_TRUE(doc);
     doc->window()->resize(600, 400);
@@ -224,10 +212,10 @@ TEST_F(BIFFLoading, AReportKeepsTheSelectionAndTheScrollPosition) {
 
     int changes = 0;
     QObject::connect(selection, &QItemSelectionModel::selectionChanged, [&] { ++changes; });
-    loader.release(*key);
-    waitForParse(*key, keyParsed);
+    loader.release(HeldLoader::Step::Index);
+    waitForReport(doc, 0.5);
     EXPECT_EQ(doc->cell(150, BIFFTableModel::Name), "S150");
-    loader.release(*tlk);
+    loader.release(HeldLoader::Step::Strings);
     waitForLoader(doc);
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(table->selectedRowCount(), 2);

@@ -1,8 +1,6 @@
 // The search field, the table's cells and the size texts.
 #include "tests/biff/biff_fixture.h"
 
-#include "archives/key_data.h"
-#include "archives/tlk_data.h"
 #include "browse/size_text.h"
 #include "browse/text_search.h"
 #include "tests/support/patience.h"
@@ -133,7 +131,6 @@ TEST_F(BIFFSearch, NoMatchEmptiesTheTableAtOnceAndClearingShowsEveryEntryAgain) 
     EXPECT_EQ(textOf(doc), "An Abc is here") << "the selected row shows its entry";
 
     searchOf(doc)->clear();
-    EXPECT_FALSE(doc->_indices);
     EXPECT_EQ(doc->column(BIFFTableModel::Number), texts({"1", "2", "3", "4", "5", "6"}));
     EXPECT_EQ(doc->column(BIFFTableModel::Index), texts({"0", "1", "2", "3", "17", "5"}));
     EXPECT_EQ(doc->column(BIFFTableModel::Name),
@@ -232,24 +229,18 @@ TEST_F(BIFFSearch, ASearchTellsTheViewOnlyTheRowsThatChanged) {
 }
 
 TEST_F(BIFFSearch, ASearchTypedWhileLoadingCatchesNamesAndTextsThatArriveLater) {
-    KEYData *key = KEYData::KEYDataForFile(path, false);
-    std::shared_ptr<TLKData> tlk = TLKData::TLKDataForFile(path, false, key);
     HeldLoader loader;
-    const std::shared_future<void> keyParsed = whenParsed(*key);
     TestBIFFDocument *doc = open(path);
     ASSERT_TRUE(doc);
     QTest::keyClicks(searchOf(doc), "abc");
     EXPECT_EQ(doc->rows(), 0);
 
-    loader.release(*key);
-    ASSERT_EQ(keyParsed.wait_for(support::kPatience), std::future_status::ready);
-    { const std::lock_guard told(key->lock()); }
-    EXPECT_EQ(doc->rows(), 0) << "the filter waits for the loader's report";
-    flushEvents();
+    loader.release(HeldLoader::Step::Index);
+    waitForReport(doc, 0.5);
     EXPECT_EQ(doc->column(BIFFTableModel::Name), texts({"ABC01"}))
-        << "by name; the texts are not there yet";
+        << "by name at the loader's report; the texts are not there yet";
 
-    loader.release(*tlk);
+    loader.release(HeldLoader::Step::Strings);
     waitForLoader(doc);
     EXPECT_EQ(doc->column(BIFFTableModel::Name), texts({"ABC01", "XYZ02"}));
     EXPECT_EQ(doc->column(BIFFTableModel::Number), texts({"1", "2"}));
