@@ -72,6 +72,10 @@ bool MprisPlayerAdaptor::canSeek() const {
     return _player->canSeek();
 }
 
+void MprisPlayerAdaptor::setRate(double rate) {
+    if (rate == 0.0) _player->pause();
+}
+
 void MprisPlayerAdaptor::Pause() {
     _player->pause();
 }

@@ -63,9 +63,9 @@ public:
     QString playbackStatus() const;
     QString loopStatus() const;
     void setLoopStatus(const QString &status);
-    // One speed only; another asked for is ignored.
+    // One speed only: 0 pauses (as MPRIS asks of a player told it), another is ignored.
     double rate() const { return 1.0; }
-    void setRate(double) {}
+    void setRate(double rate);
     QVariantMap metadata() const;
     double volume() const;
     void setVolume(double volume);

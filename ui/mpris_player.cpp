@@ -60,8 +60,10 @@ void MprisPlayer::adopt(ACMDocumentCommon *document) {
     if (!document) return;
     for (const Adopted &adopted : _documents)
         if (adopted.key == document) return;
-    _documents.push_back({document, document, ++_clock, 0, false});
+    _documents.push_back({document, document, ++_clock, 0, false, {}});
     connect(document, &ACMDocumentCommon::transportChanged, this, &MprisPlayer::scheduleRefresh);
+    // While it plays: the length may change with the ending, and the position may go back.
+    connect(document, &ACMDocumentCommon::positionShown, this, &MprisPlayer::scheduleRefresh);
     connect(document, &ACMDocumentCommon::positionJumped, this, [this, document] {
         _jumped = document;
         scheduleRefresh();
@@ -81,7 +83,7 @@ void MprisPlayer::forget(QObject *document) {
     scheduleRefresh();
 }
 
-ACMDocumentCommon *MprisPlayer::current() const {
+const MprisPlayer::Adopted *MprisPlayer::currentAdopted() const {
     // Sounding first, then by when it last started or stopped sounding, then by when it opened.
     const Adopted *best = nullptr;
     auto rank = [](const Adopted &a) {
@@ -89,7 +91,12 @@ ACMDocumentCommon *MprisPlayer::current() const {
     };
     for (const Adopted &adopted : _documents)
         if (adopted.document && (!best || rank(adopted) > rank(*best))) best = &adopted;
-    return best ? best->document.data() : nullptr;
+    return best;
+}
+
+ACMDocumentCommon *MprisPlayer::current() const {
+    const Adopted *adopted = currentAdopted();
+    return adopted ? adopted->document.data() : nullptr;
 }
 
 void MprisPlayer::scheduleRefresh() {
@@ -121,9 +128,16 @@ void MprisPlayer::refresh() {
         signal << QString::fromLatin1(kPlayerInterface) << changed << QStringList();
         _bus.send(signal);
     }
-    ACMDocumentCommon *jumped = _jumped;
+    // A client reckons the position on from the last it was told at the playing rate; it is told
+    // again wherever play does not go on so: a seek, the end of play, the loop point.
+    ACMDocumentCommon *document = current();
+    const qint64 at = position();
+    const bool jumped = _jumped && _jumped == document;
+    const bool wentBack = document && document == _positionOf && at < _position;
     _jumped = nullptr;
-    if (jumped && jumped == current()) emit seeked(position());
+    _positionOf = document;
+    _position = at;
+    if (jumped || wentBack) emit seeked(at);
 }
 
 QVariantMap MprisPlayer::playerProperties() const {
@@ -171,9 +185,24 @@ void MprisPlayer::stop() {
     if (document->renderer() && document->renderer()->pct() > 0.0) document->rewind();
 }
 
+namespace {
+
+qint64 microseconds(double frames, uint32_t rate) {
+    return rate ? std::llround(frames * 1e6 / rate) : 0;
+}
+
+} // namespace
+
 qint64 MprisPlayer::lengthOf(const ACMDocumentCommon *document) const {
     const ACMRenderer *renderer = document ? document->renderer() : nullptr;
-    return renderer ? std::llround(renderer->seconds() * 1e6) : 0;
+    if (!renderer) return 0;
+    const double entries = static_cast<double>(renderer->totalPCM());
+    if (renderer->epilogueState() == EpilogueNone) return microseconds(entries, renderer->rate());
+    // What plays with the ending: up to its end, where the slider's range puts it (the entries and
+    // that ending make the whole its fractions count in).
+    double end = 0.0, entriesPct = 1.0;
+    renderer->getEpilogueStartPct(nullptr, &end, &entriesPct);
+    return microseconds(entriesPct > 0.0 ? end * entries / entriesPct : entries, renderer->rate());
 }
 
 void MprisPlayer::seek(qint64 offset) {
@@ -183,15 +212,22 @@ void MprisPlayer::seek(qint64 offset) {
     const qint64 from = position();
     // Past the end would be the next track, and there is none.
     if (offset > length - from) return;
-    const qint64 to = offset < -from ? 0 : from + offset;
-    document->goToPct(static_cast<double>(to) / static_cast<double>(length));
+    goTo(document, offset < -from ? 0 : from + offset);
 }
 
 void MprisPlayer::setPosition(const QDBusObjectPath &track, qint64 position) {
     ACMDocumentCommon *document = current();
     const qint64 length = lengthOf(document);
     if (!canSeek() || track != trackId() || position < 0 || position > length) return;
-    document->goToPct(static_cast<double>(position) / static_cast<double>(length));
+    goTo(document, position);
+}
+
+void MprisPlayer::goTo(ACMDocumentCommon *document, qint64 position) {
+    // The renderer's fractions count the entries and the ending it counts already.
+    const ACMRenderer *renderer = document->renderer();
+    const double whole =
+        static_cast<double>(renderer->totalPCM() + renderer->totalEpiloguePCM()) * 1e6;
+    document->goToPct(static_cast<double>(position) * renderer->rate() / whole);
 }
 
 void MprisPlayer::openUri(const QString &uri) {
@@ -213,19 +249,25 @@ QString MprisPlayer::playbackStatus() const {
 }
 
 QString MprisPlayer::loopStatus() const {
-    const ACMDocumentCommon *document = current();
-    if (!document || !document->loops()) return QStringLiteral("None");
-    return document->fileType() == ui::kMUSType ? QStringLiteral("Playlist")
-                                                : QStringLiteral("Track");
+    const Adopted *adopted = currentAdopted();
+    if (!adopted || !adopted->document->loops()) return QStringLiteral("None");
+    // As it was last set; a playlist loops back to its loop point, a sound to its start.
+    if (!adopted->loopStatus.isEmpty()) return adopted->loopStatus;
+    return adopted->document->fileType() == ui::kMUSType ? QStringLiteral("Playlist")
+                                                         : QStringLiteral("Track");
 }
 
 void MprisPlayer::setLoopStatus(const QString &status) {
-    ACMDocumentCommon *document = current();
-    if (!document) return;
-    if (status == u"None")
-        document->setLoop(false);
-    else if (status == u"Track" || status == u"Playlist")
-        document->setLoop(true);
+    const Adopted *found = currentAdopted();
+    if (!found) return;
+    Adopted &adopted = _documents[static_cast<size_t>(found - _documents.data())];
+    if (status == u"None") {
+        adopted.document->setLoop(false);
+    } else if (status == u"Track" || status == u"Playlist") {
+        adopted.loopStatus = status;
+        adopted.document->setLoop(true);
+        scheduleRefresh(); // looping already, it reads otherwise now
+    }
 }
 
 double MprisPlayer::volume() const {
@@ -240,7 +282,12 @@ void MprisPlayer::setVolume(double volume) {
 qint64 MprisPlayer::position() const {
     const ACMDocumentCommon *document = current();
     const ACMRenderer *renderer = document ? document->renderer() : nullptr;
-    return renderer ? std::llround(renderer->pct() * renderer->seconds() * 1e6) : 0;
+    if (!renderer) return 0;
+    // The frames played in this pass, the ending's among them: they run on with time, also where
+    // asking for the ending changes what the fractions count.
+    return microseconds(
+        static_cast<double>(renderer->totalPCMPlayed() + renderer->totalEpiloguePCMPlayed()),
+        renderer->rate());
 }
 
 QDBusObjectPath MprisPlayer::trackId() const {

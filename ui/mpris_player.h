@@ -74,13 +74,18 @@ private:
         uint64_t opened;  // when it was adopted
         uint64_t sounded; // when it last started or stopped sounding; 0: never sounded
         bool wasPlaying;
+        QString loopStatus; // "Track" or "Playlist" as a client last set it; empty: never
     };
+
+    const Adopted *currentAdopted() const;
 
     // Sends what changed since the last time, once the event that changed it is over.
     void scheduleRefresh();
     void refresh();
     void forget(QObject *document);
+    // What plays in this pass, the ending it is to play included.
     qint64 lengthOf(const ACMDocumentCommon *document) const;
+    void goTo(ACMDocumentCommon *document, qint64 position);
     QVariantMap playerProperties() const;
 
     QDBusConnection _bus;
@@ -90,4 +95,7 @@ private:
     bool _refreshPending = false;
     QPointer<ACMDocumentCommon> _jumped; // moved other than by playing since the last refresh
     QVariantMap _sent;                   // the player properties last sent
+    // The position as the last refresh found it, and whose it was.
+    QPointer<ACMDocumentCommon> _positionOf;
+    qint64 _position = 0;
 };

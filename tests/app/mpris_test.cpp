@@ -4,6 +4,7 @@
 
 #include "tests/support/acm_writer.h"
 #include "tests/support/game_dir.h"
+#include "ui/acm_document_window.h"
 #include "ui/acm_window.h"
 #include "ui/biff_document.h"
 #include "ui/biff_table_view.h"
@@ -21,9 +22,11 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -269,15 +272,94 @@ TEST_F(MprisTest, VolumeAndLoopAreTheWindowsSliderAndSwitch) {
     EXPECT_TRUE(waitUntil([&] { return remote.told("LoopStatus") == QStringLiteral("None"); }));
     remote.set("LoopStatus", QStringLiteral("Sometimes"));
     EXPECT_FALSE(loopButtonOf(a)->isChecked());
-    remote.set("LoopStatus", QStringLiteral("Playlist"));
-    EXPECT_TRUE(loopButtonOf(a)->isChecked());
-    EXPECT_TRUE(a->renderer()->loops());
-    EXPECT_TRUE(loopButtonOf(b)->isChecked());
-    EXPECT_TRUE(waitUntil([&] { return remote.told("LoopStatus") == QStringLiteral("Track"); }));
+    // What a client sets it reads back.
+    for (const char *status : {"Playlist", "Track"}) {
+        SCOPED_TRACE(status);
+        remote.set("LoopStatus", QString::fromLatin1(status));
+        EXPECT_TRUE(loopButtonOf(a)->isChecked());
+        EXPECT_TRUE(a->renderer()->loops());
+        EXPECT_TRUE(loopButtonOf(b)->isChecked());
+        EXPECT_TRUE(waitUntil([&] { return remote.told("LoopStatus") == status; }));
+        EXPECT_EQ(remote.get(kPlayer, "LoopStatus"), QString::fromLatin1(status));
+    }
     loopButtonOf(a)->click();
     EXPECT_TRUE(waitUntil([&] { return remote.told("LoopStatus") == QStringLiteral("None"); }));
     EXPECT_TRUE(loopButtonOf(b)->isChecked());
     EXPECT_TRUE(b->renderer()->loops());
+}
+
+// One speed: a rate of 0 pauses, as MPRIS has a player do, and another is not taken.
+TEST_F(MprisTest, RateZeroPausesAndNoOtherRateIsTaken) {
+    Remote remote;
+    ACMDocument *a = open(writeACM(dir, "a.acm", 44100));
+    ASSERT_TRUE(a);
+    remote.call(kPlayer, "Play");
+    ASSERT_TRUE(a->playing());
+    pumpUntil([&] { return a->renderer()->pct() > 0.0; });
+    for (double rate : {2.0, 0.5, -1.0}) {
+        EXPECT_EQ(remote.set("Rate", rate).type(), QDBusMessage::ReplyMessage);
+        EXPECT_TRUE(a->playing()) << rate;
+        EXPECT_EQ(remote.get(kPlayer, "Rate"), 1.0);
+    }
+    EXPECT_EQ(remote.set("Rate", 0.0).type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(a->playing());
+    EXPECT_TRUE(spokenFor(remote, "a.acm", "Paused"));
+    EXPECT_EQ(remote.get(kPlayer, "Rate"), 1.0);
+    EXPECT_EQ(remote.get(kPlayer, "MinimumRate"), 1.0);
+    EXPECT_EQ(remote.get(kPlayer, "MaximumRate"), 1.0);
+}
+
+// The demo playlist through its loop point and its ending, as a client that reckons the position
+// on from what it was told sees it: the position runs on with what plays, and where it does not
+// (the loop point, the end) a Seeked says where it went. The length it is told with the ending
+// asked for holds what plays.
+TEST_F(MprisTest, ThePositionRunsOnOrIsToldThroughTheLoopPointAndTheEnding) {
+    ACMDocument *doc = open(SKALD_DEMO_DIR "/DEMO.mus");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->loops());
+    Remote remote;
+    remote.call(kPlayer, "Play");
+    ASSERT_TRUE(doc->playing());
+    const uint64_t loopEntry = doc->renderer()->loopIndex();
+    ASSERT_GT(loopEntry, 0u);
+    // A buffer pulled is this long, to the microsecond the positions are rounded to.
+    const double step = 1024 * 1e6 / doc->renderer()->rate();
+
+    qint64 told = remote.get(kPlayer, "Position").toLongLong();
+    size_t seeksSeen = remote.seeks.size();
+    int loops = 0;
+    bool endingAsked = false;
+    qint64 length = 0;
+    qint64 furthest = 0;
+    for (int pulls = 0; doc->playing(); ++pulls) {
+        ASSERT_LT(pulls, 5000) << "the ending never came";
+        pull();
+        const qint64 now = remote.get(kPlayer, "Position").toLongLong();
+        if (std::abs(static_cast<double>(now - told) - step) <= 1.0) {
+            furthest = std::max(furthest, now);
+        } else {
+            // Anything else is a jump, and the client is told of it.
+            ASSERT_TRUE(waitUntil([&] { return remote.seeks.size() > seeksSeen; }))
+                << "from " << told << " to " << now << " without a Seeked";
+            EXPECT_EQ(remote.seeks.back(), now);
+            if (doc->playing()) ++loops;
+        }
+        seeksSeen = remote.seeks.size();
+        told = now;
+        if (loops == 1 && !endingAsked && doc->renderer()->currentACM() == loopEntry + 1) {
+            static_cast<ACMDocumentWindow *>(doc->window())->epilogueButton()->click();
+            endingAsked = true;
+        }
+        if (endingAsked && doc->playing()) {
+            length = remote.metadata().value("mpris:length").toLongLong();
+            EXPECT_LE(now, length) << "a length that holds what plays";
+        }
+    }
+    EXPECT_EQ(loops, 1);
+    EXPECT_TRUE(endingAsked);
+    EXPECT_EQ(told, 0) << "rewound at the end, and told so";
+    // The ending played to the length the client was told, within the last buffer.
+    EXPECT_GT(static_cast<double>(furthest), static_cast<double>(length) - step);
 }
 
 TEST_F(MprisTest, SeekAndSetPositionMoveOnlyTheCurrentSoundAndSaySo) {
