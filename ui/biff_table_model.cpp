@@ -10,6 +10,7 @@ BIFFTableModel::BIFFTableModel(const BIFFDocument &document, QObject *parent)
     : QAbstractTableModel(parent), _document(document), _titles{QStringLiteral("__COLUMN_NUMBER__"),
                                                                 QStringLiteral("__COLUMN_INDEX__"),
                                                                 QStringLiteral("__COLUMN_SIZE__"),
+                                                                QStringLiteral("__COLUMN_BYTES__"),
                                                                 QStringLiteral("__COLUMN_NAME__"),
                                                                 QStringLiteral("__COLUMN_TEXT__")} {
     _rows.resize(std::min<size_t>(document.shownCount(), INT_MAX));
@@ -72,6 +73,8 @@ QVariant BIFFTableModel::cell(uint32_t entry, int column) const {
         return QString::number(_document.fileIndex(entry));
     case Size:
         return QString::fromStdString(browse::sizeText(_document.entrySize(entry)));
+    case Bytes:
+        return QString::number(_document.entrySize(entry));
     case Name:
         if (const std::optional<std::string> name = _document.entryName(entry))
             return QString::fromStdString(*name);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The model behind the archive browser's table: the entries its document shows, a row each, with
-// the entry's position (counted from 1 in the whole archive), file index, size, name and text.
+// the entry's position (counted from 1 in the whole archive), file index, size (in decimal units
+// and in bytes), name and text.
 // It keeps which entry each row showed when the view was last told, so that a change tells the
 // view only the rows that changed: the ones whose entry is another, and rows added or removed at
 // the end. Rows that keep their entry keep their selection and are not drawn again.
@@ -18,7 +19,7 @@ class BIFFTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { Number, Index, Size, Name, Text, ColumnCount };
+    enum Column { Number, Index, Size, Bytes, Name, Text, ColumnCount };
 
     explicit BIFFTableModel(const BIFFDocument &document, QObject *parent = nullptr);
 

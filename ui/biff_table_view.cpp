@@ -23,8 +23,8 @@ BIFFTableView::BIFFTableView(QWidget *parent) : QTableView(parent) {
 
 void BIFFTableView::setColumnWidths() {
     const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int widths[] = {7 * digit, 7 * digit, 9 * digit, 12 * digit};
-    for (int column = 0; column < 4; ++column)
+    const int widths[] = {7 * digit, 7 * digit, 9 * digit, 12 * digit, 12 * digit};
+    for (int column = 0; column < 5; ++column)
         horizontalHeader()->resizeSection(column, widths[column]);
 }
 

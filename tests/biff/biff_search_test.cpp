@@ -246,6 +246,22 @@ TEST_F(BIFFSearch, ASearchTypedWhileLoadingCatchesNamesAndTextsThatArriveLater) 
     EXPECT_EQ(doc->column(BIFFTableModel::Number), texts({"1", "2"}));
 }
 
+// The columns `biff list` shows too, titled in the user's language.
+TEST_F(BIFFSearch, TheTableShowsPositionIndexSizeBytesNameAndText) {
+    TestBIFFDocument *doc = openLoaded(path);
+    ASSERT_TRUE(doc);
+    const BIFFTableModel *model = doc->biffWindow()->tableModel();
+    QStringList titles;
+    for (int column = 0; column < model->columnCount(); ++column)
+        titles << model->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, texts({"#", "Index", "Size", "Bytes", "Name", "Text"}));
+    const QStringList row = {
+        doc->cell(1, BIFFTableModel::Number), doc->cell(1, BIFFTableModel::Index),
+        doc->cell(1, BIFFTableModel::Size),   doc->cell(1, BIFFTableModel::Bytes),
+        doc->cell(1, BIFFTableModel::Name),   doc->cell(1, BIFFTableModel::Text)};
+    EXPECT_EQ(row, texts({"2", "1", "1 B", "1", "XYZ02", "An Abc is here"}));
+}
+
 TEST_F(BIFFSearch, SizesInDecimalUnitsWithThreeDigitsAtMost) {
     const std::pair<uint32_t, const char *> sizes[] = {
         {0, "0 B"},         {999, "999 B"},         {1000, "1.0 kB"},    {1250, "1.2 kB"},
@@ -261,9 +277,12 @@ TEST_F(BIFFSearch, SizesInDecimalUnitsWithThreeDigitsAtMost) {
             {i, std::nullopt, std::nullopt, std::vector<uint8_t>(sizes[i].first, 'x')});
     TestBIFFDocument *doc = openLoaded(g.addArchive("Sizes.bif", sounds));
     ASSERT_TRUE(doc);
-    for (uint32_t i = 0; i < std::size(sizes) - 1; ++i)
+    for (uint32_t i = 0; i < std::size(sizes) - 1; ++i) {
         EXPECT_EQ(doc->cell(static_cast<int>(i), BIFFTableModel::Size), sizes[i].second)
             << sizes[i].first;
+        EXPECT_EQ(doc->cell(static_cast<int>(i), BIFFTableModel::Bytes),
+                  QString::number(sizes[i].first));
+    }
     // Too large for an archive written here; the text itself carries on to G.
     EXPECT_EQ(browse::sizeText(sizes[std::size(sizes) - 1].first), "4.3 GB");
 }
