@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <utility>
 
 class QAbstractItemView;
 class QAction;
@@ -39,7 +38,6 @@ public:
     Parlandi &operator=(const Parlandi &) = delete;
 
     const QString &appName() const { return _appName; }
-    const QString &appVersion() const { return _appVersion; }
 
     // Forgets every string table read so far, and which localizations exist; both are read
     // again when next needed.
@@ -55,10 +53,6 @@ public:
     // Rich text: each replacement takes the character format of the first character it replaces.
     std::unique_ptr<QTextDocument> copyLocalizedTitle(const QTextDocument &text);
     std::unique_ptr<QTextDocument> copyLocalizedTitle(const QTextDocument *text);
-
-    template <typename Text> auto copyLocalizedAttributedTitle(Text &&text) {
-        return copyLocalizedTitle(std::forward<Text>(text));
-    }
 
     // One scanning pass: replacements are not scanned again.
     QString copyLocalizedTitle1Pass(const QString &text);

@@ -24,10 +24,6 @@ public:
     explicit ACMDocumentWindow(ACMDocument &document);
     ~ACMDocumentWindow() override;
 
-    // Null once removed: a document without epilogue has none.
-    QAbstractButton *epilogueButton() const { return _epilogueButton; }
-    QAbstractButton *epilogueStateButton() const { return _epilogueStateButton; }
-
 private:
     void showEpilogueState(int32_t state);
 

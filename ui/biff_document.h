@@ -34,7 +34,6 @@ public:
     // The archive's catalog (the type is not looked at). Refused ("__NO_SOUNDS__") when it lists
     // no sound entries, with what the reader found wrong, if anything, as the cause.
     base::Status read(const QString &path, const QString &type) override;
-    const inputs::ArchiveCatalog &catalog() const { return *_catalog; }
 
     // Starts the catalog's loader, once: it parses the KEY index, then the string table, unless
     // already parsed. Each of its reports is told by loadProgressed.
@@ -64,8 +63,6 @@ public:
     const std::vector<uint32_t> &selectedEntries() const { return _selection; }
     // The entry the selection acts on; -1 with none.
     int64_t _selectedEntry() const { return _selected ? int64_t{*_selected} : -1; }
-    // The text shown for the selection.
-    const QString &entryTextShown() const { return _shownText; }
 
     // A renderer exists or an entry is selected.
     bool canPlay() const override;
@@ -81,9 +78,6 @@ public:
     // "<archive>-<name>.aiff", "<archive>-<file index>.aiff" without a name, "<archive>.aiff"
     // without a selection.
     QString AIFFFilename() const override;
-
-    // The entry whose Return, double-click or space bar made the renderer last; -1 before.
-    int64_t lastSelectedRow() const { return _lastSelectedRow; }
 
 public slots:
     // The search field's text.
@@ -121,6 +115,7 @@ protected:
     QString _entryTitle(int64_t i) const;
 
     std::unique_ptr<inputs::ArchiveCatalog> _catalog;
+    // The entry whose Return, double-click or space bar made the renderer last; -1 before.
     int64_t _lastSelectedRow = -1;
     int64_t _rendererEntry = -1; // the entry the renderer plays
 

@@ -99,23 +99,3 @@ void BIFFDocumentWindow::showLoadProgress(double fraction) {
     _form->loadProgress->setValue(static_cast<int>(std::lround(fraction * kProgressSteps)));
     if (fraction >= 1.0) _form->loadProgress->hide();
 }
-
-BIFFTableView *BIFFDocumentWindow::table() const {
-    return _form->table;
-}
-
-QLineEdit *BIFFDocumentWindow::search() const {
-    return _form->search;
-}
-
-QPlainTextEdit *BIFFDocumentWindow::text() const {
-    return _form->text;
-}
-
-QProgressBar *BIFFDocumentWindow::loadProgress() const {
-    return _form->loadProgress;
-}
-
-QLabel *BIFFDocumentWindow::stateText() const {
-    return _form->stateText;
-}

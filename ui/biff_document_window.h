@@ -16,11 +16,6 @@
 
 class BIFFDocument;
 class BIFFTableModel;
-class BIFFTableView;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
 
 namespace Ui {
 class BIFFDocument;
@@ -32,13 +27,6 @@ class BIFFDocumentWindow : public PlayerWindow {
 public:
     explicit BIFFDocumentWindow(BIFFDocument &document);
     ~BIFFDocumentWindow() override;
-
-    BIFFTableView *table() const;
-    BIFFTableModel *tableModel() const { return _model; }
-    QLineEdit *search() const;
-    QPlainTextEdit *text() const;
-    QProgressBar *loadProgress() const;
-    QLabel *stateText() const;
 
 private:
     void showEntries();

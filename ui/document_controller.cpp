@@ -93,13 +93,6 @@ base::Result<Document *> DocumentController::open(const QString &path) {
     return opened;
 }
 
-Document *DocumentController::documentForWindow(const QWidget *window) const {
-    if (!window) return nullptr;
-    for (Document *document : _documents)
-        if (document->window() == window) return document;
-    return nullptr;
-}
-
 bool DocumentController::runOpenDialog() {
     return _openDialog && _openDialog(QApplication::activeWindow());
 }

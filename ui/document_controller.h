@@ -46,7 +46,6 @@ public:
 
     // The open documents, in the order they were opened.
     const std::vector<Document *> &documents() const { return _documents; }
-    Document *documentForWindow(const QWidget *window) const;
 
     // The Open… command: the application's Open dialog, modal to the active window, which opens
     // the files chosen in it. False when it was cancelled (or there is none).

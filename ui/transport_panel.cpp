@@ -74,35 +74,3 @@ void TransportPanel::bind(ACMDocumentCommon &document) {
     connect(doc, &ACMDocumentCommon::epilogueRangeChanged, form.progress,
             &ACMProgressSlider::setEpilogueStartPct);
 }
-
-ACMProgressSlider *TransportPanel::progress() const {
-    return _form->progress;
-}
-
-QAbstractButton *TransportPanel::timeButton() const {
-    return _form->timeButton;
-}
-
-ImageButton *TransportPanel::startStopButton() const {
-    return _form->startStopButton;
-}
-
-QAbstractButton *TransportPanel::rewindButton() const {
-    return _form->rewindButton;
-}
-
-QAbstractButton *TransportPanel::loopButton() const {
-    return _form->loopButton;
-}
-
-QAbstractButton *TransportPanel::ampLoButton() const {
-    return _form->ampLoButton;
-}
-
-DoubleSlider *TransportPanel::ampSlider() const {
-    return _form->ampSlider;
-}
-
-QAbstractButton *TransportPanel::ampHiButton() const {
-    return _form->ampHiButton;
-}

@@ -13,10 +13,6 @@
 #include <memory>
 
 class ACMDocumentCommon;
-class ACMProgressSlider;
-class DoubleSlider;
-class ImageButton;
-class QAbstractButton;
 
 namespace Ui {
 class TransportPanel;
@@ -38,15 +34,6 @@ public:
         QIcon play, playBlue, pause, pauseBlue;
     };
     static const ButtonImages &buttonImages();
-
-    ACMProgressSlider *progress() const;
-    QAbstractButton *timeButton() const;
-    ImageButton *startStopButton() const;
-    QAbstractButton *rewindButton() const;
-    QAbstractButton *loopButton() const;
-    QAbstractButton *ampLoButton() const;
-    DoubleSlider *ampSlider() const;
-    QAbstractButton *ampHiButton() const;
 
 private:
     void showImages(bool pause);

@@ -30,6 +30,15 @@ ACMDocumentWindow *windowOf(ACMDocument *doc) {
     return static_cast<ACMDocumentWindow *>(doc->window());
 }
 
+// The epilogue button (none once removed) and its caption.
+QAbstractButton *epilogueButtonOf(ACMDocument *doc) {
+    return doc->window()->findChild<QAbstractButton *>(QStringLiteral("epilogueButton"));
+}
+
+QAbstractButton *epilogueStateOf(ACMDocument *doc) {
+    return doc->window()->findChild<QAbstractButton *>(QStringLiteral("epilogueStateButton"));
+}
+
 // What the user is told of a refused read.
 ui::Error refusal(ACMDocument &doc, const std::string &path, const QString &type) {
     const base::Status read = doc.read(QString::fromStdString(path), type);
@@ -67,10 +76,10 @@ TEST_F(DocumentTest, SoundFileOpensAsAOneEntryPlaylistWithoutEpilogueControls) {
         EXPECT_EQ(doc->renderer()->totalPCM(), 3000u);
         EXPECT_EQ(doc->renderer()->channels(), c.wavc ? 1u : 2u);
         EXPECT_FALSE(doc->haveEpilogue());
-        EXPECT_EQ(windowOf(doc)->epilogueButton(), nullptr);
+        EXPECT_EQ(epilogueButtonOf(doc), nullptr);
         EXPECT_EQ(doc->window()->findChild<QAbstractButton *>("epilogueButton"), nullptr);
-        ASSERT_TRUE(windowOf(doc)->epilogueStateButton());
-        EXPECT_EQ(windowOf(doc)->epilogueStateButton()->text(), QString());
+        ASSERT_TRUE(epilogueStateOf(doc));
+        EXPECT_EQ(epilogueStateOf(doc)->text(), QString());
         EXPECT_EQ(doc->renderer()->epilogueState(), EpilogueNone);
 
         // The registered defaults: looping on, half volume.
@@ -131,8 +140,8 @@ TEST_F(DocumentTest, EmptyEpilogueListRemovesTheButtonAndGivesTheRendererNone) {
     ACMDocument *doc = open(dir.write("list.mus", std::string("list\n")));
     ASSERT_TRUE(doc);
     EXPECT_FALSE(doc->haveEpilogue());
-    EXPECT_EQ(windowOf(doc)->epilogueButton(), nullptr);
-    EXPECT_EQ(windowOf(doc)->epilogueStateButton()->text(), QString());
+    EXPECT_EQ(epilogueButtonOf(doc), nullptr);
+    EXPECT_EQ(epilogueStateOf(doc)->text(), QString());
 
     // Without an epilogue list the renderer ignores every request for an ending.
     doc->renderer()->setDoesLoop(false);
@@ -150,18 +159,18 @@ TEST_F(DocumentTest, PlaylistWithoutLoopingShowsTheFinalEpilogueAtTheEnd) {
     EXPECT_EQ(doc->renderer()->epilogueState(), EpilogueAtEnd);
     EXPECT_EQ(progressOf(doc)->cell().epilogueStartPct(), 6000.0 / 6500.0);
     EXPECT_EQ(progressOf(doc)->cell().epilogueEndPct(), 1.0);
-    ASSERT_TRUE(windowOf(doc)->epilogueButton());
-    EXPECT_TRUE(windowOf(doc)->epilogueButton()->isEnabled());
-    EXPECT_TRUE(windowOf(doc)->epilogueButton()->isVisible());
-    EXPECT_EQ(windowOf(doc)->epilogueStateButton()->text(), QString());
+    ASSERT_TRUE(epilogueButtonOf(doc));
+    EXPECT_TRUE(epilogueButtonOf(doc)->isEnabled());
+    EXPECT_TRUE(epilogueButtonOf(doc)->isVisible());
+    EXPECT_EQ(epilogueStateOf(doc)->text(), QString());
 }
 
 TEST_F(DocumentTest, EpilogueButtonFollowsTheRequestedEndingThroughToTheEnd) {
     const std::string mus = writeMUS(dir, "SONG", {{"A", 6000, 3000}, {"B", 6000, 2000}});
     ACMDocument *doc = open(mus);
     ASSERT_TRUE(doc);
-    QAbstractButton *button = windowOf(doc)->epilogueButton();
-    QAbstractButton *title = windowOf(doc)->epilogueStateButton();
+    QAbstractButton *button = epilogueButtonOf(doc);
+    QAbstractButton *title = epilogueStateOf(doc);
     ASSERT_TRUE(button);
     EXPECT_TRUE(loopButtonOf(doc)->isChecked());
     EXPECT_EQ(doc->renderer()->epilogueState(), EpilogueNone);
@@ -196,8 +205,8 @@ TEST_F(DocumentTest, EpilogueButtonFollowsTheRequestedEndingThroughToTheEnd) {
 TEST_F(DocumentTest, StateReportsAfterTheWindowStartedClosingChangeNothing) {
     ACMDocument *doc = open(writeMUS(dir, "SONG", {{"A", 2000, 1000}}));
     ASSERT_TRUE(doc);
-    QAbstractButton *button = windowOf(doc)->epilogueButton();
-    QAbstractButton *title = windowOf(doc)->epilogueStateButton();
+    QAbstractButton *button = epilogueButtonOf(doc);
+    QAbstractButton *title = epilogueStateOf(doc);
     doc->close(); // the window and the document go once the event loop runs
     doc->renderer()->doEpilogue(true);
     doc->acmEpilogueStateChanged(doc->renderer());

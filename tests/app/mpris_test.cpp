@@ -4,7 +4,6 @@
 
 #include "tests/support/acm_writer.h"
 #include "tests/support/game_dir.h"
-#include "ui/acm_document_window.h"
 #include "ui/acm_window.h"
 #include "ui/biff_document.h"
 #include "ui/biff_table_view.h"
@@ -347,7 +346,7 @@ TEST_F(MprisTest, ThePositionRunsOnOrIsToldThroughTheLoopPointAndTheEnding) {
         seeksSeen = remote.seeks.size();
         told = now;
         if (loops == 1 && !endingAsked && doc->renderer()->currentACM() == loopEntry + 1) {
-            static_cast<ACMDocumentWindow *>(doc->window())->epilogueButton()->click();
+            doc->window()->findChild<QAbstractButton *>(QStringLiteral("epilogueButton"))->click();
             endingAsked = true;
         }
         if (endingAsked && doc->playing()) {

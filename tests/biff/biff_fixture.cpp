@@ -6,12 +6,15 @@
 #include "ui/biff_table_model.h"
 #include "ui/biff_table_view.h"
 #include "ui/document_controller.h"
-#include "ui/transport_panel.h"
+#include "ui/image_button.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
 
@@ -54,17 +57,40 @@ void TestGame::writeIndex(bool key, bool tlk) {
     if (tlk) _dir.write("dialog.tlk", support::buildTlk(_texts));
 }
 
+BIFFTableView *TestBIFFDocument::table() const {
+    return window()->findChild<BIFFTableView *>("table");
+}
+
+const BIFFTableModel *TestBIFFDocument::model() const {
+    return static_cast<const BIFFTableModel *>(table()->model());
+}
+
+QLineEdit *TestBIFFDocument::search() const {
+    return window()->findChild<QLineEdit *>("search");
+}
+
+QPlainTextEdit *TestBIFFDocument::text() const {
+    return window()->findChild<QPlainTextEdit *>("text");
+}
+
+QProgressBar *TestBIFFDocument::loadProgress() const {
+    return window()->findChild<QProgressBar *>("loadProgress");
+}
+
+QLabel *TestBIFFDocument::stateText() const {
+    return window()->findChild<QLabel *>("stateText");
+}
+
 ImageButton *TestBIFFDocument::startStopButton() const {
-    return biffWindow()->transport()->startStopButton();
+    return window()->findChild<ImageButton *>("startStopButton");
 }
 
 QAbstractButton *TestBIFFDocument::loopButton() const {
-    return biffWindow()->transport()->loopButton();
+    return window()->findChild<QAbstractButton *>("loopButton");
 }
 
 QString TestBIFFDocument::cell(int row, int column) const {
-    const BIFFTableModel *model = biffWindow()->tableModel();
-    return model->data(model->index(row, column)).toString();
+    return model()->data(model()->index(row, column)).toString();
 }
 
 QStringList TestBIFFDocument::column(int column) const {
@@ -74,7 +100,7 @@ QStringList TestBIFFDocument::column(int column) const {
 }
 
 int TestBIFFDocument::rows() const {
-    return biffWindow()->tableModel()->rowCount();
+    return model()->rowCount();
 }
 
 QAction *TestBIFFDocument::exportItem() const {
@@ -144,7 +170,7 @@ TestBIFFDocument *BIFFTest::openLoaded(const std::string &path) {
 }
 
 void BIFFTest::waitForLoader(TestBIFFDocument *doc) {
-    const std::shared_future<void> ended = doc->catalog().loaderEnded();
+    const std::shared_future<void> ended = doc->_catalog->loaderEnded();
     ASSERT_TRUE(ended.valid()) << "no loader";
     ASSERT_EQ(ended.wait_for(support::kPatience), std::future_status::ready);
     // It reported its last step before it ended.
@@ -153,7 +179,7 @@ void BIFFTest::waitForLoader(TestBIFFDocument *doc) {
 
 void BIFFTest::waitForReport(TestBIFFDocument *doc, double progress) {
     QSignalSpy reports(doc, &BIFFDocument::loadProgressed);
-    const QProgressBar *shown = doc->biffWindow()->loadProgress();
+    const QProgressBar *shown = doc->loadProgress();
     while (shown->value() < std::lround(progress * shown->maximum()))
         ASSERT_TRUE(reports.wait(support::kPatienceMs)) << "no report of " << progress;
 }

@@ -24,10 +24,16 @@
 #include <string>
 #include <vector>
 
+class BIFFTableModel;
+class BIFFTableView;
 class ImageButton;
 class QAbstractButton;
 class QAction;
+class QLabel;
+class QLineEdit;
 class QMessageBox;
+class QPlainTextEdit;
+class QProgressBar;
 
 namespace bifftest {
 
@@ -68,9 +74,17 @@ private:
 class TestBIFFDocument : public BIFFDocument {
 public:
     using ACMDocumentCommon::_renderer;
+    using BIFFDocument::_catalog;
+    using BIFFDocument::_lastSelectedRow;
 
     BIFFDocumentWindow *biffWindow() const { return static_cast<BIFFDocumentWindow *>(window()); }
-    BIFFTableView *table() const { return biffWindow()->table(); }
+    // The window's controls, by their names in its layout.
+    BIFFTableView *table() const;
+    const BIFFTableModel *model() const;
+    QLineEdit *search() const;
+    QPlainTextEdit *text() const;
+    QProgressBar *loadProgress() const;
+    QLabel *stateText() const;
     ImageButton *startStopButton() const;
     QAbstractButton *loopButton() const;
 

@@ -36,7 +36,7 @@ TEST_F(BIFFLoading, TheWindowShowsBeforeAnyParseAndTheLoaderStartsOnceItIsPainte
     ASSERT_TRUE(doc);
     EXPECT_TRUE(doc->window()->isVisible());
     EXPECT_EQ(doc->rows(), 1) << "the archive's entries are there at once";
-    EXPECT_FALSE(doc->catalog().loaderEnded().valid()) << "no loader before the first paint";
+    EXPECT_FALSE(doc->_catalog->loaderEnded().valid()) << "no loader before the first paint";
     EXPECT_EQ(key->loaded(), 0.0);
 
     QSignalSpy painted(doc->window(), &ACMWindow::firstPainted);
@@ -54,23 +54,22 @@ TEST_F(BIFFLoading, RowZeroIsSelectedAtOnceAndNamesAndTextsFillInAsTheyAreParsed
 
     TestBIFFDocument *doc = open(path);
     ASSERT_TRUE(doc);
-    BIFFDocumentWindow *window = doc->biffWindow();
     EXPECT_EQ(doc->rows(), 2);
     EXPECT_EQ(doc->table()->selectedRow(), 0);
     EXPECT_EQ(doc->table()->selectedRowCount(), 1);
     EXPECT_EQ(doc->column(BIFFTableModel::Name), texts({"", ""}));
-    EXPECT_EQ(window->text()->toPlainText(), "");
-    EXPECT_EQ(window->loadProgress()->value(), 0);
-    EXPECT_FALSE(window->loadProgress()->isHidden());
+    EXPECT_EQ(doc->text()->toPlainText(), "");
+    EXPECT_EQ(doc->loadProgress()->value(), 0);
+    EXPECT_FALSE(doc->loadProgress()->isHidden());
     EXPECT_FALSE(doc->_renderer) << "selecting plays nothing";
 
     loader.release(HeldLoader::Step::Index);
     waitForReport(doc, 0.5);
     EXPECT_EQ(doc->column(BIFFTableModel::Name), texts({"ABC01", "ABC02"}));
     EXPECT_EQ(doc->column(BIFFTableModel::Text), texts({"", ""}));
-    EXPECT_EQ(window->text()->toPlainText(), "");
-    EXPECT_EQ(window->loadProgress()->value(), 500);
-    EXPECT_FALSE(window->loadProgress()->isHidden());
+    EXPECT_EQ(doc->text()->toPlainText(), "");
+    EXPECT_EQ(doc->loadProgress()->value(), 500);
+    EXPECT_FALSE(doc->loadProgress()->isHidden());
 
     // Row 0 is chosen once: a selection made meanwhile stays.
     doc->table()->selectOnly(1);
@@ -78,9 +77,9 @@ TEST_F(BIFFLoading, RowZeroIsSelectedAtOnceAndNamesAndTextsFillInAsTheyAreParsed
     waitForLoader(doc);
     EXPECT_EQ(doc->column(BIFFTableModel::Text), texts({"Hello there.", "Second."}));
     EXPECT_EQ(doc->table()->selectedRow(), 1);
-    EXPECT_EQ(window->text()->toPlainText(), "Second.");
-    EXPECT_EQ(window->loadProgress()->value(), 1000);
-    EXPECT_TRUE(window->loadProgress()->isHidden());
+    EXPECT_EQ(doc->text()->toPlainText(), "Second.");
+    EXPECT_EQ(doc->loadProgress()->value(), 1000);
+    EXPECT_TRUE(doc->loadProgress()->isHidden());
 }
 
 TEST_F(BIFFLoading, AMissingIndexOrStringTableCountsAsLoaded) {
@@ -94,11 +93,11 @@ TEST_F(BIFFLoading, AMissingIndexOrStringTableCountsAsLoaded) {
         g.writeIndex(c.key, c.tlk);
         TestBIFFDocument *doc = openLoaded(path);
         ASSERT_TRUE(doc);
-        EXPECT_EQ(doc->biffWindow()->loadProgress()->value(), 1000);
-        EXPECT_TRUE(doc->biffWindow()->loadProgress()->isHidden());
+        EXPECT_EQ(doc->loadProgress()->value(), 1000);
+        EXPECT_TRUE(doc->loadProgress()->isHidden());
         EXPECT_EQ(doc->table()->selectedRow(), 0);
         EXPECT_EQ(doc->cell(0, BIFFTableModel::Name), c.key ? "ABC01" : "");
-        EXPECT_EQ(doc->biffWindow()->text()->toPlainText(), c.key && c.tlk ? "Hello." : "");
+        EXPECT_EQ(doc->text()->toPlainText(), c.key && c.tlk ? "Hello." : "");
         doc->close();
         flushDeletions();
     }
@@ -114,7 +113,7 @@ TEST_F(BIFFLoading, ClosingWhileLoadingLetsTheLoaderParseForTheNextArchive) {
     TestBIFFDocument *doc = open(sounds);
     ASSERT_TRUE(doc);
     QPointer<TestBIFFDocument> alive(doc);
-    const std::shared_future<void> ended = doc->catalog().loaderEnded();
+    const std::shared_future<void> ended = doc->_catalog->loaderEnded();
     doc->close();
     flushDeletions();
     EXPECT_FALSE(alive) << "the document goes while its loader waits";
@@ -127,8 +126,8 @@ TEST_F(BIFFLoading, ClosingWhileLoadingLetsTheLoaderParseForTheNextArchive) {
     ASSERT_TRUE(next);
     waitForLoader(next);
     EXPECT_EQ(next->cell(0, BIFFTableModel::Name), "MUS01") << "named from the index parsed before";
-    EXPECT_EQ(next->biffWindow()->text()->toPlainText(), "A tune.");
-    EXPECT_TRUE(next->biffWindow()->loadProgress()->isHidden());
+    EXPECT_EQ(next->text()->toPlainText(), "A tune.");
+    EXPECT_TRUE(next->loadProgress()->isHidden());
 }
 
 TEST_F(BIFFLoading, AnArchiveWithoutSoundsIsRefusedWithCodeMinus4) {

@@ -52,7 +52,7 @@ TEST_F(BIFFPlayback, ReturnAndEnterPlayFromTheStartButAnAutoRepeatDoesNothing) {
     pressKey(doc, Qt::Key_Return, "\r");
     ASSERT_TRUE(doc->_renderer);
     EXPECT_TRUE(doc->_renderer->playing());
-    EXPECT_EQ(doc->lastSelectedRow(), 0);
+    EXPECT_EQ(doc->_lastSelectedRow, 0);
     support::ManualAudioOutput *output = latestOutput();
     ASSERT_TRUE(pump(output));
     const ACMRenderer *first = doc->_renderer.get();
@@ -85,14 +85,14 @@ TEST_F(BIFFPlayback, ReturnAndEnterPlayFromTheStartButAnAutoRepeatDoesNothing) {
 TEST_F(BIFFPlayback, DoubleClickPlaysTheEntryUnderTheMouse) {
     TestBIFFDocument *doc = openSelected();
     ASSERT_TRUE(doc);
-    const QRect row1 = doc->table()->visualRect(doc->biffWindow()->tableModel()->index(1, 3));
+    const QRect row1 = doc->table()->visualRect(doc->model()->index(1, 3));
     ASSERT_TRUE(row1.isValid());
     QTest::mouseClick(doc->table()->viewport(), Qt::LeftButton, {}, row1.center());
     QTest::mouseDClick(doc->table()->viewport(), Qt::LeftButton, {}, row1.center());
     flushEvents();
     ASSERT_TRUE(doc->_renderer);
     EXPECT_TRUE(doc->_renderer->playing());
-    EXPECT_EQ(doc->lastSelectedRow(), 1);
+    EXPECT_EQ(doc->_lastSelectedRow, 1);
 }
 
 TEST_F(BIFFPlayback, StartButtonWithoutRendererThenSpaceOnTheSameRowRestartsIt) {
@@ -106,7 +106,7 @@ TEST_F(BIFFPlayback, StartButtonWithoutRendererThenSpaceOnTheSameRowRestartsIt) 
     doc->startStopButton()->click();
     ASSERT_TRUE(doc->_renderer);
     EXPECT_TRUE(doc->_renderer->playing());
-    EXPECT_EQ(doc->lastSelectedRow(), -1) << "the button does not record the entry";
+    EXPECT_EQ(doc->_lastSelectedRow, -1) << "the button does not record the entry";
     ASSERT_TRUE(pump(latestOutput()));
     const ACMRenderer *first = doc->_renderer.get();
     EXPECT_GT(first->pct(), 0.0);
@@ -125,7 +125,7 @@ TEST_F(BIFFPlayback, StartButtonWithoutRendererThenSpaceOnTheSameRowRestartsIt) 
     ASSERT_TRUE(doc->_renderer);
     EXPECT_EQ(doc->_renderer->pct(), 0.0) << "a new renderer, from the beginning";
     EXPECT_TRUE(doc->_renderer->playing());
-    EXPECT_EQ(doc->lastSelectedRow(), 0);
+    EXPECT_EQ(doc->_lastSelectedRow, 0);
 }
 
 TEST_F(BIFFPlayback, SpacePausesAndResumesTheEntryLastStartedByReturn) {
@@ -153,7 +153,7 @@ TEST_F(BIFFPlayback, SpacePausesAndResumesTheEntryLastStartedByReturn) {
     ASSERT_TRUE(doc->_renderer);
     EXPECT_EQ(doc->_renderer->pct(), 0.0);
     EXPECT_TRUE(doc->_renderer->playing());
-    EXPECT_EQ(doc->lastSelectedRow(), 1);
+    EXPECT_EQ(doc->_lastSelectedRow, 1);
 }
 
 TEST_F(BIFFPlayback, ExportNeedsExactlyOneSelectedRow) {
@@ -173,7 +173,7 @@ TEST_F(BIFFPlayback, ExportNeedsExactlyOneSelectedRow) {
     EXPECT_FALSE(doc->copyRendererForAIFFExport());
 
     doc->table()->selectOnly(0);
-    doc->table()->selectionModel()->select(doc->biffWindow()->tableModel()->index(1, 0),
+    doc->table()->selectionModel()->select(doc->model()->index(1, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(doc->table()->selectedRowCount(), 2);
     EXPECT_FALSE(item->isEnabled());
@@ -217,22 +217,22 @@ TEST_F(BIFFPlayback, AnEntryThatCannotBeDecodedGivesNoRendererAndSaysWhy) {
     TestBIFFDocument *doc = openLoaded(archive);
     ASSERT_TRUE(doc);
     const qint64 playImage = doc->startStopButton()->image().cacheKey();
-    ASSERT_TRUE(doc->biffWindow()->stateText());
-    EXPECT_TRUE(doc->biffWindow()->stateText()->isHidden());
+    ASSERT_TRUE(doc->stateText());
+    EXPECT_TRUE(doc->stateText()->isHidden());
     const QString why = "NOISE cannot be played. Not an ACM stream or an Ogg Vorbis file.";
 
     doc->startStopButton()->click();
     EXPECT_FALSE(doc->_renderer);
     EXPECT_EQ(doc->startStopButton()->image().cacheKey(), playImage) << "the button does nothing";
-    EXPECT_EQ(doc->biffWindow()->stateText()->text(), why);
-    EXPECT_FALSE(doc->biffWindow()->stateText()->isHidden());
+    EXPECT_EQ(doc->stateText()->text(), why);
+    EXPECT_FALSE(doc->stateText()->isHidden());
 
     pressKey(doc, Qt::Key_Return, "\r");
     EXPECT_FALSE(doc->_renderer);
     EXPECT_EQ(doc->startStopButton()->image().cacheKey(),
               TransportPanel::buttonImages().pause.cacheKey())
         << "Return still runs the base start/stop";
-    EXPECT_EQ(doc->biffWindow()->stateText()->text(), why);
+    EXPECT_EQ(doc->stateText()->text(), why);
 
     const std::string output = (g.dir().path() / "Broken-NOISE.aiff").string();
     doc->biffWindow()->finishExport({true, {QString::fromStdString(output)}});
@@ -248,7 +248,7 @@ TEST_F(BIFFPlayback, AnEntryThatCannotBeDecodedGivesNoRendererAndSaysWhy) {
     doc->table()->selectOnly(1);
     pressKey(doc, Qt::Key_Return, "\r");
     ASSERT_TRUE(doc->_renderer);
-    EXPECT_TRUE(doc->biffWindow()->stateText()->isHidden());
+    EXPECT_TRUE(doc->stateText()->isHidden());
 }
 
 TEST_F(BIFFPlayback, StartingOneArchivePausesAnotherAndStoppingItResumesThatOne) {

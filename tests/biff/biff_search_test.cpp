@@ -83,10 +83,8 @@ protected:
         game.writeIndex();
     }
 
-    static QLineEdit *searchOf(TestBIFFDocument *doc) { return doc->biffWindow()->search(); }
-    static QString textOf(TestBIFFDocument *doc) {
-        return doc->biffWindow()->text()->toPlainText();
-    }
+    static QLineEdit *searchOf(TestBIFFDocument *doc) { return doc->search(); }
+    static QString textOf(TestBIFFDocument *doc) { return doc->text()->toPlainText(); }
 
     std::string path;
 };
@@ -192,7 +190,7 @@ TEST_F(BIFFSearch, TheSelectionFollowsTheEntry) {
 TEST_F(BIFFSearch, ASearchTellsTheViewOnlyTheRowsThatChanged) {
     TestBIFFDocument *doc = openLoaded(path);
     ASSERT_TRUE(doc);
-    const BIFFTableModel *model = doc->biffWindow()->tableModel();
+    const BIFFTableModel *model = doc->model();
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
@@ -250,7 +248,7 @@ TEST_F(BIFFSearch, ASearchTypedWhileLoadingCatchesNamesAndTextsThatArriveLater) 
 TEST_F(BIFFSearch, TheTableShowsPositionIndexSizeBytesNameAndText) {
     TestBIFFDocument *doc = openLoaded(path);
     ASSERT_TRUE(doc);
-    const BIFFTableModel *model = doc->biffWindow()->tableModel();
+    const BIFFTableModel *model = doc->model();
     QStringList titles;
     for (int column = 0; column < model->columnCount(); ++column)
         titles << model->headerData(column, Qt::Horizontal).toString();

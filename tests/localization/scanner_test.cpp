@@ -58,8 +58,8 @@ TEST_F(ScannerTest, NoTextGivesNoText) {
     EXPECT_EQ(parlandi.copyLocalizedTitle(std::optional<QString>(u"__A__"_qs)), u"alpha"_qs);
     EXPECT_EQ(parlandi.copyLocalizedTitle("__A__ ä"), u"alpha ä"_qs);
     QTextDocument rich(u"__B__"_qs);
-    EXPECT_EQ(parlandi.copyLocalizedAttributedTitle(rich)->toPlainText(), u"beta"_qs);
-    EXPECT_EQ(parlandi.copyLocalizedAttributedTitle(&rich)->toPlainText(), u"beta"_qs);
+    EXPECT_EQ(parlandi.copyLocalizedTitle(rich)->toPlainText(), u"beta"_qs);
+    EXPECT_EQ(parlandi.copyLocalizedTitle(&rich)->toPlainText(), u"beta"_qs);
     const QString empty = parlandi.copyLocalizedTitle(u""_qs);
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_FALSE(empty.isNull());
@@ -70,7 +70,6 @@ TEST_F(ScannerTest, SecondPassResolvesOneLevelOfPlaceholdersFromTranslations) {
     EXPECT_EQ(parlandi.copyLocalizedTitle(u"__NAMED__"_qs), u"Skaldwick rocks"_qs);
     EXPECT_EQ(parlandi.copyLocalizedTitle1Pass(u"__DEEP1__"_qs), u"1>__DEEP2__"_qs);
     EXPECT_EQ(parlandi.copyLocalizedTitle(u"__DEEP1__"_qs), u"1>2>__DEEP3__"_qs);
-    EXPECT_EQ(parlandi.copyLocalizedAttributedTitle(u"__DEEP1__"_qs), u"1>2>__DEEP3__"_qs);
 }
 
 TEST_F(ScannerTest, LettersBeyondAsciiCountOnlyWhereTheLocaleCallsThemAlphabetic) {

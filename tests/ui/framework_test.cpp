@@ -84,7 +84,6 @@ TEST_F(FrameworkTest, OpensOneWindowPerDocumentAndForgetsClosedOnes) {
     EXPECT_EQ(a->fileType(), QStringLiteral("__ACM__"));
     EXPECT_EQ(a->window()->windowTitle(), QStringLiteral("first.acm"));
     EXPECT_TRUE(a->window()->isVisible());
-    EXPECT_EQ(controller().documentForWindow(a->window()), a);
     // The window localized when it was made, its controls showing the document.
     EXPECT_EQ(a->loopButton()->text(), QStringLiteral("Loop"));
     EXPECT_EQ(a->noteField()->placeholderText(), QStringLiteral("Search names and text"));

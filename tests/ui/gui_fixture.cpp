@@ -4,10 +4,13 @@
 #include "settings/user_settings.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/patience.h"
-#include "ui/transport_panel.h"
+#include "ui/acm_progress_slider.h"
+#include "ui/double_slider.h"
+#include "ui/image_button.h"
 
 #include "ui_TestDocument.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -61,23 +64,23 @@ void TestPlayer::pump(uint32_t frames) {
 }
 
 ImageButton *TestPlayer::startStopButton() const {
-    return testWindow()->transport()->startStopButton();
+    return window()->findChild<ImageButton *>("startStopButton");
 }
 
 QAbstractButton *TestPlayer::loopButton() const {
-    return testWindow()->transport()->loopButton();
+    return window()->findChild<QAbstractButton *>("loopButton");
 }
 
 QAbstractButton *TestPlayer::timeButton() const {
-    return testWindow()->transport()->timeButton();
+    return window()->findChild<QAbstractButton *>("timeButton");
 }
 
 DoubleSlider *TestPlayer::ampSlider() const {
-    return testWindow()->transport()->ampSlider();
+    return window()->findChild<DoubleSlider *>("ampSlider");
 }
 
 ACMProgressSlider *TestPlayer::progress() const {
-    return testWindow()->transport()->progress();
+    return window()->findChild<ACMProgressSlider *>("progress");
 }
 
 base::Status TestPlayer::adopt(ACMRenderer::Made renderer) {
