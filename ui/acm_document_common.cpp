@@ -11,9 +11,8 @@
 #include <cmath>
 
 ACMDocumentCommon::ACMDocumentCommon()
-    : _volume(
-          std::clamp(static_cast<double>(settings::UserSettings::shared().floatValue("defaultVol")),
-                     0.0, 1.0)) {}
+    : _volume(ACMRenderer::clampAmp(
+          static_cast<double>(settings::UserSettings::shared().floatValue("defaultVol")))) {}
 
 ACMDocumentCommon::~ACMDocumentCommon() = default;
 
@@ -68,7 +67,7 @@ void ACMDocumentCommon::setAmpHi() {
 
 void ACMDocumentCommon::setVolume(double volume) {
     if (std::isnan(volume)) return;
-    _volume = std::clamp(volume, 0.0, 1.0);
+    _volume = ACMRenderer::clampAmp(volume);
     if (_renderer) _renderer->setAmp(_volume);
     emit volumeChanged(_volume);
     emit transportChanged();

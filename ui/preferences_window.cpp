@@ -1,5 +1,6 @@
 #include "ui/preferences_window.h"
 
+#include "playback/renderer.h"
 #include "settings/user_settings.h"
 #include "ui/double_slider.h"
 
@@ -49,9 +50,9 @@ PreferencesWindow::~PreferencesWindow() = default;
 
 void PreferencesWindow::readSettings() {
     const settings::UserSettings &defaults = settings::UserSettings::shared();
-    const double volume = defaults.floatValue(kVolumeKey);
+    const double volume = ACMRenderer::clampAmp(defaults.floatValue(kVolumeKey));
     _form->volumeSlider->setDoubleValue(volume);
-    showVolume(_form->volumeSlider->doubleValue());
+    showVolume(volume);
     const QSignalBlocker loop(_form->loopPlaylistsBox);
     _form->loopPlaylistsBox->setChecked(static_cast<int>(defaults.floatValue(kLoopKey)) != 0);
     const QSignalBlocker loopBIFF(_form->loopArchiveBox);
