@@ -4,6 +4,7 @@
 #include "playback/export_format.h"
 #include "settings/user_settings.h"
 #include "ui/document_controller.h"
+#include "ui/error.h"
 
 #include <QFileInfo>
 
@@ -221,7 +222,7 @@ base::Status ACMDocumentCommon::exportToFile(const QString &path) {
 }
 
 ACMRenderer::Made ACMDocumentCommon::copyRendererForAIFFExport() {
-    if (!_renderer) return base::Failure("there is no sound to export");
+    if (!_renderer) return base::Failure(ui::message("__NOTHING_TO_EXPORT__"));
     return _renderer->copy();
 }
 

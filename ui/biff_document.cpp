@@ -199,7 +199,7 @@ bool BIFFDocument::canExport() const {
 
 ACMRenderer::Made BIFFDocument::copyRendererForAIFFExport() {
     const int64_t i = _selectedEntry();
-    if (i < 0) return base::Failure("no sound is selected");
+    if (i < 0) return base::Failure(ui::message("__NO_SOUND_SELECTED__"));
     ACMRenderer::Made renderer = ACMRenderer::initWithData(_catalog->bytes(static_cast<size_t>(i)));
     if (!renderer)
         return base::Failure(

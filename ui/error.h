@@ -32,7 +32,9 @@ namespace ui {
 inline constexpr base::Phrase kMessages[] = {
     {"__COULD_NOT_OPEN__", "The file “%@” could not be opened."},
     {"__FILES_COULD_NOT_BE_OPENED__", "%@ files could not be opened."},
-    {"__EXPORT_FAILED__", "The AIFF file “%@” could not be written."},
+    {"__EXPORT_FAILED__", "The file “%@” could not be written."},
+    {"__NO_SOUND_SELECTED__", "no sound is selected"},
+    {"__NOTHING_TO_EXPORT__", "there is no sound to export"},
     {"__ENTRY_CANNOT_PLAY__", "%@ cannot be played. %@"},
     {"__ILLEGAL_FILE_TYPE__", "Skaldwick cannot open files of type “%@”."},
     {"__MUS_SCRIPT_FAILED__", "The playlist “%@” could not be read."},

@@ -239,7 +239,7 @@ TEST_F(BIFFPlayback, AnEntryThatCannotBeDecodedGivesNoRendererAndSaysWhy) {
     flushEvents();
     const std::vector<QMessageBox *> boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0]->text(), "The AIFF file “Broken-NOISE.aiff” could not be written.");
+    EXPECT_EQ(boxes[0]->text(), "The file “Broken-NOISE.aiff” could not be written.");
     EXPECT_EQ(boxes[0]->informativeText(), why);
     EXPECT_FALSE(std::filesystem::exists(output));
     boxes[0]->close();

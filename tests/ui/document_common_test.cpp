@@ -432,7 +432,7 @@ TEST_F(SaveDialogTest, AFailedExportIsShownOnTheWindow) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->parentWidget(), doc->window());
     EXPECT_EQ(boxes[0]->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(boxes[0]->text(), QStringLiteral("The AIFF file “tone.aiff” could not be written."));
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("The file “tone.aiff” could not be written."));
     EXPECT_FALSE(boxes[0]->informativeText().isEmpty());
 }
 
