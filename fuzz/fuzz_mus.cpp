@@ -12,9 +12,10 @@
 // Checks: the script is handed the MUS file's full path, "." and ".." resolved, as the bytes the
 // path names; whatever its exit status, a run gives what its output and error text read in place
 // give: the playlist when the output lists files, else a refusal of the MUS file by its bytes
-// with the last line the script said, or with what is wrong with the output. Every
-// path of the playlist names the bytes libplist itself reads there (data as it is, strings as
-// UTF-8). The renderer holds the files that open, and the loop index when it names one of them.
+// with the refusal the output holds, the last line the script said, or what is wrong with the
+// output. Every path of the playlist names the bytes libplist itself reads there (data as it is,
+// strings as UTF-8). The renderer holds the files that open, and the loop index when it names
+// one of them.
 
 #include "base/log.h"
 #include "file_names/file_names.h"
@@ -219,7 +220,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const base::Result<mus::Playlist> inPlace =
         mus::playlistFromScriptOutput(output, errorText, musBytes);
     if (!inPlace) require(inPlace.failure().file == musBytes, "a refusal that names another file");
-    if (!inPlace && !file_names::fromBytes(errorText).trimmed().isEmpty())
+    // A refusal the script printed and the phrases word comes first, then its last line.
+    const base::Result<mus::Playlist> printed = mus::readPlaylist(output);
+    if (!inPlace && printed && printed->refusal)
+        require(inPlace.failure().reason == printed->refusal->english(),
+                "a refusal's reason is not the one the script printed");
+    else if (!inPlace && !file_names::fromBytes(errorText).trimmed().isEmpty())
         require(inPlace.failure().reason ==
                     file_names::toBytes(
                         file_names::fromBytes(errorText).trimmed().section(u'\n', -1).trimmed()),

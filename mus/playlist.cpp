@@ -1,5 +1,6 @@
 #include "mus/playlist.h"
 
+#include "base/reasons.h"
 #include "bundle/property_list.h"
 #include "bundle/resources.h"
 #include "file_names/file_names.h"
@@ -30,6 +31,33 @@ std::optional<std::vector<std::string>> pathArray(const QVariant &value) {
     return paths;
 }
 
+// The refusal a script printed, in the words of the playlist's phrases; none for one they do not
+// know, whose English the script's standard error holds.
+std::optional<base::Text> refusalOf(const QVariantMap &dictionary) {
+    const QString refusal = dictionary.value(QStringLiteral("refusal")).toString();
+    const auto number = [&](const char *key) {
+        return std::to_string(dictionary.value(QString::fromLatin1(key)).toLongLong());
+    };
+    const QVariant text = dictionary.value(QStringLiteral("text"));
+    if (refusal == u"unreadable")
+        return base::systemError(static_cast<int>(dictionary.value("errno").toLongLong()));
+    if (refusal == u"not-regular-file") return base::Text(base::reason("__NOT_REGULAR_FILE__"));
+    if (refusal == u"too-large") return base::Text(reason("__MUS_TOO_LARGE__"), {number("limit")});
+    if (refusal == u"empty") return base::Text(reason("__MUS_EMPTY__"));
+    if (refusal == u"only-comments") return base::Text(reason("__MUS_ONLY_COMMENTS__"));
+    if (refusal == u"no-count") return base::Text(reason("__MUS_NO_COUNT__"), {number("line")});
+    if (refusal == u"bad-count" && text.typeId() == QMetaType::QString)
+        return base::Text(reason("__MUS_BAD_COUNT__"),
+                          {number("line"), file_names::toBytes(text.toString())});
+    if (refusal == u"bad-count")
+        return base::Text(reason("__MUS_COUNT_ON_LINE__"), {number("line")});
+    if (refusal == u"name-control-characters")
+        return base::Text(reason("__MUS_NAME_CONTROL__"), {number("line")});
+    if (refusal == u"sound-control-characters")
+        return base::Text(reason("__MUS_SOUND_CONTROL__"), {number("line")});
+    return std::nullopt;
+}
+
 int64_t loopIndexOf(const QVariant &value) {
     if (value.typeId() == QMetaType::LongLong) return value.toLongLong();
     if (value.typeId() == QMetaType::QString) {
@@ -50,7 +78,10 @@ base::Result<Playlist> readPlaylist(std::string_view output) {
     const QVariantMap dictionary = root->toMap();
     Playlist playlist;
     playlist.files = pathArray(dictionary.value(QStringLiteral("files")));
-    if (!playlist.files) return playlist;
+    if (!playlist.files) {
+        playlist.refusal = refusalOf(dictionary);
+        return playlist;
+    }
 
     const auto endings = dictionary.constFind(QStringLiteral("epilogues"));
     if (endings != dictionary.constEnd() && endings->typeId() != QMetaType::QVariantList) {
@@ -70,6 +101,7 @@ base::Result<Playlist> playlistFromScriptOutput(std::string_view output, std::st
                                                 const std::string &musPath) {
     base::Result<Playlist> read = readPlaylist(output);
     if (read && read->files) return read;
+    if (read && read->refusal) return base::Failure(*read->refusal, musPath);
     // The script's last line says what is wrong with the playlist, in the user's terms.
     const QString said = file_names::fromBytes(errorText).trimmed().section(u'\n', -1).trimmed();
     if (!said.isEmpty()) return base::Failure(file_names::toBytes(said), musPath);

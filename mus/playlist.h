@@ -26,6 +26,9 @@ struct Playlist {
     int64_t loop = 0;
     // False when "epilogues" is there but is no array of paths.
     bool epiloguesWellFormed = true;
+    // What the script found wrong with the playlist, worded, when instead of "files" it said so
+    // under "refusal" (with "line", "text", "errno" or "limit": what it is about).
+    std::optional<base::Text> refusal;
 };
 
 // What the script printed; fails when it is no property-list dictionary.
@@ -33,8 +36,8 @@ base::Result<Playlist> readPlaylist(std::string_view output);
 
 // The outcome of one run of the script, worded once for every program: the playlist when what
 // it printed lists the files (its exit status is not examined), else why not, about musPath: the
-// last line the script said on its standard error, which tells what is wrong with the playlist,
-// or, when it said nothing, what is wrong with its output.
+// refusal it printed, else the last line it said on its standard error, which tells what is wrong
+// with the playlist, else what is wrong with its output.
 base::Result<Playlist> playlistFromScriptOutput(std::string_view output, std::string_view errorText,
                                                 const std::string &musPath);
 

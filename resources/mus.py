@@ -12,9 +12,10 @@ LOOP is a part of this playlist, or a playlist and a part. Parts lie in the fold
 the playlist beside the MUS file, as <name><PART>.acm; parts beginning with "SPC" lie beside the
 MUS file itself. The games ship names in any case, so files are looked up without regard to it.
 
-A MUS file that cannot be read is refused on standard error, in one line that the player shows
-under the playlist's name: the line of the file at fault when there is one, and what is wrong
-("line 2 should give the number of entries, but reads “three”"), exit status 1.
+A MUS file that cannot be read is refused with exit status 1: standard output holds a property
+list with "refusal", what is wrong, and what it is about ("line", "text", "errno", "limit"), which
+the player words in the user's language under the playlist's name; standard error says the same in
+English in one line ("line 2 should give the number of entries, but reads “three”").
 """
 
 import os
@@ -34,24 +35,31 @@ NOT_IN_XML = re.compile(r"[\x00-\x08\x0b\x0c\x0e-\x1f\ufffe\uffff]")
 
 
 class MusError(Exception):
-    pass
+    """A refusal: its key, the English for standard error, and what it is about."""
+
+    def __init__(self, refusal, english, **about):
+        super().__init__(english)
+        self.refusal = refusal
+        self.about = about
 
 
 def read_text(path):
     try:
         info = os.stat(path)
     except (OSError, ValueError) as error:
-        raise MusError(describe(error))
+        raise unreadable(error)
     # Opening a FIFO would block and a device might never end.
     if not stat.S_ISREG(info.st_mode):
-        raise MusError("not a regular file")
+        raise MusError("not-regular-file", "not a regular file")
     try:
         with open(path, "rb") as f:
             data = f.read(MAX_MUS_BYTES + 1)
     except (OSError, ValueError) as error:
-        raise MusError(describe(error))
+        raise unreadable(error)
     if len(data) > MAX_MUS_BYTES:
-        raise MusError(f"the file is larger than a playlist can be ({MAX_MUS_BYTES >> 20} MiB)")
+        limit = MAX_MUS_BYTES >> 20
+        raise MusError("too-large", f"the file is larger than a playlist can be ({limit} MiB)",
+                       limit=limit)
     if data.startswith(b"\xef\xbb\xbf"):
         data = data[3:]
     try:
@@ -60,8 +68,10 @@ def read_text(path):
         return data.decode("latin-1")
 
 
-def describe(error):
-    return error.strerror if isinstance(error, OSError) and error.strerror else str(error)
+def unreadable(error):
+    if isinstance(error, OSError) and error.errno:
+        return MusError("unreadable", error.strerror or str(error), errno=error.errno)
+    return MusError("unreadable", str(error))
 
 
 def word_lines(text):
@@ -88,18 +98,24 @@ def parse(text):
     lines = word_lines(text)
     header = next(lines, None)
     if header is None:
-        what = "holds only comments" if text.strip() else "is empty"
-        raise MusError(f"the file {what}; its first line should give the playlist's name")
+        if text.strip():
+            raise MusError("only-comments", "the file holds only comments; its first line should "
+                           "give the playlist's name")
+        raise MusError("empty", "the file is empty; its first line should give the playlist's name")
     name_line, (name, *_) = header
     if NOT_IN_XML.search(name):
-        raise MusError(f"line {name_line} names the playlist with control characters")
+        raise MusError("name-control-characters",
+                       f"line {name_line} names the playlist with control characters",
+                       line=name_line)
     count_line = next(lines, None)
     if count_line is None:
-        raise MusError(f"the file ends after the playlist's name on line {name_line}; "
-                       "the next line should give the number of entries")
+        raise MusError("no-count", f"the file ends after the playlist's name on line {name_line}; "
+                       "the next line should give the number of entries", line=name_line)
     number, (count_text, *_) = count_line
     if not COUNT.fullmatch(count_text):
-        raise MusError(f"line {number} should give the number of entries, but reads “{count_text}”")
+        raise MusError("bad-count",
+                       f"line {number} should give the number of entries, but reads “{count_text}”",
+                       line=number, text=count_text)
     # Every entry needs a line, so a count beyond the lines left only means "all of them".
     digits = count_text.lstrip("0") or "0"
     count = int(digits) if len(digits) <= 18 else sys.maxsize
@@ -171,7 +187,9 @@ def playlist(mus_path):
     for entry in entries:
         for part in (entry.part, entry.end):
             if part and NOT_IN_XML.search(part):
-                raise MusError(f"line {entry.line} names a sound with control characters")
+                raise MusError("sound-control-characters",
+                               f"line {entry.line} names a sound with control characters",
+                               line=entry.line)
     files = [resolver.sound(e.part) for e in entries]
     epilogues = []
     if any(e.end for e in entries):
@@ -193,9 +211,9 @@ def main():
     # A name is bytes; os.fsdecode keeps those that are no text as escapes that open the same file.
     mus_path = os.fsdecode(sys.stdin.buffer.read())
     if not mus_path:
-        raise MusError("no playlist path on standard input")
+        raise MusError("no-path", "no playlist path on standard input")
     if NOT_IN_XML.search(mus_path):
-        raise MusError("the playlist path holds control characters")
+        raise MusError("path-control-characters", "the playlist path holds control characters")
     output = plistlib.dumps(playlist(mus_path), fmt=plistlib.FMT_XML)
     sys.stdout.buffer.write(output)
     sys.stdout.buffer.flush()
@@ -205,6 +223,11 @@ if __name__ == "__main__":
     try:
         main()
     except MusError as error:
+        refusal = {"refusal": error.refusal}
+        # Text of the file that an XML property list cannot hold stays on standard error alone.
+        refusal.update({k: v for k, v in error.about.items()
+                        if not (isinstance(v, str) and NOT_IN_XML.search(v))})
+        sys.stdout.buffer.write(plistlib.dumps(refusal, fmt=plistlib.FMT_XML))
         # Names as their bytes, so the reader sees the file the user gave.
         sys.stderr.buffer.write(os.fsencode(f"{error}\n"))
         sys.exit(1)
@@ -213,5 +236,8 @@ if __name__ == "__main__":
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         sys.exit(1)
     except Exception as error:
+        # A fault of the script's own: the fuzzer looks for "unexpected".
+        sys.stdout.buffer.write(plistlib.dumps(
+            {"refusal": "unexpected", "exception": type(error).__name__}, fmt=plistlib.FMT_XML))
         print(f"the playlist cannot be read: {error}", file=sys.stderr)
         sys.exit(1)

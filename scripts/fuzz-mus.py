@@ -13,13 +13,11 @@ Usage: scripts/fuzz-mus.py --seconds 60 [--script resources/mus.py] [--artifacts
 """
 
 import argparse
-import builtins
 import concurrent.futures
 import json
 import os
 import plistlib
 import random
-import re
 import shutil
 import subprocess
 import sys
@@ -31,13 +29,8 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RUN_TIMEOUT = 10
 MAX_FINDINGS = 5
 
-# The script's catch-all prints "mus.py: <ExceptionClass>: ..."; its own refusals are prose.
-EXCEPTION_NAMES = {
-    name
-    for name, value in vars(builtins).items()
-    if isinstance(value, type) and issubclass(value, BaseException)
-}
-CATCH_ALL = re.compile(r"^mus\.py: ([A-Za-z_][\w.]*): ", re.M)
+# The script refuses a playlist with a property list of "refusal" and what it is about; its
+# catch-all, a fault of its own, says "unexpected" and the exception's class.
 
 WORDS = ["BD", "bd", "Bd", "mx0", "SPC1", "spc", "Spc2", "A", "B", "C", "a", "END", "Zz9",
          "TAG", "@TAG", "@tag", "@Tag", "#", "#x", "0", "1", "07", "x.acm", "..", ".", "/",
@@ -227,14 +220,26 @@ def run_case(script, case, workdir):
     stderr = proc.stderr.decode("utf-8", "replace")
     if "Traceback (most recent call last)" in stderr:
         return "traceback", details
-    for match in CATCH_ALL.finditer(stderr):
-        if match.group(1) in EXCEPTION_NAMES or match.group(1).endswith(("Error", "Exception")):
-            return "internal exception " + match.group(1), details
     if proc.returncode == 1:
-        return ("exit 1 with output" if proc.stdout else None), details
+        return check_refusal(proc.stdout), details
     if proc.returncode != 0:
         return "exit status %d" % proc.returncode, details
     return check_plist(proc.stdout, case), details
+
+
+def check_refusal(out):
+    """What is wrong with a refusal's output, or None."""
+    try:
+        said = plistlib.loads(out)
+    except Exception as error:  # any parse failure is a finding
+        return "refusal that is no property list (%s)" % error
+    if not isinstance(said, dict) or not isinstance(said.get("refusal"), str):
+        return "refusal without a key"
+    if "files" in said:
+        return "refusal with files"
+    if said["refusal"] == "unexpected":
+        return "internal exception " + str(said.get("exception"))
+    return None
 
 
 def check_plist(out, case):

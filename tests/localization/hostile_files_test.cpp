@@ -81,6 +81,11 @@ TEST_F(HostileFilesTest, EachReasonIsGerman) {
         {dir.write("damaged.bif", support::buildBifc(biff, {{64, true}})),
          "Das Archiv enthält keine Klänge.\n"
          "Block 1 bei Byte 12 lässt sich nicht entpacken: Datenfehler."},
+        // Playlists, which the playlist script reads: what it finds wrong, and where.
+        {dir.write("empty.mus", std::string()),
+         "Die Datei ist leer; ihre erste Zeile sollte den Namen der Wiedergabeliste nennen."},
+        {dir.write("nan.mus", std::string("NAN\nNaN\nA\n")),
+         "Zeile 2 sollte die Zahl der Einträge nennen, lautet aber „NaN“."},
     };
     for (const auto &c : cases) EXPECT_EQ(whyNot(c.path).toStdString(), c.german) << c.path;
 

@@ -150,4 +150,49 @@ TEST(MusPlaylistTest, TheOutcomeOfARunIsWordedOnce) {
     }
 }
 
+// What the script says is wrong comes as a key and what it is about, worded by the playlist's
+// phrases, so that the windows say it in the user's language; a key they do not know keeps the
+// script's own English.
+TEST(MusPlaylistTest, TheScriptsRefusalIsWordedByThePhrases) {
+    const auto refusal = [](const std::string &entries) {
+        return plist("<key>refusal</key>" + entries);
+    };
+    const struct {
+        std::string output;
+        const char *key; // null: the script's words
+        const char *english;
+    } cases[] = {
+        {refusal("<string>bad-count</string><key>line</key><integer>2</integer>"
+                 "<key>text</key><string>NaN</string>"),
+         "__MUS_BAD_COUNT__", "line 2 should give the number of entries, but reads “NaN”"},
+        {refusal("<string>bad-count</string><key>line</key><integer>3</integer>"),
+         "__MUS_COUNT_ON_LINE__", "line 3 should give the number of entries"},
+        {refusal("<string>empty</string>"), "__MUS_EMPTY__",
+         "the file is empty; its first line should give the playlist's name"},
+        {refusal("<string>no-count</string><key>line</key><integer>1</integer>"),
+         "__MUS_NO_COUNT__",
+         "the file ends after the playlist's name on line 1; the next line should give the "
+         "number of entries"},
+        {refusal("<string>sound-control-characters</string><key>line</key><integer>4</integer>"),
+         "__MUS_SOUND_CONTROL__", "line 4 names a sound with control characters"},
+        {refusal("<string>too-large</string><key>limit</key><integer>1</integer>"),
+         "__MUS_TOO_LARGE__", "the file is larger than a playlist can be (1 MiB)"},
+        {refusal("<string>unreadable</string><key>errno</key><integer>13</integer>"),
+         "__SYSTEM_EACCES__", "Permission denied"},
+        {refusal("<string>not-regular-file</string>"), "__NOT_REGULAR_FILE__",
+         "not a regular file"},
+        {refusal("<string>something new</string>"), nullptr, "what the script said"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.output);
+        const base::Result<mus::Playlist> read =
+            mus::playlistFromScriptOutput(c.output, "what the script said\n", "x.mus");
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.failure().reason, c.english);
+        EXPECT_EQ(read.failure().file, "x.mus");
+        const base::Phrase *phrase = read.failure().text.phrase();
+        EXPECT_EQ(phrase ? std::string(phrase->key) : std::string(), c.key ? c.key : "");
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 """Runs resources/mus.py the way the application does: the MUS path on standard input, a property
 list on standard output."""
 
+import errno
 import os
 import plistlib
 import random
@@ -103,16 +104,20 @@ class MusScriptTest(unittest.TestCase):
         self.assertIsInstance(plist["loop"], int)
         return plist
 
-    def assertRefused(self, result, reason=None):
-        """Refused in one line, which says what is wrong as the player shows it under the
-        playlist's name: the script's inner workings stay out of it."""
+    def assertRefused(self, result, reason=None, refusal=None):
+        """Refused: for the player, what is wrong and what it is about in a property list; for
+        people, one line of English that says it as the player does under the playlist's name,
+        the script's inner workings left out."""
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stdout, b"")
         self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
         self.assertNotIn(b"Traceback", result.stderr)
         self.assertNotIn(b"mus.py", result.stderr)
+        said = plistlib.loads(result.stdout)
+        self.assertNotIn("files", said)
         if reason is not None:
             self.assertEqual(result.stderr.decode("utf-8"), reason + "\n")
+        if refusal is not None:
+            self.assertEqual(said, refusal)
 
     def test_cases(self):
         for i, (name, mus, sounds, files, epilogues, loop) in enumerate(CASES):
@@ -128,46 +133,61 @@ class MusScriptTest(unittest.TestCase):
     def test_refused_files(self):
         name_first = "its first line should give the playlist's name"
         cases = [
-            ("empty file", b"", "the file is empty; " + name_first),
-            ("only comments", b"# BC1\n\n", "the file holds only comments; " + name_first),
+            ("empty file", b"", "the file is empty; " + name_first, {"refusal": "empty"}),
+            ("only comments", b"# BC1\n\n", "the file holds only comments; " + name_first,
+             {"refusal": "only-comments"}),
             ("no count", b"BC1\n", "the file ends after the playlist's name on line 1; the next "
-             "line should give the number of entries"),
+             "line should give the number of entries", {"refusal": "no-count", "line": 1}),
             ("non-numeric count", b"# music\nBC1\n\nthree\nA\n",
-             "line 4 should give the number of entries, but reads “three”"),
+             "line 4 should give the number of entries, but reads “three”",
+             {"refusal": "bad-count", "line": 4, "text": "three"}),
             ("negative count", b"BC1\n-2\nA\n",
-             "line 2 should give the number of entries, but reads “-2”"),
+             "line 2 should give the number of entries, but reads “-2”",
+             {"refusal": "bad-count", "line": 2, "text": "-2"}),
             ("non-ASCII digits", "BC1\n\uff13\nA\n".encode("utf-8"),
-             "line 2 should give the number of entries, but reads “\uff13”"),
+             "line 2 should give the number of entries, but reads “\uff13”",
+             {"refusal": "bad-count", "line": 2, "text": "\uff13"}),
             ("control character in a part", b"BC1\n1\nA\x01B\n",
-             "line 3 names a sound with control characters"),
-            ("NUL in a part", b"BC1\n1\nA\x00\n", "line 3 names a sound with control characters"),
+             "line 3 names a sound with control characters",
+             {"refusal": "sound-control-characters", "line": 3}),
+            ("NUL in a part", b"BC1\n1\nA\x00\n", "line 3 names a sound with control characters",
+             {"refusal": "sound-control-characters", "line": 3}),
             ("non-character in an ending", "BC1\n2\nA\nB @TAG \ufffe\n".encode("utf-8"),
-             "line 4 names a sound with control characters"),
+             "line 4 names a sound with control characters",
+             {"refusal": "sound-control-characters", "line": 4}),
             ("control character in the name", b"B\x02C\n1\nA\n",
-             "line 1 names the playlist with control characters"),
+             "line 1 names the playlist with control characters",
+             {"refusal": "name-control-characters", "line": 1}),
+            ("a count that a property list cannot hold", b"BC1\n\x01\nA\n",
+             "line 2 should give the number of entries, but reads “\x01”",
+             {"refusal": "bad-count", "line": 2}),
         ]
-        for i, (name, mus, reason) in enumerate(cases):
+        for i, (name, mus, reason, refusal) in enumerate(cases):
             with self.subTest(name):
-                self.assertRefused(run(build(os.path.join(self.root, str(i)), mus)), reason)
+                self.assertRefused(run(build(os.path.join(self.root, str(i)), mus)), reason,
+                                   refusal)
 
     def test_refused_paths(self):
         os.makedirs(self.root)
         fifo = os.path.join(self.root, "pipe.mus")
         os.mkfifo(fifo)
+        missing = {"refusal": "unreadable", "errno": errno.ENOENT}
+        not_regular = {"refusal": "not-regular-file"}
         cases = [
-            ("no path", b"", "no playlist path on standard input"),
+            ("no path", b"", "no playlist path on standard input", {"refusal": "no-path"}),
             ("missing file", os.path.join(self.root, "none.mus").encode(),
-             "No such file or directory"),
-            ("directory", self.root.encode(), "not a regular file"),
-            ("FIFO, which must not block", fifo.encode(), "not a regular file"),
-            ("device without end", b"/dev/zero", "not a regular file"),
-            ("path not UTF-8", self.root.encode() + b"/\xff.mus", "No such file or directory"),
+             "No such file or directory", missing),
+            ("directory", self.root.encode(), "not a regular file", not_regular),
+            ("FIFO, which must not block", fifo.encode(), "not a regular file", not_regular),
+            ("device without end", b"/dev/zero", "not a regular file", not_regular),
+            ("path not UTF-8", self.root.encode() + b"/\xff.mus", "No such file or directory",
+             missing),
             ("NUL in the path", self.root.encode() + b"/\x00.mus",
-             "the playlist path holds control characters"),
+             "the playlist path holds control characters", {"refusal": "path-control-characters"}),
         ]
-        for name, stdin, reason in cases:
+        for name, stdin, reason, refusal in cases:
             with self.subTest(name):
-                self.assertRefused(run(stdin), reason)
+                self.assertRefused(run(stdin), reason, refusal)
 
     def test_a_name_that_is_not_utf8_comes_back_as_its_bytes(self):
         # A game folder copied from a Latin-1 disc: the file system holds bytes, not text.
