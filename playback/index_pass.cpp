@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace playback {
@@ -18,9 +19,32 @@ constexpr size_t kStretchValues = size_t{1} << 15;
 
 struct Job {
     const SoundSource *source;
+    std::string path;             // the file it was opened from; empty for bytes in memory
     bool indexed;                 // a long ACM source whose seek index the pass fills
     std::shared_ptr<Peaks> peaks; // what the pass records the source's samples into
 };
+
+// Why the pass's reading of the source stopped short, as a source says it: a filler, which keeps
+// no reason, hands over to a reader where it stopped (the index it filled takes the reader there).
+// About the source's file: the pass's own reader reads its bytes, which name none.
+base::Status readFailure(const Job &job, const SoundSource *reader) {
+    std::unique_ptr<SoundSource> after;
+    if (!reader) {
+        const uint64_t stopped = job.peaks->framesKnown();
+        if (stopped >= job.source->PCMTotal()) return {};
+        sources::Opened opened = sources::open(job.source->data());
+        if (!opened) return opened.failure();
+        after = std::move(opened).value();
+        after->PCMSeek(stopped);
+        std::vector<int16_t> samples(kStretchValues);
+        const size_t frames = kStretchValues / std::max(after->channels(), 1u);
+        while (after->readFrames(samples.data(), frames) > 0) {}
+        reader = after.get();
+    }
+    const base::Status read = reader->readFailure();
+    if (read) return read;
+    return base::Failure(read.failure().text, job.path, read.failure().cause);
+}
 
 void run(const std::stop_token &stop, const std::vector<Job> &jobs, const IndexPass::Step &step) {
     std::vector<int16_t> samples(kStretchValues);
@@ -40,7 +64,7 @@ void run(const std::stop_token &stop, const std::vector<Job> &jobs, const IndexP
                          : reader->readFrames(samples.data(), frames);
             job.peaks->add(samples.data(), got);
         }
-        job.peaks->finish();
+        job.peaks->finish(readFailure(job, reader.get()));
     }
 }
 
@@ -49,21 +73,22 @@ void run(const std::stop_token &stop, const std::vector<Job> &jobs, const IndexP
 std::unique_ptr<IndexPass> IndexPass::start(const Playlist &playlist, Step step) {
     auto peaks = std::make_shared<PlaylistPeaks>();
     std::vector<Job> jobs;
-    auto job = [&jobs](const SoundSource &source) {
+    auto job = [&jobs](const SoundSource &source, const std::string &path) {
         const auto *acm = dynamic_cast<const ACMData *>(&source);
         const bool indexed =
             acm && acm->hasSeekIndex() && source.PCMTotal() * source.channels() >= kShortValues;
         auto made = std::make_shared<Peaks>(source.PCMTotal(), source.channels());
-        jobs.push_back({&source, indexed, made});
+        jobs.push_back({&source, path, indexed, made});
         return made;
     };
     const auto &entries = playlist.entries();
-    for (const std::unique_ptr<SoundSource> &source : entries)
-        peaks->entries.push_back(job(*source));
+    for (uint64_t i = 0; i < entries.size(); ++i)
+        peaks->entries.push_back(job(*entries[i], playlist.entryPath(i)));
     std::map<const SoundSource *, std::shared_ptr<Peaks>> epilogues;
     for (uint64_t i = 0; i < entries.size(); ++i) {
         const SoundSource *epilogue = playlist.epilogueAt(i);
-        if (epilogue && !epilogues.count(epilogue)) epilogues[epilogue] = job(*epilogue);
+        if (epilogue && !epilogues.count(epilogue))
+            epilogues[epilogue] = job(*epilogue, playlist.epiloguePath(i));
         peaks->epilogues.push_back(epilogue ? epilogues[epilogue] : nullptr);
     }
     std::unique_ptr<IndexPass> pass(new IndexPass);

@@ -146,8 +146,9 @@ void Peaks::add(const int16_t *samples, size_t frames) {
     }
 }
 
-void Peaks::finish() {
+void Peaks::finish(base::Status read) {
     if (_filled > 0) _close();
+    _readFailure = std::move(read);
     _finished.store(true, std::memory_order_release);
 }
 

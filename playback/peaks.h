@@ -12,6 +12,8 @@
 // sound that claims more frames than it holds takes no more; a claim of more than 2^22 buckets
 // makes them longer.
 
+#include "base/result.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -47,11 +49,14 @@ public:
     uint64_t framesKnown() const { return _framesKnown.load(std::memory_order_acquire); }
     // The writer has been through the whole sound (which may have ended short of frames()).
     bool finished() const { return _finished.load(std::memory_order_acquire); }
+    // Once finished: why the sound's reading stopped short (its source's readFailure), or
+    // success.
+    const base::Status &readFailure() const { return _readFailure; }
 
     // Writer: the next frames of the sound, interleaved; those past frames() are left out.
     void add(const int16_t *samples, size_t frames);
-    // Writer: the sound ends here; the last bucket counts what it has.
-    void finish();
+    // Writer: the sound ends here, for that reason; the last bucket counts what it has.
+    void finish(base::Status read = {});
 
     // Reader: what the frames [from, to) hold in a channel, over the finished buckets they touch.
     Span span(uint64_t from, uint64_t to, uint32_t channel) const;
@@ -75,6 +80,7 @@ private:
     std::array<std::unique_ptr<Bucket[]>, kChunks> _chunks;
     std::atomic<uint64_t> _framesKnown{0};
     std::atomic<bool> _finished{false};
+    base::Status _readFailure; // written before _finished
     // The writer's bucket in progress.
     uint64_t _filling = 0; // its index
     uint32_t _filled = 0;  // its frames so far

@@ -31,6 +31,7 @@ Playlist::fromFiles(const std::vector<std::string> &files,
         p->_channels = source->channels();
         p->_rate = source->rate();
         p->_acms.push_back(std::move(source).value());
+        p->_entryPaths.push_back(path);
         opened.push_back(i);
     }
     if (p->_acms.empty()) {
@@ -78,6 +79,7 @@ base::Result<std::unique_ptr<Playlist>> Playlist::fromData(base::Bytes bytes) {
     p->_channels = source->channels();
     p->_rate = source->rate();
     p->_acms.push_back(std::move(source));
+    p->_entryPaths.emplace_back();
     return p;
 }
 
@@ -87,6 +89,10 @@ SoundSource *Playlist::lastListedEpilogue() const {
 
 SoundSource *Playlist::_epilogueAtIndex(uint64_t index) const {
     return _hasEpilogueList && index < _epilogueSources.size() ? _epilogueSources[index] : nullptr;
+}
+
+std::string Playlist::epiloguePath(uint64_t index) const {
+    return _epilogueAtIndex(index) ? _epilogueNames[index] : std::string();
 }
 
 void Playlist::_setEpilogueState(int32_t state) {

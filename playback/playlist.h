@@ -85,6 +85,10 @@ public:
     SoundSource *lastListedEpilogue() const;
     // The epilogue of an entry, null when it has none; for the background pass.
     SoundSource *epilogueAt(uint64_t index) const { return _epilogueAtIndex(index); }
+    // The files they were opened from, aligned with entries(): empty for a sound from memory; and
+    // the file of the epilogue at a position (empty when there is none).
+    const std::string &entryPath(uint64_t index) const { return _entryPaths.at(index); }
+    std::string epiloguePath(uint64_t index) const;
 
 private:
     Playlist();
@@ -100,6 +104,7 @@ private:
     std::vector<std::unique_ptr<SoundSource>> _acms;
     // Aligned with _acms; present only when a non-empty epilogue list was given.
     bool _hasEpilogueList = false;
+    std::vector<std::string> _entryPaths;
     std::vector<std::string> _epilogueNames;
     // Each distinct path once; nullptr records a path that failed to open.
     std::map<std::string, std::unique_ptr<SoundSource>> _epilogues;

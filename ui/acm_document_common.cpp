@@ -2,6 +2,7 @@
 
 #include "file_names/file_names.h"
 #include "playback/export_format.h"
+#include "playback/peaks.h"
 #include "settings/user_settings.h"
 #include "ui/document_controller.h"
 #include "ui/error.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cmath>
 
 ACMDocumentCommon::ACMDocumentCommon()
     : _volume(ACMRenderer::clampAmp(
@@ -33,8 +33,9 @@ void ACMDocumentCommon::startStop() {
         _resumeOther();
     } else {
         _suspendOthers();
-        if (_renderer) _renderer->start();
-        showPauseImages();
+        // With nothing to play the button still shows pause; a renderer that cannot start
+        // shows play, and the state line says why.
+        setShowsPause(!_renderer || _startRenderer());
     }
     emit transportChanged();
 }
@@ -67,7 +68,6 @@ void ACMDocumentCommon::setAmpHi() {
 }
 
 void ACMDocumentCommon::setVolume(double volume) {
-    if (std::isnan(volume)) return;
     _volume = ACMRenderer::clampAmp(volume);
     if (_renderer) _renderer->setAmp(_volume);
     emit volumeChanged(_volume);
@@ -104,6 +104,7 @@ void ACMDocumentCommon::noteCanExportChanged() {
 void ACMDocumentCommon::setRenderer(std::unique_ptr<ACMRenderer> renderer) {
     static uint64_t numbers = 0;
     _renderer = std::move(renderer);
+    _earlyEndTold = false;
     _soundNumber = _renderer ? ++numbers : 0;
     if (_renderer) {
         _renderer->setDelegate(this);
@@ -112,6 +113,12 @@ void ACMDocumentCommon::setRenderer(std::unique_ptr<ACMRenderer> renderer) {
     }
     noteCanExportChanged();
     emit transportChanged();
+}
+
+bool ACMDocumentCommon::_startRenderer() {
+    const base::Status started = _renderer->start();
+    if (!started) setStateText(ui::cannotPlayText(soundTitle(), started.failure()));
+    return static_cast<bool>(started);
 }
 
 void ACMDocumentCommon::toggleTimeDisplay() {
@@ -123,21 +130,47 @@ void ACMDocumentCommon::setProgress(double pct) {
     if (!_renderer) return;
     _renderer->stop();
     _renderer->gotoPct(pct);
-    _renderer->start();
+    _startRenderer();
     emit positionJumped();
     emit transportChanged();
 }
+
+namespace {
+
+// Hours (not padded), minutes and seconds, each truncated.
+QString timeText(double t, const char *prefix = "") {
+    const auto hours = static_cast<int32_t>(t / 3600);
+    const auto minutes = static_cast<int32_t>(t / 60) % 60;
+    const auto secs = static_cast<int32_t>(t) % 60;
+    return QString::asprintf("%s%d:%02d:%02d", prefix, hours, minutes, secs);
+}
+
+} // namespace
 
 void ACMDocumentCommon::_updateTimeDisplay() {
     const double p = _renderer ? _renderer->pct() : 0.0;
     const double s = _renderer ? _renderer->seconds() : 0.0;
     const double f = _showTimeLeft ? 1.0 - p : p;
-    const double t = s * f;
-    const auto hours = static_cast<int32_t>(t / 3600);
-    const auto minutes = static_cast<int32_t>(t / 60) % 60;
-    const auto secs = static_cast<int32_t>(t) % 60;
-    emit timeTextChanged(
-        QString::asprintf("%s%d:%02d:%02d", _showTimeLeft ? "-" : "", hours, minutes, secs));
+    emit timeTextChanged(timeText(s * f, _showTimeLeft ? "-" : ""));
+}
+
+void ACMDocumentCommon::_noteEarlyEnd() {
+    if (_earlyEndTold || !_renderer || !_renderer->peaks()) return;
+    const playback::PlaylistPeaks &peaks = *_renderer->peaks();
+    const double rate = _renderer->rate();
+    for (const auto *sounds : {&peaks.entries, &peaks.epilogues})
+        for (const std::shared_ptr<playback::Peaks> &sound : *sounds) {
+            if (!sound || !sound->finished() || sound->readFailure()) continue;
+            const base::Failure &why = sound->readFailure().failure();
+            const QString name = why.file.empty()
+                                     ? soundTitle()
+                                     : QFileInfo(file_names::fromBytes(why.file)).fileName();
+            _earlyEndTold = true;
+            setStateText(
+                ui::endsEarlyText(name, timeText(static_cast<double>(sound->framesKnown()) / rate),
+                                  timeText(static_cast<double>(sound->frames()) / rate), why));
+            return;
+        }
 }
 
 void ACMDocumentCommon::acmProgress(ACMRenderer *) {
@@ -146,9 +179,11 @@ void ACMDocumentCommon::acmProgress(ACMRenderer *) {
     if (!_renderer || _closing || !_renderer->playing()) return;
     emit positionShown(_renderer->pct());
     _updateTimeDisplay();
+    _noteEarlyEnd();
 }
 
 void ACMDocumentCommon::acmDidFinishPlaying(ACMRenderer *) {
+    _noteEarlyEnd();
     if (_renderer) {
         _renderer->stop();
         _renderer->gotoPct(0.0);
@@ -167,7 +202,7 @@ void ACMDocumentCommon::suspend() {
 
 void ACMDocumentCommon::resume() {
     if (!_suspendedInBackground) return;
-    if (_renderer) _renderer->start();
+    if (_renderer) _startRenderer();
     _suspendedInBackground = false;
     emit transportChanged();
 }

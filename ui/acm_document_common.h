@@ -34,8 +34,9 @@ public:
     // The loop mark the progress slider shows; 0.0 for none.
     double loopMarkPct() const { return _loopMarkPct; }
     bool isSuspended() const { return _suspendedInBackground; }
-    // What the state line says: why the last play request found nothing to play; empty when
-    // there is nothing to say.
+    // What the state line says: why the last play request found nothing to play or could not
+    // sound, or where and why a sound that played ended short of its length; empty when there is
+    // nothing to say.
     const QString &stateText() const { return _stateText; }
 
     ACMRenderer *renderer() const { return _renderer.get(); }
@@ -72,7 +73,7 @@ public slots:
     // Volume 0.0 and 1.0.
     void setAmpLo();
     void setAmpHi();
-    // Any volume (from controls outside the window): clamped to 0 to 1, not a number ignored.
+    // Any volume (from controls outside the window), by the renderer's rule (clampAmp).
     void setVolume(double volume);
     // Elapsed or remaining time.
     void toggleTimeDisplay();
@@ -125,6 +126,11 @@ protected:
     void noteCanExportChanged();
 
     void _updateTimeDisplay();
+    // Starts the renderer; when it cannot sound, the state line says why.
+    bool _startRenderer();
+    // Tells, once per renderer, of a sound whose reading stopped short, as the background pass
+    // found it.
+    void _noteEarlyEnd();
     void _suspendOthers();
     void _resumeOther();
     void showPlayImages() { setShowsPause(false); }
@@ -143,5 +149,6 @@ private:
     bool _loops = false;
     double _loopMarkPct = 0.0;
     QString _stateText;
+    bool _earlyEndTold = false;
     uint64_t _soundNumber = 0;
 };

@@ -7,6 +7,7 @@
 #include "ui_ACMDocument.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 
 ACMDocumentWindow::ACMDocumentWindow(ACMDocument &document)
     : PlayerWindow(document), _form(std::make_unique<Ui::ACMDocument>()) {
@@ -19,6 +20,12 @@ ACMDocumentWindow::ACMDocumentWindow(ACMDocument &document)
     connect(_epilogueButton, &QAbstractButton::clicked, &document, &ACMDocument::epilogueAction);
     connect(&document, &ACMDocument::epilogueStateChanged, this,
             &ACMDocumentWindow::showEpilogueState);
+    _form->stateText->hide();
+    connect(&document, &ACMDocumentCommon::stateTextChanged, this, [this](const QString &text) {
+        _form->stateText->setText(text);
+        _form->stateText->setVisible(!text.isEmpty());
+        fitHeight();
+    });
     setContent(content, _form->transportPanel);
 
     if (!document.haveEpilogue()) {
@@ -27,6 +34,10 @@ ACMDocumentWindow::ACMDocumentWindow(ACMDocument &document)
         _epilogueStateButton->hide();
     }
     _epilogueStateButton->setText(QString());
+    fitHeight();
+}
+
+void ACMDocumentWindow::fitHeight() {
     setFixedHeight(sizeHint().height());
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The window of a single-file or playlist document (layout resources/layouts/ACMDocument.ui):
-// the transport panel, and for a playlist with endings the epilogue button and a caption with
-// the epilogue state. As tall as its rows need: it grows only sideways.
+// the transport panel, for a playlist with endings the epilogue button and a caption with the
+// epilogue state, and a state line when there is something to say. As tall as its rows need: it
+// grows only sideways.
 
 #include "ui/player_window.h"
 
@@ -26,6 +27,7 @@ public:
 
 private:
     void showEpilogueState(int32_t state);
+    void fitHeight();
 
     std::unique_ptr<Ui::ACMDocument> _form;
     QAbstractButton *_epilogueStateButton = nullptr;

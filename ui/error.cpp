@@ -21,6 +21,11 @@ base::Text fileName(const QString &path) {
     return file_names::toBytes(QFileInfo(path).fileName());
 }
 
+// The reason alone: the sentence names its sound already.
+QString reasonOf(const base::Failure &failure) {
+    return localization::reasonText(failure, file_names::fromBytes(failure.file));
+}
+
 Error error(const QString &path) {
     Error error;
     error.domain = QStringLiteral("Skaldwick");
@@ -76,9 +81,15 @@ Error exportError(const QString &path, const base::Failure &failure) {
 }
 
 QString cannotPlayText(const QString &sound, const base::Failure &failure) {
-    return said(
-        message("__ENTRY_CANNOT_PLAY__"),
-        {file_names::toBytes(sound), file_names::toBytes(localization::reasonText(failure))});
+    return said(message("__ENTRY_CANNOT_PLAY__"),
+                {file_names::toBytes(sound), file_names::toBytes(reasonOf(failure))});
+}
+
+QString endsEarlyText(const QString &sound, const QString &played, const QString &length,
+                      const base::Failure &failure) {
+    return said(message("__ENDS_EARLY__"),
+                {file_names::toBytes(sound), file_names::toBytes(played),
+                 file_names::toBytes(length), file_names::toBytes(reasonOf(failure))});
 }
 
 QMessageBox *messageBox(const Error &error, QWidget *window) {

@@ -36,6 +36,7 @@ inline constexpr base::Phrase kMessages[] = {
     {"__NO_SOUND_SELECTED__", "no sound is selected"},
     {"__NOTHING_TO_EXPORT__", "there is no sound to export"},
     {"__ENTRY_CANNOT_PLAY__", "%@ cannot be played. %@"},
+    {"__ENDS_EARLY__", "%@ ends after %@ of %@. %@"},
     {"__ILLEGAL_FILE_TYPE__", "Skaldwick cannot open files of type “%@”."},
     {"__MUS_SCRIPT_FAILED__", "The playlist “%@” could not be read."},
     {"__NO_SOUNDS__", "This archive contains no sounds."},
@@ -64,6 +65,10 @@ Error openErrors(const std::vector<Error> &errors);
 Error exportError(const QString &path, const base::Failure &failure);
 // "<sound> cannot be played. <why>", for a state line.
 QString cannotPlayText(const QString &sound, const base::Failure &failure);
+// "<sound> ends after <played> of <length>. <why>", for a state line: a sound that stopped short of
+// its length, the times as the time button shows them.
+QString endsEarlyText(const QString &sound, const QString &played, const QString &length,
+                      const base::Failure &failure);
 
 // The message box that shows the error: a warning, deleted when closed, modal to window when one
 // is given (to the application otherwise). Not shown yet.

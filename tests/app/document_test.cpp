@@ -10,9 +10,13 @@
 #include "ui/error.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace apptest {
@@ -213,6 +217,44 @@ TEST_F(DocumentTest, StateReportsAfterTheWindowStartedClosingChangeNothing) {
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(title->text(), QString());
     flushEvents();
+}
+
+// A stream cut short, alone or in a playlist, plays short; the state line says where it ended
+// and why, as the decoder found it.
+TEST_F(DocumentTest, ASoundThatStopsShortSaysWhereAndWhy) {
+    setDefaults({{"defaultLoop", 0}});
+    const std::string whole = writeACM(dir, "whole.acm", 22050 * 10);
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string cut = dir.write("cut.acm", bytes.substr(0, bytes.size() / 3));
+    writeACM(dir, "SONG/SONGA.acm", 1000);
+    dir.write("SONG/SONGB.acm", bytes.substr(0, bytes.size() / 3));
+    const std::string mus = dir.write("SONG.mus", std::string("SONG\n2\nA\nB\n"));
+    const QRegularExpression said("^(cut|SONGB)\\.acm ends after 0:00:0[1-9] of 0:00:10\\. [^:]+ "
+                                  "at frame \\d+ of 220500\\.$");
+    for (const std::string &path : {cut, mus}) {
+        SCOPED_TRACE(path);
+        ACMDocument *doc = open(path);
+        ASSERT_TRUE(doc);
+        auto *state = doc->window()->findChild<QLabel *>(QStringLiteral("stateText"));
+        ASSERT_TRUE(state);
+        EXPECT_TRUE(state->isHidden());
+        doc->renderer()->waitForSeekIndex();
+        doc->startStop();
+        ASSERT_TRUE(pumpUntil([&] { return !doc->playing(); }));
+        EXPECT_TRUE(said.match(state->text()).hasMatch()) << state->text().toStdString();
+        EXPECT_FALSE(state->isHidden());
+        EXPECT_EQ(doc->window()->height(), doc->window()->sizeHint().height()) << "it grew";
+        doc->close();
+        flushEvents();
+    }
+    // An intact sound says nothing.
+    ACMDocument *doc = open(whole);
+    ASSERT_TRUE(doc);
+    doc->renderer()->waitForSeekIndex();
+    doc->startStop();
+    ASSERT_TRUE(pumpUntil([&] { return !doc->playing(); }, 5000));
+    EXPECT_TRUE(doc->window()->findChild<QLabel *>(QStringLiteral("stateText"))->isHidden());
 }
 
 // A name is bytes: a folder copied from a Latin-1 disc opens, and exports are written under the

@@ -1,5 +1,6 @@
 #include "tests/ui/gui_fixture.h"
 
+#include "playback/audio_output.h"
 #include "playback/notifications.h"
 #include "settings/user_settings.h"
 #include "sources/kind.h"
@@ -159,6 +160,23 @@ TEST_F(DocumentCommonTest, SeekingWhileStoppedPlaysAndKeepsThePlayImages) {
     EXPECT_TRUE(showsPlay(*doc));
     EXPECT_NEAR(doc->renderer()->pct(), static_cast<double>(x) / progress->width(), 1e-3);
     EXPECT_TRUE(other->playing()); // seeking pauses nobody
+}
+
+// An output that cannot open: nothing sounds, the button stays at play, and the document says why.
+TEST_F(DocumentCommonTest, AnOutputThatCannotOpenIsToldOnTheStateLine) {
+    TestDocument *doc = openTone("a.acm");
+    ASSERT_TRUE(doc);
+    playback::setAudioOutputFactory(
+        [] { return std::make_unique<support::ManualAudioOutput>(4096, "no device here"); });
+    doc->startStop();
+    EXPECT_FALSE(doc->playing());
+    EXPECT_TRUE(showsPlay(*doc));
+    EXPECT_EQ(doc->stateText(), QStringLiteral("a.acm cannot be played. No device here."));
+
+    playback::setAudioOutputFactory(support::makeTrackedOutput);
+    doc->startStop();
+    EXPECT_TRUE(doc->playing());
+    EXPECT_TRUE(showsPause(*doc));
 }
 
 TEST_F(DocumentCommonTest, RewindWhilePlayingKeepsPlaying) {
