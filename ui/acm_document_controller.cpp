@@ -6,6 +6,7 @@
 #include "ui/biff_document.h"
 #include "ui/document_controller.h"
 #include "ui/document_types.h"
+#include "ui/game_document.h"
 
 #include <QFileInfo>
 
@@ -30,16 +31,18 @@ void ACMDocumentController::install() {
     for (const QString &type : {ui::kACMType, ui::kWAVType, ui::kMUSType})
         controller.registerDocumentClass(type, [] { return std::make_unique<ACMDocument>(); });
     registerBIFFDocument();
+    registerGameDocument();
     controller.setOpenDialog(&ACMDocumentController::runOpenDialog);
 }
 
 QStringList ACMDocumentController::openDialogFilters() {
     return {
-        filter("__FILTER_ALL_PLAYABLE__", "*.acm *.wav *.ogg *.mus *.bif *.biff *.cbf"),
+        filter("__FILTER_ALL_PLAYABLE__", "*.acm *.wav *.ogg *.mus *.bif *.biff *.cbf *.key"),
         filter("__FILTER_ACM__", "*.acm *.wav"),
         filter("__FILTER_OGG__", "*.ogg"),
         filter("__FILTER_MUS__", "*.mus"),
         filter("__FILTER_BIFF__", "*.bif *.biff *.cbf"),
+        filter("__FILTER_GAME__", "*.key"),
         filter("__FILTER_ALL_FILES__", "*"),
     };
 }
@@ -49,6 +52,15 @@ bool ACMDocumentController::runOpenDialog(QWidget *parent) {
     const ui::DialogAnswer answer = controller.fileDialogs().runOpenDialog(
         {parent, Parlandi::sharedParlandi().copyLocalizedTitle("__OPEN_TITLE__"),
          openDialogFilters()});
+    if (!answer.accepted) return false;
+    controller.openFiles(answer.paths);
+    return true;
+}
+
+bool ACMDocumentController::runOpenGameDialog(QWidget *parent) {
+    ui::DocumentController &controller = ui::DocumentController::shared();
+    const ui::DialogAnswer answer = controller.fileDialogs().runOpenDialog(
+        {parent, Parlandi::sharedParlandi().copyLocalizedTitle("__OPEN_GAME_TITLE__"), {}, true});
     if (!answer.accepted) return false;
     controller.openFiles(answer.paths);
     return true;

@@ -11,7 +11,8 @@ class QWidget;
 class ACMDocumentController {
 public:
     // Makes the shared document controller the application's: ACMDocument for "__ACM__",
-    // "__WAV__" and "__MUS__", BIFFDocument for "__BIFF__", and this Open dialog.
+    // "__WAV__" and "__MUS__", BIFFDocument for "__BIFF__", GameDocument for "__GAME__", and this
+    // Open dialog.
     static void install();
 
     // The Open dialog's name filters: every file the application plays first, then each kind on
@@ -20,6 +21,9 @@ public:
     // The Open command: the document controller's Open dialog, modal to parent, then every chosen
     // file opens. False when it was cancelled.
     static bool runOpenDialog(QWidget *parent);
+    // The Open Game command: the Open dialog for a folder, modal to parent, whose game then opens.
+    // False when it was cancelled.
+    static bool runOpenGameDialog(QWidget *parent);
 
     // The files opened last, newest first, at most kMaximumRecentFiles, kept in the user's
     // settings under "RecentDocuments".

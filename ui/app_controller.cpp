@@ -38,7 +38,8 @@ void openFiles(const QStringList &files) {
 AppController::AppController()
     : _preferencesWindow(std::make_unique<PreferencesWindow>()),
       _recentMenu(makeMenu("__MENU_OPEN_RECENT__")), _editMenu(makeMenu("__MENU_EDIT__")),
-      _helpMenu(makeMenu("__MENU_HELP__")) {
+      _helpMenu(makeMenu("__MENU_HELP__")),
+      _openGame(new QAction(QStringLiteral("__MENU_OPEN_GAME__"), this)) {
     QAction *preferences = _editMenu->addAction(QStringLiteral("__MENU_PREFERENCES__"));
     preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     preferences->setMenuRole(QAction::PreferencesRole);
@@ -47,6 +48,10 @@ AppController::AppController()
     QAction *about = _helpMenu->addAction(QStringLiteral("__MENU_ABOUT__"));
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, &AppController::showAbout);
+
+    _openGame->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    connect(_openGame, &QAction::triggered, this,
+            [] { ACMDocumentController::runOpenGameDialog(QApplication::activeWindow()); });
 
     _recentMenu->setToolTipsVisible(true);
     // Built as it opens, never from one of its own items: the item that fires must stay.
@@ -73,6 +78,7 @@ void AppController::start() {
     Parlandi &parlandi = Parlandi::sharedParlandi();
     for (QMenu *menu : {_recentMenu.get(), _editMenu.get(), _helpMenu.get()})
         parlandi.localizeMenu(menu);
+    _openGame->setText(parlandi.copyLocalizedTitle(_openGame->text()));
     parlandi.localizeWindow(_preferencesWindow.get());
     _mediaPlayer = std::make_unique<MprisPlayer>(QDBusConnection::sessionBus());
 }
@@ -106,12 +112,13 @@ void AppController::adopt(ui::Document *document) {
     if (!window) return;
     connect(window, &ACMWindow::filesDropped, this, &openFiles);
 
-    // Open Recent after Open, Edit before Controls, Help last.
+    // Open Game and Open Recent after Open, Edit before Controls, Help last.
     ui::DocumentMenus &menus = window->menus();
     const QList<QAction *> items = menus.fileMenu()->actions();
     const qsizetype open = items.indexOf(menus.openAction());
-    menus.fileMenu()->insertMenu(open + 1 < items.size() ? items[open + 1] : nullptr,
-                                 _recentMenu.get());
+    QAction *afterOpen = open + 1 < items.size() ? items[open + 1] : nullptr;
+    menus.fileMenu()->insertAction(afterOpen, _openGame);
+    menus.fileMenu()->insertMenu(afterOpen, _recentMenu.get());
     window->menuBar()->insertMenu(menus.controlsMenu()->menuAction(), _editMenu.get());
     window->menuBar()->addMenu(_helpMenu.get());
 

@@ -2,9 +2,9 @@
 
 // The application shell. Made once at start with the application's menus and the preferences
 // window; start() then registers the settings' defaults and localizes both. Every document
-// window that opens gets the application's menus (File > Open Recent, Edit > Preferences…,
-// Help > About) and opens the files dropped on it; each file that opens joins Open Recent, and
-// its document is offered to media keys and the desktop's sound menu (MprisPlayer).
+// window that opens gets the application's menus (File > Open Game… and Open Recent, Edit >
+// Preferences…, Help > About) and opens the files dropped on it; each file that opens joins Open
+// Recent, and its document is offered to media keys and the desktop's sound menu (MprisPlayer).
 
 #include <QObject>
 #include <QStringList>
@@ -13,6 +13,7 @@
 
 class MprisPlayer;
 class PreferencesWindow;
+class QAction;
 class QMenu;
 
 namespace ui {
@@ -44,6 +45,7 @@ public:
     QMenu *recentDocumentsMenu() const { return _recentMenu.get(); }
     QMenu *editMenu() const { return _editMenu.get(); }
     QMenu *helpMenu() const { return _helpMenu.get(); }
+    QAction *openGameAction() const { return _openGame; }
     // On the session bus from start() on (when there is one).
     MprisPlayer *mediaPlayer() const { return _mediaPlayer.get(); }
 
@@ -55,6 +57,7 @@ private:
     std::unique_ptr<QMenu> _recentMenu;
     std::unique_ptr<QMenu> _editMenu;
     std::unique_ptr<QMenu> _helpMenu;
+    QAction *_openGame; // a child
     std::unique_ptr<MprisPlayer> _mediaPlayer;
     bool _launchFailed = false;
 };

@@ -68,10 +68,12 @@ base::Result<Document *> DocumentController::open(const QString &path) {
         return open;
     }
 
-    // Before anything opens it: a named pipe would hold the application until someone writes.
-    if (base::Status readable = base::checkReadableFile(file_names::toBytes(path)); !readable)
-        return readable.failure();
+    // Before anything opens it: a named pipe would hold the application until someone writes. A
+    // game is a folder, whose catalog looks at its KEY index alike.
     const QString type = typeOfFile(path);
+    if (base::Status readable = base::checkReadableFile(file_names::toBytes(path));
+        !readable && type != kGameType)
+        return readable.failure();
     auto found = _classes.find(type);
     if (type.isNull() || found == _classes.end())
         return base::Failure(message("__NOT_A_KNOWN_KIND__"));

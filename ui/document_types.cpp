@@ -19,6 +19,7 @@ QString documentTypeForFile(const QString &path) {
     case inputs::InputKind::Archive:
         return kBIFFType;
     case inputs::InputKind::Game:
+        return kGameType;
     case inputs::InputKind::Unknown:
         break;
     }

@@ -80,6 +80,25 @@ Error exportError(const QString &path, const base::Failure &failure) {
     return told;
 }
 
+Error soundError(const base::Phrase &headline, const QString &sound, const base::Failure &failure) {
+    Error told = error(QString());
+    told.text = said(headline, {file_names::toBytes(sound)});
+    told.informativeText = localization::reasonText(failure);
+    return told;
+}
+
+Error folderExportError(const std::vector<NamedFailure> &failures, size_t count) {
+    QStringList lines;
+    for (const NamedFailure &failed : failures)
+        lines.append(file_names::fromBytes(failed.name) + QStringLiteral(": ") +
+                     localization::reasonText(failed.failure).replace(u'\n', u' '));
+    Error told = error(QString());
+    told.text = said(message("__SOUNDS_NOT_EXPORTED__"),
+                     {std::to_string(failures.size()), std::to_string(count)});
+    told.informativeText = lines.join(u'\n');
+    return told;
+}
+
 QString cannotPlayText(const QString &sound, const base::Failure &failure) {
     return said(message("__ENTRY_CANNOT_PLAY__"),
                 {file_names::toBytes(sound), file_names::toBytes(reasonOf(failure))});

@@ -20,6 +20,7 @@
 
 #include <QString>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,11 +42,22 @@ inline constexpr base::Phrase kMessages[] = {
     {"__MUS_SCRIPT_FAILED__", "The playlist “%@” could not be read."},
     {"__NO_SOUNDS__", "This archive contains no sounds."},
     {"__NOT_A_KNOWN_KIND__", "It is not a sound file, a MUS playlist or a BIFF archive."},
+    {"__REPLACE_FAILED__", "“%@” could not be replaced."},
+    {"__RESTORE_FAILED__", "The original of “%@” could not be restored."},
+    {"__SOUNDS_NOT_EXPORTED__", "%@ of %@ sounds could not be exported."},
+    {"__SOURCE_REPLACED__", "%@ (replaced)"},
+    {"__HIDES_ARCHIVED__", "Hides the sound of this name in “%@”."},
 };
 
 consteval const base::Phrase &message(std::string_view key) {
     return base::phrase(kMessages, key);
 }
+
+// What failed for one sound of several, by the sound's name.
+struct NamedFailure {
+    std::string name;
+    base::Failure failure;
+};
 
 // A failure as the user is told it.
 struct Error {
@@ -63,6 +75,12 @@ Error openError(const QString &path, const base::Failure &failure);
 Error openErrors(const std::vector<Error> &errors);
 // An export that did not write the file at path.
 Error exportError(const QString &path, const base::Failure &failure);
+// Something done to a sound of a game that failed: the headline (one argument, the sound's name)
+// and why.
+Error soundError(const base::Phrase &headline, const QString &sound, const base::Failure &failure);
+// Sounds of an export into a folder that were not written: "N of M sounds could not be exported."
+// and a line each, the sound's name and why.
+Error folderExportError(const std::vector<NamedFailure> &failures, size_t count);
 // "<sound> cannot be played. <why>", for a state line.
 QString cannotPlayText(const QString &sound, const base::Failure &failure);
 // "<sound> ends after <played> of <length>. <why>", for a state line: a sound that stopped short of

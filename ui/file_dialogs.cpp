@@ -11,7 +11,8 @@ void QtFileDialogs::configureOpenDialog(QFileDialog &dialog, const OpenDialogReq
     dialog.setWindowTitle(request.title);
     dialog.setAttribute(Qt::WA_QuitOnClose, false);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setFileMode(request.folder ? QFileDialog::Directory : QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::ShowDirsOnly, request.folder);
     dialog.setNameFilters(request.nameFilters);
     if (!request.nameFilters.isEmpty()) dialog.selectNameFilter(request.nameFilters.first());
 }

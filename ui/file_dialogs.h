@@ -22,11 +22,12 @@ struct DialogAnswer {
 };
 
 // The Open dialog: modal to parent (to the whole application when null), several existing files
-// chosen through nameFilters, the first of which is shown.
+// chosen through nameFilters, the first of which is shown; or, with folder, one existing folder.
 struct OpenDialogRequest {
     QWidget *parent = nullptr;
     QString title;
     QStringList nameFilters;
+    bool folder = false;
 };
 
 // A kind of file a save dialog offers: its name and its extensions, the first of which a chosen

@@ -102,9 +102,9 @@ TEST_F(ShellTest, LaunchWithoutFilesOpensNoDocumentAndEndsWhenTheOpenDialogIsCan
     EXPECT_EQ(asked.parent, nullptr);
     EXPECT_EQ(asked.title, QStringLiteral("Open"));
     const QStringList &filters = asked.nameFilters;
-    ASSERT_EQ(filters.size(), 6);
-    EXPECT_EQ(filters.first(),
-              QStringLiteral("All playable files (*.acm *.wav *.ogg *.mus *.bif *.biff *.cbf)"));
+    ASSERT_EQ(filters.size(), 7);
+    EXPECT_EQ(filters.first(), QStringLiteral("All playable files (*.acm *.wav *.ogg *.mus *.bif "
+                                              "*.biff *.cbf *.key)"));
     EXPECT_EQ(filters.last(), QStringLiteral("All files (*)"));
 }
 
@@ -162,9 +162,11 @@ TEST_F(ShellTest, DocumentWindowsCarryTheApplicationMenus) {
     ASSERT_GE(menus.size(), 4);
     EXPECT_EQ(titles(menus), (QStringList{"File", "Edit", "Controls", "Help"}));
     const QList<QAction *> file = menus[0]->menu()->actions();
-    ASSERT_GE(file.size(), 2);
+    ASSERT_GE(file.size(), 3);
     EXPECT_EQ(file[0], static_cast<PlayerWindow *>(doc->window())->menus().openAction());
-    EXPECT_EQ(file[1]->menu(), app->recentDocumentsMenu());
+    EXPECT_EQ(file[1], app->openGameAction());
+    EXPECT_EQ(file[1]->text(), QStringLiteral("Open Game…"));
+    EXPECT_EQ(file[2]->menu(), app->recentDocumentsMenu());
 }
 
 TEST_F(ShellTest, OpenCommandRunsTheOpenDialogOnTheActiveWindow) {
