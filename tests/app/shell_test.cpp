@@ -2,6 +2,7 @@
 
 #include "event_loop/notification_timer.h"
 #include "settings/user_settings.h"
+#include "tests/support/game_dir.h"
 #include "tests/support/qt/answering_dialogs.h"
 #include "ui/acm_document_controller.h"
 #include "ui/acm_window.h"
@@ -192,6 +193,35 @@ TEST_F(ShellTest, OpenCommandRunsTheOpenDialogOnTheActiveWindow) {
     EXPECT_EQ(dialogs.openRequests.size(), 2u);
     EXPECT_EQ(controller().documents().size(), 2u);
     EXPECT_EQ(quit.quits, 0);
+}
+
+TEST_F(ShellTest, OpenGameRunsTheFolderDialogAndAGameOpensAsAnyFileDoes) {
+    support::GameDir game;
+    game.addArchive("data:sounds.bif", {{"HELLO", {'S'}, "Hello."}});
+    const std::string key = game.writeIndex();
+    ACMDocument *doc = open(writeACM(dir, "a.acm", 1000));
+    ASSERT_TRUE(doc);
+    QApplication::setActiveWindow(doc->window());
+    support::AnsweringDialogs dialogs;
+    dialogs.openAnswers.push_back({true, {QString::fromStdString(game.root().string())}});
+    app->openGameAction()->trigger();
+    flushEvents();
+    ASSERT_EQ(dialogs.openRequests.size(), 1u);
+    EXPECT_TRUE(dialogs.openRequests[0].folder);
+    EXPECT_EQ(dialogs.openRequests[0].title, QStringLiteral("Open Game"));
+    EXPECT_EQ(dialogs.openRequests[0].parent, doc->window());
+    ASSERT_EQ(controller().documents().size(), 2u);
+    EXPECT_EQ(controller().documents()[1]->fileType(), QStringLiteral("__GAME__"));
+
+    // Its KEY index, named at launch, opens the game too; a cancelled dialog opens nothing.
+    app->openLaunchFiles({QString::fromStdString(key)});
+    flushEvents();
+    ASSERT_EQ(controller().documents().size(), 3u);
+    EXPECT_EQ(controller().documents()[2]->fileType(), QStringLiteral("__GAME__"));
+    app->openGameAction()->trigger();
+    flushEvents();
+    EXPECT_EQ(dialogs.openRequests.size(), 2u);
+    EXPECT_EQ(controller().documents().size(), 3u);
 }
 
 TEST_F(ShellTest, OpenRecentKeepsTheLastTenNewestFirst) {
