@@ -17,6 +17,7 @@
 #include "inputs/game_catalog.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/heap/heap_counter.h"
+#include "tests/support/large_game.h"
 #include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -30,93 +31,7 @@ namespace {
 
 using inputs::GameCatalog;
 
-// What the user types, one prefix per keystroke, then the field is cleared.
-const char *const kWords[] = {"dragon", "\xc3\xa9lan", "wolf", "ship", "creme", "ice"};
-
-std::vector<std::string> keystrokes() {
-    std::vector<std::string> steps;
-    for (const char *word : kWords) {
-        const std::string w = word;
-        for (size_t n = 1; n <= w.size(); ++n)
-            if ((w[n - 1] & 0xc0) != 0x80 && (n == w.size() || (w[n] & 0xc0) != 0x80))
-                steps.push_back(w.substr(0, n));
-        steps.push_back({});
-    }
-    return steps;
-}
-
-// Eight characters, as the index holds them: S and seven digits.
-std::string nameOf(uint32_t resource) {
-    std::string digits = std::to_string(resource);
-    return "S" + std::string(7 - std::min<size_t>(7, digits.size()), '0') + digits;
-}
-
-class Game {
-public:
-    explicit Game(uint32_t scale) {
-        static const char *const words[] = {"the",
-                                            "dragon",
-                                            "sleeps",
-                                            "beneath",
-                                            "mountain",
-                                            "\xc3\xa9lan",
-                                            "cr\xc3\xa8me",
-                                            "wolf",
-                                            "howls",
-                                            "ship",
-                                            "sails",
-                                            "north",
-                                            "ice",
-                                            "fjord",
-                                            "\xc3\xbc"
-                                            "ber",
-                                            "saga",
-                                            "of",
-                                            "a",
-                                            "king",
-                                            "who",
-                                            "lost",
-                                            "sword",
-                                            "na\xc3\xafve",
-                                            "bard"};
-        const uint32_t archives = 300 * scale, resources = 60000 * scale, texts = 120000 * scale;
-        std::mt19937 random(7);
-        std::vector<support::KeyArchive> keyArchives;
-        std::vector<support::KeyResource> keyResources;
-        std::vector<support::TlkEntry> entries;
-        const uint32_t perArchive = resources / archives;
-        for (uint32_t a = 0; a < archives; ++a) {
-            char name[32];
-            std::snprintf(name, sizeof name, "data:snd%04u.bif", a);
-            keyArchives.push_back({name, 1});
-            std::vector<support::BiffEntry> files;
-            for (uint32_t f = 0; f < perArchive; ++f)
-                files.push_back({support::makeLocator(a, f), 4, std::vector<uint8_t>(16, 'x')});
-            std::snprintf(name, sizeof name, "data/snd%04u.bif", a);
-            dir.write(name, support::buildBiff(files));
-        }
-        for (uint32_t r = 0; r < resources; ++r)
-            keyResources.push_back(
-                {nameOf(r), 4, support::makeLocator(r / perArchive, r % perArchive)});
-        for (uint32_t t = 0; t < texts; ++t) {
-            std::string text;
-            const size_t length = 40 + random() % 121;
-            while (text.size() < length) {
-                if (!text.empty()) text += ' ';
-                text += words[random() % std::size(words)];
-            }
-            entries.push_back(
-                {t % 2 == 0 && t / 2 < resources ? nameOf(t / 2) : "", text, std::nullopt});
-        }
-        key = dir.write("chitin.key", support::buildKey(keyArchives, keyResources));
-        const std::string tlk = dir.write("dialog.tlk", support::buildTlk(entries));
-        filesBytes = std::filesystem::file_size(key) + std::filesystem::file_size(tlk);
-    }
-
-    support::TempDir dir;
-    std::string key;
-    uint64_t filesBytes = 0;
-};
+using Game = support::LargeGame;
 
 Game &game(int64_t scale) {
     static std::map<int64_t, std::unique_ptr<Game>> games;
@@ -178,7 +93,7 @@ BENCHMARK(BM_GameFirstSearch)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->It
 void BM_GameKeystroke(benchmark::State &state) {
     const Game &g = game(state.range(0));
     const auto catalog = loadedCatalog(g);
-    const std::vector<std::string> steps = keystrokes();
+    const std::vector<std::string> steps = support::searchKeystrokes();
     for (const std::string &step : steps) catalog->setSearchText(step); // folds every text once
     size_t next = 0;
     for (auto _ : state)
@@ -198,8 +113,8 @@ public:
         for (uint32_t i = 0; i < 20000; ++i) {
             const uint32_t locator = support::makeLocator(0, i);
             entries.push_back({locator, 4, std::vector<uint8_t>(16, 'x')});
-            resources.push_back({nameOf(i), 4, locator});
-            texts.push_back({nameOf(i),
+            resources.push_back({support::resourceName(i), 4, locator});
+            texts.push_back({support::resourceName(i),
                              "the dragon " + std::to_string(random() % 1000) +
                                  " sleeps beneath the mountain, \xc3\xa9lan",
                              std::nullopt});
@@ -237,7 +152,7 @@ BENCHMARK(BM_ArchiveFirstSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ArchiveKeystroke(benchmark::State &state) {
     const auto catalog = loadedArchive();
-    const std::vector<std::string> steps = keystrokes();
+    const std::vector<std::string> steps = support::searchKeystrokes();
     for (const std::string &step : steps) catalog->setSearchText(step);
     size_t next = 0;
     for (auto _ : state)

@@ -1,0 +1,94 @@
+// The game window on a generated game as large as the largest the games ship, and five times
+// that (tests/support/large_game.h), on the offscreen platform:
+//
+//   BM_FirstPaint   from asking for the game to the window's first paint: finding the KEY
+//                   index, making the window and painting it (the catalog's loader starts
+//                   after it, and is waited for without the clock)
+//   BM_Keystroke    one keystroke in the search field, to screen: the search over every row, the
+//                   model telling the view, and the window's repaint
+
+#include "tests/support/large_game.h"
+#include "ui/document_controller.h"
+#include "ui/game_document.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// The application, made at the first call, with the game document registered.
+void startApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "bench_game_window";
+    static char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+    registerGameDocument();
+}
+
+support::LargeGame &game(int64_t scale) {
+    static std::map<int64_t, std::unique_ptr<support::LargeGame>> games;
+    auto &shared = games[scale];
+    if (!shared) shared = std::make_unique<support::LargeGame>(static_cast<uint32_t>(scale));
+    return *shared;
+}
+
+GameDocument *openGame(int64_t scale) {
+    return static_cast<GameDocument *>(ui::DocumentController::shared().openFile(
+        QString::fromStdString(game(scale).dir.path().string())));
+}
+
+// Runs the event loop until the window's indicator is gone: the loader has reported everything.
+void waitUntilLoaded(GameDocument *doc) {
+    QProgressBar *progress = doc->window()->findChild<QProgressBar *>("loadProgress");
+    while (!progress->isHidden()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void closeAll() {
+    ui::DocumentController::shared().closeAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BM_FirstPaint(benchmark::State &state) {
+    startApplication();
+    game(state.range(0));
+    for (auto _ : state) {
+        GameDocument *doc = openGame(state.range(0));
+        bool painted = false;
+        QObject::connect(doc->window(), &ACMWindow::firstPainted, [&painted] { painted = true; });
+        while (!painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.PauseTiming();
+        waitUntilLoaded(doc);
+        closeAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstPaint)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Keystroke(benchmark::State &state) {
+    startApplication();
+    GameDocument *doc = openGame(state.range(0));
+    waitUntilLoaded(doc);
+    QLineEdit &field = *doc->window()->findChild<QLineEdit *>("search");
+    std::vector<QString> steps;
+    for (const std::string &step : support::searchKeystrokes())
+        steps.push_back(QString::fromStdString(step));
+    for (const QString &step : steps) field.setText(step); // the first search folds every text
+    size_t next = 0;
+    for (auto _ : state) {
+        field.setText(steps[next++ % steps.size()]);
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = static_cast<double>(doc->shownCount());
+    closeAll();
+}
+BENCHMARK(BM_Keystroke)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
