@@ -6,8 +6,16 @@
 //                   after it, and is waited for without the clock)
 //   BM_Keystroke    one keystroke in the search field, to screen: the search over every row, the
 //                   model telling the view, and the window's repaint
+//   BM_PlayNext     Return on the next row of a compressed archive of 40 sounds of 1 MB (noise,
+//                   which zlib cannot shrink): from the key to the sound's renderer playing
+//   BM_ExportAll    the 40 sounds of that archive exported as WAV into a folder, on the export's
+//                   thread, to its end
 
+#include "tests/support/acm_writer.h"
+#include "tests/support/game_dir.h"
 #include "tests/support/large_game.h"
+#include "tests/support/signals.h"
+#include "ui/biff_table_view.h"
 #include "ui/document_controller.h"
 #include "ui/game_document.h"
 
@@ -29,6 +37,7 @@ void startApplication() {
     static char name[] = "bench_game_window";
     static char *argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SDL_AUDIODRIVER", "dummy");
     new QApplication(argc, argv);
     registerGameDocument();
 }
@@ -90,5 +99,57 @@ void BM_Keystroke(benchmark::State &state) {
     closeAll();
 }
 BENCHMARK(BM_Keystroke)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+
+support::GameDir &compressedGame() {
+    static support::GameDir *game = [] {
+        auto *made = new support::GameDir;
+        std::vector<support::GameSound> sounds;
+        for (uint32_t i = 0; i < 40; ++i) {
+            const support::Pcm noise =
+                support::makeSignal(support::Signal::FullNoise, 22050, 2, 250000, i + 1);
+            sounds.push_back({support::resourceName(i),
+                              support::encodeLosslessACM(noise.samples, 2, 22050), ""});
+        }
+        made->addArchive("data:noise.bif", sounds, 1, support::BiffForm::Bifc);
+        made->writeIndex();
+        return made;
+    }();
+    return *game;
+}
+
+void BM_PlayNext(benchmark::State &state) {
+    startApplication();
+    auto *doc = static_cast<GameDocument *>(ui::DocumentController::shared().openFile(
+        QString::fromStdString(compressedGame().root().string())));
+    waitUntilLoaded(doc);
+    BIFFTableView &table = *doc->window()->findChild<BIFFTableView *>("table");
+    int row = 0;
+    for (auto _ : state) {
+        table.selectOnly(row++ % 40);
+        doc->_tableReturn();
+        if (!doc->playing()) state.SkipWithError("the sound does not play");
+    }
+    closeAll();
+}
+BENCHMARK(BM_PlayNext)->Unit(benchmark::kMillisecond);
+
+void BM_ExportAll(benchmark::State &state) {
+    startApplication();
+    auto *doc = static_cast<GameDocument *>(ui::DocumentController::shared().openFile(
+        QString::fromStdString(compressedGame().root().string())));
+    waitUntilLoaded(doc);
+    doc->window()->findChild<BIFFTableView *>("table")->selectAll();
+    support::TempDir out;
+    for (auto _ : state) {
+        bool finished = false;
+        const QMetaObject::Connection ended =
+            QObject::connect(doc, &GameDocument::exportFinished, [&finished] { finished = true; });
+        doc->exportSelection(QString::fromStdString(out.path().string()), ExportFormat::WAV);
+        while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QObject::disconnect(ended);
+    }
+    closeAll();
+}
+BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

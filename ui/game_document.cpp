@@ -100,6 +100,7 @@ ACMRenderer::Made GameDocument::rendererForEntry(size_t i) {
     }
     base::Result<base::Bytes> bytes = _catalog->soundBytes(i);
     if (!bytes) return bytes.failure();
+    _lastSound = bytes.value();
     return ACMRenderer::initWithData(bytes.value());
 }
 

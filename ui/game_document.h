@@ -105,7 +105,10 @@ private:
     // The selected row changed what the game reads: shown, and played anew.
     void noteReplaced(int64_t entry);
 
-    QStringList _archiveNames;           // below the game folder, as the loader last reported them
+    QStringList _archiveNames; // below the game folder, as the loader last reported them
+    // The sound played last, which keeps its archive open (inflated, when compressed) while the
+    // next one of it is fetched: the user often plays one sound of an archive after another.
+    base::Bytes _lastSound;
     std::unique_ptr<GameExport> _export; // after the catalog, which it reads: it goes first
     std::atomic<bool> _exportReportPending{false};
 };

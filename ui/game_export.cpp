@@ -41,10 +41,13 @@ std::vector<ui::NamedFailure> GameExport::failures() const {
 
 void GameExport::run(inputs::GameCatalog &catalog, std::vector<Item> items, ExportFormat format,
                      const std::function<void(size_t)> &beforeItem) {
+    // The sound written last, which keeps its archive open (inflated, when compressed) while the
+    // next one is fetched: the rows of one archive come one after another.
+    base::Bytes last;
     for (size_t i = 0; i < items.size(); ++i) {
         if (beforeItem) beforeItem(i);
         if (_cancelled) break;
-        if (const base::Status written = write(catalog, items[i], format); !written) {
+        if (const base::Status written = write(catalog, items[i], format, last); !written) {
             std::lock_guard guard(_mutex);
             _failures.push_back({items[i].title, written.failure()});
         }
@@ -55,14 +58,15 @@ void GameExport::run(inputs::GameCatalog &catalog, std::vector<Item> items, Expo
     if (_changed) _changed();
 }
 
-base::Status GameExport::write(inputs::GameCatalog &catalog, const Item &item,
-                               ExportFormat format) {
+base::Status GameExport::write(inputs::GameCatalog &catalog, const Item &item, ExportFormat format,
+                               base::Bytes &last) {
     if (item.failure) return *item.failure;
     const auto playlist = [&]() -> base::Result<std::unique_ptr<playback::Playlist>> {
         if (!item.entry) return playback::Playlist::fromFiles(item.files, item.endings);
         base::Result<base::Bytes> bytes = catalog.soundBytes(*item.entry);
         if (!bytes) return bytes.failure();
-        return playback::Playlist::fromData(bytes.value());
+        last = bytes.value();
+        return playback::Playlist::fromData(last);
     }();
     if (!playlist) return playlist.failure();
     return playback::exportPlaylist(*playlist.value(), item.output, format);

@@ -6,6 +6,7 @@
 // file beside it and a rename, so a failure or a cancel leaves no partial file; a cancel takes
 // effect before the next sound. The catalog must outlive the export.
 
+#include "base/bytes.h"
 #include "base/result.h"
 #include "playback/export.h"
 #include "ui/error.h"
@@ -62,7 +63,9 @@ public:
 private:
     void run(inputs::GameCatalog &catalog, std::vector<Item> items, ExportFormat format,
              const std::function<void(size_t)> &beforeItem);
-    base::Status write(inputs::GameCatalog &catalog, const Item &item, ExportFormat format);
+    // last: the sound written last, replaced by this item's.
+    base::Status write(inputs::GameCatalog &catalog, const Item &item, ExportFormat format,
+                       base::Bytes &last);
 
     const size_t _count;
     const Observer _changed;

@@ -74,8 +74,7 @@ LargeGame::LargeGame(uint32_t scale) {
         dir.write(name, buildBiff(files));
     }
     for (uint32_t r = 0; r < resources; ++r)
-        keyResources.push_back(
-            {resourceName(r), 4, makeLocator(r / perArchive, r % perArchive)});
+        keyResources.push_back({resourceName(r), 4, makeLocator(r / perArchive, r % perArchive)});
     for (uint32_t t = 0; t < texts; ++t) {
         std::string text;
         const size_t length = 40 + random() % 121;
