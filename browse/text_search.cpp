@@ -69,6 +69,12 @@ QString searchKey(std::string_view utf8) {
     return searchKey(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
+               .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
+                        Qt::CaseInsensitive) == 0;
+}
+
 SearchQuery::SearchQuery(const QString &text) : _key(searchKey(text)) {}
 
 bool SearchQuery::matchesEntry(const std::optional<std::string> &name,

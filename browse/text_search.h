@@ -15,6 +15,9 @@ namespace browse {
 QString searchKey(const QString &text);
 QString searchKey(std::string_view utf8);
 
+// True when two UTF-8 names differ at most in letter case, in any script ("ÉLAN" and "élan").
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
 // A search text, prepared once and matched against many entries.
 class SearchQuery {
 public:

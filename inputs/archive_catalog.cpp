@@ -4,9 +4,8 @@
 #include "archives/key_data.h"
 #include "archives/tlk_data.h"
 #include "base/files.h"
+#include "browse/text_search.h"
 #include "inputs/reasons.h"
-
-#include <QString>
 
 #include <condition_variable>
 #include <filesystem>
@@ -232,15 +231,12 @@ base::Bytes ArchiveCatalog::bytes(size_t i) const {
 }
 
 std::optional<size_t> ArchiveCatalog::findName(std::string_view wanted) const {
-    const QString caseless =
-        QString::fromUtf8(wanted.data(), static_cast<qsizetype>(wanted.size()));
     std::optional<size_t> found;
     for (size_t i = 0; i < size(); ++i) {
         const std::optional<std::string> named = name(i);
         if (!named) continue;
         if (*named == wanted) return i;
-        if (!found && QString::fromStdString(*named).compare(caseless, Qt::CaseInsensitive) == 0)
-            found = i;
+        if (!found && browse::equalsIgnoringCase(*named, wanted)) found = i;
     }
     return found;
 }
