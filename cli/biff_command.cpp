@@ -139,17 +139,10 @@ Parsed parseBiffExport(const QStringList &arguments) {
 } // namespace
 
 Parsed parseBiff(const QStringList &arguments) {
-    const QString sub = arguments.value(2);
-    if (sub == "list") return parseList(arguments);
-    if (sub == "export") return parseBiffExport(arguments);
-    if (sub == "-h" || sub == "--help") {
-        printOut("Usage: skaldwick-cli biff list ARCHIVE [--search TEXT] [--json]\n"
-                 "       skaldwick-cli biff export ARCHIVE --all DIR [--format FORMAT]\n");
-        return done();
-    }
-    return usageError((sub.isEmpty() ? QString("biff needs list or export")
-                                     : "unknown biff command '" + sub + "'") +
-                      "\nTry 'skaldwick-cli biff --help'.");
+    return parseSubcommand(
+        arguments, {{"list", parseList}, {"export", parseBiffExport}},
+        "Usage: skaldwick-cli biff list ARCHIVE [--search TEXT] [--json]\n"
+        "       skaldwick-cli biff export ARCHIVE --all DIR [--format FORMAT]\n");
 }
 
 } // namespace cli

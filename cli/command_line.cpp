@@ -80,6 +80,24 @@ base::Failure CommandParser::usage(const QString &message) const {
     return usageError(message + "\nTry 'skaldwick-cli " + _words.join(' ') + " --help'.");
 }
 
+Parsed parseSubcommand(const QStringList &arguments, const Subcommands &subcommands,
+                       const QString &usage) {
+    const QString command = arguments.value(1), sub = arguments.value(2);
+    for (const auto &[name, parse] : subcommands)
+        if (name == sub) return parse(arguments);
+    if (sub == "-h" || sub == "--help") {
+        printOut(usage);
+        return done();
+    }
+    QStringList names;
+    for (const auto &subcommand : subcommands) names.append(subcommand.first);
+    const QString last = names.takeLast();
+    const QString needed = names.isEmpty() ? last : names.join(", ") + " or " + last;
+    return usageError((sub.isEmpty() ? command + " needs " + needed
+                                     : "unknown " + command + " command '" + sub + "'") +
+                      "\nTry 'skaldwick-cli " + command + " --help'.");
+}
+
 QCommandLineOption searchOption(const QString &entries) {
     return {"search",
             "Only the " + entries +

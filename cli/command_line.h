@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -77,6 +79,13 @@ private:
     QCommandLineOption _help{{"h", "help"}, "Show this help."};
     QCommandLineOption _verbose{"verbose", "Show the playback and archive layers' log."};
 };
+
+// A command of several (biff, game): the command line goes to the one the word after the
+// command's own names. -h and --help print usage; no word, or one none has, is a usage error
+// that lists the names in their order.
+using Subcommands = std::vector<std::pair<QString, Parsed (*)(const QStringList &)>>;
+Parsed parseSubcommand(const QStringList &arguments, const Subcommands &subcommands,
+                       const QString &usage);
 
 // --search TEXT: only the entries (what they are called) whose name or text contains TEXT.
 QCommandLineOption searchOption(const QString &entries);

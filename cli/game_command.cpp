@@ -342,25 +342,18 @@ Parsed gameRestore(const QStringList &arguments) {
 } // namespace
 
 Parsed parseGame(const QStringList &arguments) {
-    static const std::map<QString, Parsed (*)(const QStringList &)> commands = {
-        {"list", gameList},       {"export", gameExport},   {"play", gamePlay},
-        {"replace", gameReplace}, {"restore", gameRestore},
-    };
-    const QString sub = arguments.value(2);
-    if (const auto command = commands.find(sub); command != commands.end())
-        return command->second(arguments);
-    if (sub == "-h" || sub == "--help") {
-        printOut("Usage: skaldwick-cli game list GAME [--search TEXT] [--json]\n"
-                 "       skaldwick-cli game export GAME --all DIR [--search TEXT] [--format F]\n"
-                 "       skaldwick-cli game play GAME NAME\n"
-                 "       skaldwick-cli game replace GAME NAME SOUNDFILE [--bitrate KBPS | "
-                 "--lossless]\n"
-                 "       skaldwick-cli game restore GAME NAME\n");
-        return done();
-    }
-    return usageError((sub.isEmpty() ? QString("game needs list, export, play, replace or restore")
-                                     : "unknown game command '" + sub + "'") +
-                      "\nTry 'skaldwick-cli game --help'.");
+    return parseSubcommand(
+        arguments,
+        {{"list", gameList},
+         {"export", gameExport},
+         {"play", gamePlay},
+         {"replace", gameReplace},
+         {"restore", gameRestore}},
+        "Usage: skaldwick-cli game list GAME [--search TEXT] [--json]\n"
+        "       skaldwick-cli game export GAME --all DIR [--search TEXT] [--format F]\n"
+        "       skaldwick-cli game play GAME NAME\n"
+        "       skaldwick-cli game replace GAME NAME SOUNDFILE [--bitrate KBPS | --lossless]\n"
+        "       skaldwick-cli game restore GAME NAME\n");
 }
 
 } // namespace cli
