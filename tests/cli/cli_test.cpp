@@ -1,12 +1,10 @@
-#include "acm/acm.h"
 #include "browse/size_text.h"
 #include "file_names/file_names.h"
 #include "playback/renderer.h"
-#include "sources/acm_data.h"
-#include "sources/open.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/decoded.h"
 #include "tests/support/patience.h"
 #include "tests/support/sound_files.h"
 #include "waveform/waveform.h"
@@ -871,28 +869,6 @@ TEST(CliPlay, TheTerminalComesBackWhenTheOutputIsClosed) {
     ::close(master);
 }
 
-// What the decoder reads from an encoded file.
-struct DecodedFile {
-    uint32_t channels = 0, rate = 0, frames = 0, colShift = 0;
-    bool wavc = false;
-    std::vector<int16_t> samples;
-};
-
-DecodedFile decodeFile(const std::string &path) {
-    DecodedFile d;
-    sources::Opened source = sources::open(path);
-    const auto *acm = source ? dynamic_cast<const ACMData *>(&*source) : nullptr;
-    if (!acm) return d;
-    d.channels = source->channels();
-    d.rate = source->rate();
-    d.frames = static_cast<uint32_t>(source->PCMTotal());
-    d.wavc = acm_is_wavc(acm->acmStream());
-    d.colShift = acm_info(acm->acmStream())->col_shift;
-    d.samples.resize(uint64_t{d.frames} * d.channels);
-    d.samples.resize(source->readFrames(d.samples.data(), d.frames) * d.channels);
-    return d;
-}
-
 // The games' own format as an export target: the playlist's entries and ending, encoded.
 TEST(CliExport, ToACMAtTheDefaultRate) {
     PlaylistFixture f;
@@ -900,7 +876,7 @@ TEST(CliExport, ToACMAtTheDefaultRate) {
     const std::string output = f.path("out.acm");
     const CliRun run = runCli({"export", q(f.mus), q(output)});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const DecodedFile d = decodeFile(output);
+    const support::DecodedACM d = support::decodeACM(output);
     EXPECT_EQ(d.channels, 2u);
     EXPECT_EQ(d.rate, 22050u);
     EXPECT_EQ(d.samples.size(), expected.size());
@@ -958,7 +934,7 @@ TEST(CliEncode, SoundFilesBecomeACMOrWAVCOfTheirLength) {
         const std::string what = c.input + " " + c.options.join(' ').toStdString();
         ASSERT_EQ(run.status, 0) << what << ": " << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty() && run.err.isEmpty()) << what;
-        const DecodedFile d = decodeFile(output);
+        const support::DecodedACM d = support::decodeACM(output);
         EXPECT_EQ(d.channels, c.pcm->channels) << what;
         EXPECT_EQ(d.rate, c.pcm->rate) << what;
         EXPECT_EQ(d.frames, c.pcm->frames()) << what;
@@ -988,15 +964,6 @@ TEST(CliEncode, SoundFilesBecomeACMOrWAVCOfTheirLength) {
         << low.err.toStdString();
 }
 
-// What the player reads from a file.
-std::vector<int16_t> playerSamples(const std::string &path) {
-    sources::Opened source = sources::open(path);
-    if (!source) return {};
-    std::vector<int16_t> samples(source->PCMTotal() * source->channels());
-    samples.resize(source->readFrames(samples.data(), source->PCMTotal()) * source->channels());
-    return samples;
-}
-
 // Every kind the player plays: ACM and WAVC (under a .wav name too) and Ogg Vorbis as the player
 // decodes them, a MUS playlist as the export writes it (its entries, then the final ending), an
 // archive's entry. The stream decodes to them, exactly when lossless.
@@ -1008,7 +975,7 @@ TEST(CliEncode, EveryKindThePlayerPlaysBecomesACM) {
     const Pcm music = sound(2, 0, 0);
     Pcm playlist = music, oggPcm = music, cafe = g.cafe;
     playlist.samples = concatenated({&f.a, &f.b, &f.c, &f.ce});
-    oggPcm.samples = playerSamples(ogg);
+    oggPcm.samples = support::playerSamples(ogg);
     ASSERT_FALSE(oggPcm.samples.empty());
     const double exact = std::numeric_limits<double>::infinity();
     const struct {
@@ -1035,7 +1002,7 @@ TEST(CliEncode, EveryKindThePlayerPlaysBecomesACM) {
         ASSERT_EQ(run.status, 0) << what << ": " << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty() && run.err.isEmpty())
             << what << ": " << run.err.toStdString();
-        const DecodedFile d = decodeFile(output);
+        const support::DecodedACM d = support::decodeACM(output);
         EXPECT_EQ(d.channels, c.pcm->channels) << what;
         EXPECT_EQ(d.wavc, c.wavc) << what;
         ASSERT_EQ(d.samples.size(), c.pcm->samples.size()) << what;

@@ -1,6 +1,6 @@
 #include "playback/acm_file.h"
 #include "playback/sound_file.h"
-#include "sources/open.h"
+#include "tests/support/decoded.h"
 #include "tests/support/signals.h"
 #include "tests/support/sound_files.h"
 #include "tests/support/temp_dir.h"
@@ -15,15 +15,6 @@
 namespace {
 
 using support::Pcm;
-
-// What the player reads from the file.
-std::vector<int16_t> decodeFile(const std::string &path) {
-    sources::Opened source = sources::open(path);
-    if (!source) return {};
-    std::vector<int16_t> samples(source->PCMTotal() * source->channels());
-    samples.resize(source->readFrames(samples.data(), source->PCMTotal()) * source->channels());
-    return samples;
-}
 
 std::string contents(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -49,7 +40,7 @@ TEST(ACMFile, EncodesASoundSourceIntoAFileThatDecodesToIt) {
                                                 [&](double done) { progress.push_back(done); });
         ASSERT_TRUE(encoded) << encoded.failure().message();
         EXPECT_EQ(encoded->size, std::filesystem::file_size(output));
-        const std::vector<int16_t> decoded = decodeFile(output);
+        const std::vector<int16_t> decoded = support::playerSamples(output);
         ASSERT_EQ(decoded.size(), music.samples.size());
         if (lossless) {
             EXPECT_EQ(decoded, music.samples);

@@ -1,9 +1,8 @@
 // The export in every container, read back with libsndfile.
 
-#include "acm/acm.h"
-#include "sources/acm_data.h"
 #include "sources/open.h"
 #include "tests/playback/playback_fixture.h"
+#include "tests/support/decoded.h"
 #include "tests/support/vorbis_writer.h"
 
 #include <gtest/gtest.h>
@@ -342,27 +341,7 @@ Clip music(uint64_t frames, uint32_t channels, uint32_t seed) {
     return {support::makeMusic(22050, channels, frames, seed).samples, channels};
 }
 
-struct DecodedACM {
-    uint32_t channels = 0, rate = 0, colShift = 0;
-    bool wavc = false;
-    std::vector<int16_t> samples;
-};
-
-DecodedACM decodeACM(const std::string &path) {
-    DecodedACM d;
-    sources::Opened source = sources::open(path);
-    const auto *acm = source ? dynamic_cast<const ACMData *>(&*source) : nullptr;
-    if (!acm) return d;
-    d.channels = source->channels();
-    d.rate = source->rate();
-    d.colShift = acm_info(acm->acmStream())->col_shift;
-    d.wavc = acm_is_wavc(acm->acmStream());
-    d.samples.resize(source->PCMTotal() * d.channels);
-    d.samples.resize(source->readFrames(d.samples.data(), source->PCMTotal()) * d.channels);
-    return d;
-}
-
-double snrPastTheStart(const std::vector<int16_t> &input, const DecodedACM &d) {
+double snrPastTheStart(const std::vector<int16_t> &input, const support::DecodedACM &d) {
     const auto start = static_cast<std::ptrdiff_t>(2 << d.colShift);
     return support::snrDecibels({input.begin() + start, input.end()},
                                 {d.samples.begin() + start, d.samples.end()});
@@ -380,7 +359,7 @@ TEST(ACMExport, EveryEntryThenTheFinalEpilogueAtTheDefaultRate) {
     const std::string out = (f.dir.path() / "out.acm").string();
     const base::Status result = r->exportTo(out, ExportFormat::ACM);
     ASSERT_TRUE(result) << result.failure().reason;
-    const DecodedACM d = decodeACM(out);
+    const support::DecodedACM d = support::decodeACM(out);
     EXPECT_EQ(d.channels, 2u);
     EXPECT_EQ(d.rate, 22050u);
     EXPECT_FALSE(d.wavc);
@@ -400,7 +379,7 @@ TEST(ACMExport, AMonoSoundIsWrittenAsWAVC) {
     ASSERT_TRUE(r);
     const std::string out = (f.dir.path() / "out.acm").string();
     ASSERT_TRUE(r->exportTo(out, ExportFormat::ACM));
-    const DecodedACM d = decodeACM(out);
+    const support::DecodedACM d = support::decodeACM(out);
     EXPECT_EQ(d.channels, 1u);
     EXPECT_EQ(d.rate, 11025u);
     EXPECT_TRUE(d.wavc);
