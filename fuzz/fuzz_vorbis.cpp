@@ -14,7 +14,8 @@
 //     bit 3: the packet ends its logical stream, and a next packet starts a new link (chained)
 //            with the headers of settings bits 4-5
 //
-// The oracle is libvorbisfile itself over the same bytes through memory callbacks written here:
+// The oracle is libvorbisfile itself over the first link's bytes, which end where the target began
+// the next link (the source hands the library no others), through memory callbacks written here:
 // the source must open when the library does, with the first link's facts, and deliver the first
 // link's samples as one plain decode gives them, whatever its read sizes, and the same positions
 // and samples after each seek. Where the stream's page positions disagree with its packets (a
@@ -24,6 +25,7 @@
 #include "base/log.h"
 #include "fuzz/check.h"
 #include "fuzz/vorbis_modes.h"
+#include "sources/ogg_links.h"
 #include "sources/open.h"
 #include "sources/vorbis_data.h"
 #include "tests/support/vorbis_writer.h"
@@ -36,6 +38,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -97,7 +100,38 @@ private:
     int64_t _granule = 0;
 };
 
-Bytes buildOgg(const uint8_t *data, size_t size) {
+// The file, and where each of its links begins.
+struct Ogg {
+    Bytes bytes;
+    std::vector<size_t> links;
+
+    // Where the first link that holds any page ends, when that link opens with its first page and
+    // holds a page past its opening ones; none otherwise (a link of opening pages alone groups
+    // with the opening pages of the next, as multiplexed streams do: the library's to judge).
+    std::optional<size_t> firstLinkEnd() const {
+        for (size_t i = 0; i < links.size(); ++i) {
+            const size_t end = i + 1 < links.size() ? links[i + 1] : bytes.size();
+            if (end == links[i]) continue;
+            bool opens = true, past = false;
+            // Pages as the target wrote them: a 27-byte header, its segment table, the segments.
+            for (size_t at = links[i]; at < end;) {
+                const uint8_t *page = bytes.data() + at;
+                const bool bos = page[5] & 2;
+                if (at == links[i]) opens = std::memcmp(page, "OggS", 4) == 0 && bos;
+                past = past || !bos;
+                size_t length = 27 + page[26];
+                for (int k = 0; k < page[26]; ++k) length += page[27 + k];
+                at += length;
+            }
+            if (!opens || (!past && end < bytes.size())) return std::nullopt;
+            return end;
+        }
+        return bytes.size();
+    }
+};
+
+Ogg buildOgg(const uint8_t *data, size_t size) {
+    std::vector<size_t> starts = {0};
     OggWriter ogg;
     ogg.begin();
     const bool inputHeaders = data[0] & 4;
@@ -113,6 +147,7 @@ Bytes buildOgg(const uint8_t *data, size_t size) {
         at += 5 + length;
         if (!open) {
             if (++links > kMaxLinks) break;
+            starts.push_back(ogg.out.size());
             ogg.begin();
             ogg.headers(gHeaders[flags >> 4 & 3]);
             open = true;
@@ -127,7 +162,7 @@ Bytes buildOgg(const uint8_t *data, size_t size) {
         open = !eos;
     }
     ogg.pages(true, false);
-    return std::move(ogg.out);
+    return {std::move(ogg.out), std::move(starts)};
 }
 
 // The oracle's own memory input: any position may be set, reads outside the data read nothing.
@@ -169,8 +204,7 @@ struct Oracle {
     explicit Oracle(const Bytes &bytes) : memory{&bytes} {
         const ov_callbacks callbacks = {memRead, memSeek, nullptr, memTell};
         opened = ov_open_callbacks(&memory, &vf, nullptr, 0, callbacks) == 0;
-        // As the source sets up: one read, so that the decoder is made, then back to the start
-        // (libvorbisfile 1.3.7 may also open a short chained stream at its second link).
+        // As the source sets up: one read, so that the decoder is made, then back to the start.
         if (opened) {
             char first[4096];
             ov_read(&vf, first, sizeof first, 0, 2, 1, nullptr);
@@ -221,11 +255,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 2) return 0;
-    const Bytes ogg = buildOgg(data, size);
+    const Ogg ogg = buildOgg(data, size);
     Rng rng{data[1] * 2654435761u + 11};
 
-    Oracle oracle(ogg);
-    sources::Opened opened = sources::open(base::makeBytes(ogg));
+    const size_t firstLinkEnd = sources::firstOggLinkSize(ogg.bytes);
+    if (const std::optional<size_t> expected = ogg.firstLinkEnd())
+        require(firstLinkEnd == *expected,
+                "the first link ends elsewhere than the target wrote it");
+    const Bytes firstLink(ogg.bytes.begin(), ogg.bytes.begin() + ptrdiff_t(firstLinkEnd));
+    Oracle oracle(firstLink);
+    sources::Opened opened = sources::open(base::makeBytes(ogg.bytes));
     require(bool(opened) == oracle.opened, "the source and the library disagree about opening");
     if (!opened) return 0;
     std::unique_ptr<SoundSource> source = std::move(opened).value();

@@ -1,5 +1,6 @@
 #include "sources/vorbis_data.h"
 
+#include "sources/ogg_links.h"
 #include "sources/reasons.h"
 
 #include <vorbis/vorbisfile.h>
@@ -23,6 +24,10 @@ ACMVorbisData::ACMVorbisData(base::Bytes bytes, std::string path)
 
 std::unique_ptr<ACMVorbisData> ACMVorbisData::initWithData(base::Bytes bytes, std::string path,
                                                            int &refusal) {
+    // The first link only, which is all the source plays (sources/ogg_links.h says why).
+    if (const size_t first = bytes ? sources::firstOggLinkSize(*bytes) : 0;
+        bytes && first < bytes->size())
+        bytes = base::sliceBytes(bytes, 0, first);
     // The input is the library's handle, so the source holds it before the open.
     std::unique_ptr<ACMVorbisData> source(new ACMVorbisData(std::move(bytes), std::move(path)));
     auto vf = std::make_unique<OggVorbis_File>();
@@ -47,8 +52,7 @@ void ACMVorbisData::_coreInit() {
     _pcmTotal = static_cast<uint64_t>(std::max<ogg_int64_t>(ov_pcm_total(vf, 0), 0));
     _timeTotal = std::max(ov_time_total(vf, 0), 0.0);
     // The library sets up its decoder on the first read: done here, so that reading on the
-    // audio thread allocates nothing. That read, and a short chained file the library opened at
-    // its second link, are undone by going back to the first frame.
+    // audio thread allocates nothing. That read is undone by going back to the first frame.
     char first[4096];
     ov_read(vf, first, sizeof first, kBigEndian, 2, 1, nullptr);
     ov_pcm_seek(vf, 0);

@@ -64,6 +64,28 @@ INSTANTIATE_TEST_SUITE_P(Chains, ChainedVorbisTest,
                                     (std::get<1>(info.param) ? "FromPath" : "FromMemory");
                          });
 
+// libvorbisfile refuses a whole chained file when a later link holds no audio page, and loses
+// what it parsed of the links before (found behind fuzz_vorbis's leak suppression). The source
+// hands it the first link only: the file plays as that link alone would.
+TEST(ChainedVorbisTest, ADamagedLaterLinkLeavesTheFirstPlaying) {
+    const auto first = support::makeSignal(Signal::ToneAndNoise, 22050, 2, 5000);
+    const std::vector<uint8_t> link = support::writeVorbis(first);
+    auto headers = support::encodeVorbisPackets(support::makeSignal(Signal::Tone, 8000, 1, 0));
+    headers.resize(3);
+    std::vector<uint8_t> bytes = link;
+    for (int serial : {2, 3}) {
+        const std::vector<uint8_t> headersOnly = support::writeOgg(headers, serial);
+        bytes.insert(bytes.end(), headersOnly.begin(), headersOnly.end());
+    }
+    const auto alone = sources::open(base::makeBytes(link));
+    const auto source = sources::open(base::makeBytes(bytes));
+    ASSERT_TRUE(alone);
+    ASSERT_TRUE(source) << source.failure().message();
+    EXPECT_EQ(source->data()->size(), link.size());
+    EXPECT_EQ(source->PCMTotal(), 5000u);
+    EXPECT_EQ(fixtures::readAll(*source), fixtures::readAll(*alone));
+}
+
 // Found by fuzz_vorbis: a page claims frame 25237 after one at frame 5, and its packet decodes to
 // nothing. libvorbisfile then places the stream at 25237, past the 25232 frames it reports; the
 // player would count the jump as frames played.
