@@ -1,12 +1,19 @@
 #pragma once
 
 // What the fuzz targets share: a check that stops the run like a crash, so libFuzzer keeps the
-// input, and a small deterministic generator for the sizes and positions a target tries.
+// input, a bound on the heap one input may cost, and a small deterministic generator for the
+// sizes and positions a target tries.
 
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
+
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
+#include <unistd.h>
 
 namespace fuzz {
 
@@ -16,6 +23,49 @@ inline void require(bool ok, const char *what) {
         std::abort();
     }
 }
+
+namespace heap {
+
+inline std::atomic<int64_t> live{0};
+inline std::atomic<int64_t> limit{std::numeric_limits<int64_t>::max()};
+
+// Called by the sanitizer for every block; the first one past the limit stops the run there,
+// with the stack that asked for it. Nothing here may allocate.
+inline void onMalloc(const volatile void *, size_t size) {
+    const int64_t now = live.fetch_add(int64_t(size)) + int64_t(size);
+    if (now <= limit.load(std::memory_order_relaxed)) return;
+    limit.store(std::numeric_limits<int64_t>::max());
+    static const char message[] = "fuzz check failed: the input costs more heap than its bound\n";
+    [[maybe_unused]] const ssize_t written = ::write(2, message, sizeof message - 1);
+    __sanitizer_print_stack_trace();
+    std::abort();
+}
+
+inline void onFree(const volatile void *p) {
+    if (p) live.fetch_sub(int64_t(__sanitizer_get_allocated_size(const_cast<const void *>(p))));
+}
+
+inline const int installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+
+} // namespace heap
+
+// The most an ACM stream's decoder holds for its block (4M values and their indices), which a
+// header of a few bytes may ask for: a fixed part of a bound for each stream a target has open.
+constexpr uint64_t kAcmStreamBytes = 26ull << 20;
+
+// While alive, the heap held at once may grow by at most perByte bytes for each byte of an input
+// of size bytes, plus fixed bytes: no reader may allocate for what a header claims rather than for
+// what the input carries. One at a time, made first thing for each input.
+class HeapBound {
+public:
+    HeapBound(size_t size, uint64_t perByte, uint64_t fixed) {
+        require(heap::installed != 0, "the heap hooks are not installed");
+        heap::limit.store(heap::live.load() + int64_t(perByte * size + fixed));
+    }
+    ~HeapBound() { heap::limit.store(std::numeric_limits<int64_t>::max()); }
+    HeapBound(const HeapBound &) = delete;
+    HeapBound &operator=(const HeapBound &) = delete;
+};
 
 struct Rng {
     uint32_t s;

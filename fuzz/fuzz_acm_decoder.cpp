@@ -169,6 +169,8 @@ void checkHeader(ACMStream *acm, int forced) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // Beside what the input holds: four streams open at once and the reference decoder's own.
+    const fuzz::HeapBound bound(size, 64, 6 * fuzz::kAcmStreamBytes);
     if (size < 4) return 0;
     const uint32_t chunk = data[0];
     Rng sizes{data[1] * 2654435761u + 1};

@@ -47,6 +47,7 @@ int lengthMem(void *handle) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const fuzz::HeapBound bound(size, 64, 16ull << 20);
     if (size < 4) return 0;
     const uint32_t channels = (data[0] & 3) + 1;
     ACMEncodeOptions options;

@@ -3,8 +3,8 @@
 //
 // A plain archive is predictable from its bytes, so its entry list is compared with what the file
 // table says. For the compressed forms the entries must at least be what a listing promises: the
-// declared number of bytes, never a RIFF wave file. Memory stays bounded by the inflate-ratio
-// limits (run with -malloc_limit_mb).
+// declared number of bytes, never a RIFF wave file. The heap a read holds stays in proportion to
+// the archive and to what its streams really inflate to, whatever their lengths claim.
 
 #include "archives/biff_data.h"
 #include "base/log.h"
@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const uint64_t inflatable = fuzz::inflatableBytes(data, size);
+    const fuzz::HeapBound bound(size + 2 * inflatable, 64, 4ull << 20);
     BIFFData biff;
     biff.setData(base::makeBytes(std::vector<uint8_t>(data, data + size)));
     require(biff.loaded() == 1.0, "a read archive is not loaded");

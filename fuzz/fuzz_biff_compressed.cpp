@@ -214,6 +214,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const fuzz::HeapBound bound(size, 64, 8ull << 20);
     if (size < 5) return 0;
     static constexpr int kLevels[] = {0, 1, 6, 9};
     const int level = kLevels[data[0] & 3];

@@ -240,6 +240,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // Beside what the input holds: the sources of the playlist (five entries and five endings), of
+    // its copy and of the renderer beside, and the mixer's room for a voice of up to 64 times the
+    // output's rate.
+    const fuzz::HeapBound bound(size, 64, 24 * fuzz::kAcmStreamBytes);
     if (size < 3) return 0;
     static const int kFormats[] = {SF_FORMAT_AIFF, SF_FORMAT_WAV, SF_FORMAT_FLAC, 0};
     static const ExportFormat kExports[] = {ExportFormat::AIFF, ExportFormat::WAV,

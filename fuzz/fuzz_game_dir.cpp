@@ -451,6 +451,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const fuzz::HeapBound bound(size, 64, 8ull << 20);
     KEYData::forgetRegistered();
     TLKData::forgetRegistered();
     fs::remove_all(gRoot);

@@ -198,6 +198,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const fuzz::HeapBound bound(size, 64, 8ull << 20);
     if (size < 1) return 0;
     static const int kStatuses[] = {0, 0, 1, 3};
     const uint8_t flags = data[0];

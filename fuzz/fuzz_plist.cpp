@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const fuzz::HeapBound bound(size, 64, 4ull << 20);
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const std::optional<QVariant> any = bundle::readPropertyList(bytes);
     if (any) walk(*any);

@@ -37,6 +37,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // Beside what the input holds: two sources open at once.
+    const fuzz::HeapBound bound(size, 64, 3 * fuzz::kAcmStreamBytes);
     if (size < 2) return 0;
     const uint8_t sizeSeed = data[0], seekSeed = data[1];
     const base::Bytes bytes = base::makeBytes(std::vector<uint8_t>(data + 2, data + size));

@@ -26,6 +26,7 @@ uint32_t u32(const uint8_t *p) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const fuzz::HeapBound bound(size, 64, 4ull << 20);
     const base::Bytes bytes = base::makeBytes(std::vector<uint8_t>(data, data + size));
     std::unique_ptr<TLKData> table = TLKData::initWithData(bytes);
     require(table->loaded() == 0.0, "a new table is not unparsed");

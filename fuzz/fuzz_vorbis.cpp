@@ -254,6 +254,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const fuzz::HeapBound bound(size, 64, 16ull << 20);
     if (size < 2) return 0;
     const Ogg ogg = buildOgg(data, size);
     Rng rng{data[1] * 2654435761u + 11};

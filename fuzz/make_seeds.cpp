@@ -150,6 +150,14 @@ void hostileArchiveSeeds() {
     seed("fuzz_biff", "hostile-bifc", concat(concat(bifc, le32(10)), Bytes(10, 0x78)));
     Bytes biff = concat(concat(support::bytesOf("BIFFV1  "), huge), le32(0));
     seed("fuzz_biff", "hostile-biff", concat(biff, le32(20)));
+    // Streams and blocks that claim a thousand times the archive's size and hold far less.
+    constexpr size_t kSize = 64 << 10;
+    constexpr uint32_t kClaim = 64 << 20;
+    seed("fuzz_biff", "claiming-bif", support::buildClaimingBif(kSize, kClaim));
+    seed("fuzz_biff", "claiming-bifc-cut",
+         support::buildClaimingBifc(kSize, kClaim, support::Claim::StreamCutShort));
+    seed("fuzz_biff", "claiming-bifc-blocks",
+         support::buildClaimingBifc(kSize, kClaim, support::Claim::BlocksFallShort));
     Bytes key = concat(support::bytesOf("KEY V1  "), concat(huge, huge));
     seed("fuzz_key", "hostile-key", concat(key, concat(le32(24), le32(24))));
     Bytes tlk = concat(support::bytesOf("TLK V1  "), {0, 0});
@@ -270,6 +278,8 @@ void archiveSeeds() {
         {0x15, 30, 0, 0, 4, 16, 0, 16, 0, 16, 0, 16, 0}, // level 1, the total cut by 30
         {0x00, 9, 0, 5, 0},                              // the BIF's declared length 9 bytes longer
         {0x0e, 4, 0, 5, 0},                              // 4 bytes after the BIF's stream
+        {0x80, 0, 64, 5, 0},                // the BIF's declared length a gigabyte longer
+        {0x92, 0, 64, 0, 2, 64, 0, 200, 0}, // level 6, the BIFC's total a gigabyte more
     };
     int w = 0;
     for (const Bytes &control : wrappers)
