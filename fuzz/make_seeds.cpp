@@ -5,9 +5,13 @@
 #include "fuzz/vorbis_modes.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/signals.h"
+#include "tests/support/sound_files.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/vorbis_writer.h"
 
 #include <plist/plist.h>
+#include <sndfile.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <span>
 #include <string>
@@ -583,6 +588,43 @@ void musSeeds() {
 
 } // namespace
 
+// The encoder's inputs: one short sound in each of several containers and sample kinds, and a
+// FLAC that claims 2^31 frames. Control prefix: the read sizes' seed.
+void soundFileSeeds() {
+    const support::TempDir dir;
+    const support::Pcm pcm = support::makeMusic(11025, 2, 3000, 3);
+    // Opus takes a few rates only.
+    const support::Pcm opus = support::makeMusic(48000, 2, 3000, 3);
+    const struct {
+        const char *name;
+        int format;
+        const support::Pcm &pcm;
+    } files[] = {
+        {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, pcm},
+        {"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, pcm},
+        {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, pcm},
+        {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, pcm},
+        {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, opus},
+        {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, pcm},
+        {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, pcm},
+        {"au", SF_FORMAT_AU | SF_FORMAT_ULAW, pcm},
+    };
+    const auto bytesOf = [](const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    };
+    uint8_t control = 0;
+    for (const auto &file : files) {
+        const std::string path =
+            support::writeSoundFile((dir.path() / file.name).string(), file.pcm, file.format);
+        seed("fuzz_sound_file", file.name, concat({control++}, bytesOf(path)));
+    }
+    const std::string flac = support::writeSoundFile((dir.path() / "claiming.flac").string(), pcm,
+                                                     SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    support::claimFlacFrames(flac, uint64_t{1} << 31);
+    seed("fuzz_sound_file", "claiming.flac", concat({control}, bytesOf(flac)));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
@@ -600,6 +642,7 @@ int main(int argc, char **argv) {
         hostileArchiveSeeds();
         plistSeeds();
         musSeeds();
+        soundFileSeeds();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_seeds: %s\n", e.what());
         return 1;
