@@ -4,34 +4,28 @@
 #include "playback/acm_file.h"
 #include "playback/sound_file.h"
 #include "sources/kind.h"
+#include "sources/ogg_links.h"
 #include "sources/open.h"
-
-#include <algorithm>
-#include <string_view>
 
 namespace inputs {
 namespace {
 
 // Whether the player's own sources read the file: an ACM or WAVC stream, or Ogg Vorbis, whose
-// first page carries the identification header (after 27 bytes and the page's segment table). A
-// .wav file is a RIFF one as often as WAVC, so the first bytes decide, not the name; other Ogg
-// streams (Opus, FLAC) and everything else go to libsndfile.
+// first whole page (as libogg finds it, whatever lies before it) carries the identification
+// header; libsndfile, which loses its Vorbis state on a file of that kind it refuses, is handed
+// none. A .wav file is a RIFF one as often as WAVC, so the first bytes decide, not the name; other
+// Ogg streams (Opus, FLAC) and everything else go to libsndfile.
 bool playerReads(const std::string &path) {
-    constexpr size_t kSegments = 26, kHeader = 27;
-    constexpr std::string_view kVorbis = "\x01vorbis";
-    const base::Result<std::vector<uint8_t>> head = base::readFile(path, kHeader + 255 + 7);
+    // Room for a page of the largest size past some bytes that are none.
+    constexpr size_t kHead = 1 << 17;
+    const base::Result<std::vector<uint8_t>> head = base::readFile(path, kHead);
     if (!head) return false;
     switch (sources::kindOf(*head)) {
     case sources::Kind::ACM:
     case sources::Kind::WAVC:
         return true;
-    case sources::Kind::Vorbis: {
-        if (head->size() <= kSegments) return false;
-        const size_t packet = kHeader + (*head)[kSegments];
-        return head->size() >= packet + kVorbis.size() &&
-               std::equal(kVorbis.begin(), kVorbis.end(), head->begin() + packet,
-                          [](char v, uint8_t b) { return static_cast<uint8_t>(v) == b; });
-    }
+    case sources::Kind::Vorbis:
+        return sources::beginsAsOggVorbis(*head);
     case sources::Kind::Unknown:
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The first link of a chained Ogg file: the bytes a Vorbis source hands its decoder.
+// Ogg files as libogg's page sync sees them: the first link of a chained file (the bytes a Vorbis
+// source hands its decoder), and whether the file begins as Ogg Vorbis.
 
 #include "base/bytes.h"
 
@@ -14,5 +15,9 @@ namespace sources {
 // when a later link is damaged, and then loses what it had parsed of the links before (a codebook
 // setup of 12 to 30 KB each); a source that plays only the first link need not show it the others.
 size_t firstOggLinkSize(base::ByteSpan bytes);
+
+// Whether the first whole page (its checksum right, whatever lies before it), as libogg finds it
+// for libvorbisfile and libsndfile, begins with a Vorbis identification header.
+bool beginsAsOggVorbis(base::ByteSpan bytes);
 
 } // namespace sources

@@ -1,8 +1,10 @@
 // Chained Ogg files: a source plays and reports its first logical stream only. Damaged page
 // positions: the position stays within the length.
 
+#include "sources/ogg_links.h"
 #include "sources/open.h"
 #include "tests/sources/source_fixtures.h"
+#include "tests/support/archive_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vorbis_writer.h"
 
@@ -84,6 +86,23 @@ TEST(ChainedVorbisTest, ADamagedLaterLinkLeavesTheFirstPlaying) {
     EXPECT_EQ(source->data()->size(), link.size());
     EXPECT_EQ(source->PCMTotal(), 5000u);
     EXPECT_EQ(fixtures::readAll(*source), fixtures::readAll(*alone));
+}
+
+// As libogg finds the first page: past bytes that are no page, whatever its place in the file.
+TEST(OggLinks, AFileBeginsAsVorbisByItsFirstWholePage) {
+    const std::vector<uint8_t> vorbis =
+        support::writeVorbis(support::makeSignal(Signal::Tone, 8000, 1, 800));
+    std::vector<uint8_t> afterJunk = support::bytesOf("OggS but no page");
+    afterJunk.insert(afterJunk.end(), vorbis.begin(), vorbis.end());
+    std::vector<uint8_t> other = vorbis;
+    other[28 + 1] = 'V'; // the first packet is no Vorbis identification header
+    std::vector<uint8_t> broken = vorbis;
+    broken[22] ^= 1; // its checksum: the first whole page is the next one, no header
+    EXPECT_TRUE(sources::beginsAsOggVorbis(vorbis));
+    EXPECT_TRUE(sources::beginsAsOggVorbis(afterJunk));
+    EXPECT_FALSE(sources::beginsAsOggVorbis(other));
+    EXPECT_FALSE(sources::beginsAsOggVorbis(broken));
+    EXPECT_FALSE(sources::beginsAsOggVorbis({}));
 }
 
 // Found by fuzz_vorbis: a page claims frame 25237 after one at frame 5, and its packet decodes to
