@@ -44,8 +44,4 @@ base::Result<InputKind> sniff(const std::string &path) {
     return kindOfHead(*head);
 }
 
-bool isSound(InputKind kind) {
-    return kind == InputKind::ACM || kind == InputKind::WAVC || kind == InputKind::Vorbis;
-}
-
 } // namespace inputs

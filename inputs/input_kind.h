@@ -24,6 +24,4 @@ enum class InputKind {
 // block (another folder, a named pipe).
 base::Result<InputKind> sniff(const std::string &path);
 
-bool isSound(InputKind kind);
-
 } // namespace inputs

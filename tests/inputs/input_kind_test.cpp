@@ -64,12 +64,4 @@ TEST(InputKind, WhatCannotBeReadIsRefusedNamingIt) {
     }
 }
 
-TEST(InputKind, SoundsAreTheThreeSoundKinds) {
-    EXPECT_TRUE(inputs::isSound(InputKind::ACM));
-    EXPECT_TRUE(inputs::isSound(InputKind::WAVC));
-    EXPECT_TRUE(inputs::isSound(InputKind::Vorbis));
-    for (InputKind other : {InputKind::Unknown, InputKind::Playlist, InputKind::Archive})
-        EXPECT_FALSE(inputs::isSound(other));
-}
-
 } // namespace
