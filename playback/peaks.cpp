@@ -86,37 +86,70 @@ Peaks::Peaks(uint64_t frames, uint32_t channels)
     : _frames(frames), _stride(std::max(channels, 1u)), _channels(std::min(_stride, 2u)) {
     const uint64_t fine = std::bit_floor(std::max<uint64_t>(1, frames / kFewestBuckets));
     _bucketFrames = static_cast<uint32_t>(std::min<uint64_t>(fine, kLongestFineBucket));
-    while ((frames / _bucketFrames + 1) * _channels > kChunks * kChunkBuckets) _bucketFrames *= 2;
-    _chunkEntries = static_cast<size_t>(
-        std::min<uint64_t>(kChunkBuckets, (frames / _bucketFrames + 1) * _channels));
-    _low[0] = _low[1] = std::numeric_limits<int16_t>::max();
-    _high[0] = _high[1] = std::numeric_limits<int16_t>::min();
+    while ((frames / _bucketFrames + 1) * _channels > (kChunks << kChunkShift)) _bucketFrames *= 2;
+    // A short sound's chunks hold no more than it needs, rounded up to a power of two.
+    auto shiftFor = [this](uint64_t buckets) {
+        const uint64_t entries = std::bit_ceil((buckets + 1) * _channels);
+        return static_cast<uint32_t>(std::min<uint64_t>(kChunkShift, std::countr_zero(entries)));
+    };
+    _fine.shift = shiftFor(frames / _bucketFrames);
+    _coarse.shift = shiftFor(frames / _bucketFrames / kCoarse);
 }
 
 Peaks::~Peaks() = default;
 
-const Peaks::Bucket &Peaks::_at(uint64_t bucket, uint32_t channel) const {
-    const uint64_t entry = bucket * _channels + channel;
-    return _chunks[entry / _chunkEntries][entry % _chunkEntries];
+Peaks::Bucket &Peaks::Level::slot(uint64_t entry) {
+    std::unique_ptr<Bucket[]> &chunk = chunks[entry >> shift];
+    if (!chunk) chunk = std::make_unique<Bucket[]>(size_t{1} << shift);
+    return chunk[entry & ((uint64_t{1} << shift) - 1)];
 }
 
-Peaks::Bucket &Peaks::_slot(uint64_t bucket, uint32_t channel) {
-    const uint64_t entry = bucket * _channels + channel;
-    std::unique_ptr<Bucket[]> &chunk = _chunks[entry / _chunkEntries];
-    if (!chunk) chunk = std::make_unique<Bucket[]>(_chunkEntries);
-    return chunk[entry % _chunkEntries];
+void Peaks::Level::take(uint64_t from, uint64_t to, uint32_t channel, uint32_t channels,
+                        Span &s) const {
+    const uint64_t mask = (uint64_t{1} << shift) - 1;
+    for (uint64_t e = from * channels + channel, end = to * channels; e < end;) {
+        const Bucket *chunk = chunks[e >> shift].get();
+        for (const uint64_t stop = std::min(end, (e | mask) + 1); e < stop; e += channels) {
+            const Bucket &b = chunk[e & mask];
+            s.low = std::min(s.low, b.low);
+            s.high = std::max(s.high, b.high);
+            s.squares += b.squares;
+        }
+    }
+}
+
+size_t Peaks::Level::bytes() const {
+    size_t made = 0;
+    for (const auto &chunk : chunks) made += chunk ? 1 : 0;
+    return (made << shift) * sizeof(Bucket);
+}
+
+Peaks::Gathered::Gathered() {
+    low[0] = low[1] = std::numeric_limits<int16_t>::max();
+    high[0] = high[1] = std::numeric_limits<int16_t>::min();
+    squares[0] = squares[1] = 0;
+}
+
+void Peaks::Gathered::into(Level &level, uint64_t bucket, uint32_t channels) {
+    for (uint32_t c = 0; c < channels; ++c) {
+        Bucket &b = level.slot(bucket * channels + c);
+        b.low = low[c];
+        b.high = high[c];
+        b.squares = static_cast<float>(squares[c]);
+    }
+    *this = Gathered();
 }
 
 void Peaks::_close() {
     for (uint32_t c = 0; c < _channels; ++c) {
-        Bucket &b = _slot(_filling, c);
-        b.low = _low[c];
-        b.high = _high[c];
-        b.squares = static_cast<float>(_squares[c]);
-        _low[c] = std::numeric_limits<int16_t>::max();
-        _high[c] = std::numeric_limits<int16_t>::min();
-        _squares[c] = 0;
+        _coarseSoFar.low[c] = std::min(_coarseSoFar.low[c], _fineSoFar.low[c]);
+        _coarseSoFar.high[c] = std::max(_coarseSoFar.high[c], _fineSoFar.high[c]);
+        _coarseSoFar.squares[c] += _fineSoFar.squares[c];
     }
+    _fineSoFar.into(_fine, _filling, _channels);
+    // A coarse bucket is written with its last fine one, so a reader that sees that one sees it.
+    if (_filling % kCoarse == kCoarse - 1)
+        _coarseSoFar.into(_coarse, _filling / kCoarse, _channels);
     const uint64_t known = _filling * _bucketFrames + _filled;
     ++_filling;
     _filled = 0;
@@ -135,9 +168,9 @@ void Peaks::add(const int16_t *samples, size_t frames) {
             for (size_t i = 0; i < n; ++i)
                 for (uint32_t c = 0; c < _channels; ++c) e.add(c, samples[i * _stride + c]);
         for (uint32_t c = 0; c < _channels; ++c) {
-            _low[c] = std::min(_low[c], e.low[c]);
-            _high[c] = std::max(_high[c], e.high[c]);
-            _squares[c] += e.squares[c];
+            _fineSoFar.low[c] = std::min(_fineSoFar.low[c], e.low[c]);
+            _fineSoFar.high[c] = std::max(_fineSoFar.high[c], e.high[c]);
+            _fineSoFar.squares[c] += e.squares[c];
         }
         _filled += static_cast<uint32_t>(n);
         samples += n * _stride;
@@ -159,20 +192,23 @@ Peaks::Span Peaks::span(uint64_t from, uint64_t to, uint32_t channel) const {
     if (from >= known || channel >= _channels) return s;
     s.low = std::numeric_limits<int16_t>::max();
     s.high = std::numeric_limits<int16_t>::min();
-    for (uint64_t b = from / _bucketFrames; b * _bucketFrames < known; ++b) {
-        const Bucket &bucket = _at(b, channel);
-        s.low = std::min(s.low, bucket.low);
-        s.high = std::max(s.high, bucket.high);
-        s.squares += bucket.squares;
-        s.frames += std::min<uint64_t>(_bucketFrames, all - b * _bucketFrames);
+    // The fine buckets [first, end) it touches, all finished; the coarse ones among them whole.
+    const uint64_t first = from / _bucketFrames, end = (known - 1) / _bucketFrames + 1;
+    const uint64_t coarseFirst = (first + kCoarse - 1) / kCoarse, coarseEnd = end / kCoarse;
+    if (coarseFirst < coarseEnd) {
+        _fine.take(first, coarseFirst * kCoarse, channel, _channels, s);
+        _coarse.take(coarseFirst, coarseEnd, channel, _channels, s);
+        _fine.take(coarseEnd * kCoarse, end, channel, _channels, s);
+    } else {
+        _fine.take(first, end, channel, _channels, s);
     }
+    // Every bucket but the sound's last is whole.
+    s.frames = std::min(end * _bucketFrames, all) - first * _bucketFrames;
     return s;
 }
 
 size_t Peaks::bytes() const {
-    size_t chunks = 0;
-    for (const auto &chunk : _chunks) chunks += chunk ? 1 : 0;
-    return chunks * _chunkEntries * sizeof(Bucket);
+    return _fine.bytes() + _coarse.bytes();
 }
 
 } // namespace playback

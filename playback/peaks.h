@@ -1,16 +1,18 @@
 #pragma once
 
-// The waveform's fine level of one sound: for every bucket of frames and every channel, the lowest
-// and the highest sample and the sum of their squares, from which a picture of any width is drawn
-// (the extremes of each pixel column and its RMS band). One writer (the background pass,
+// The waveform's peaks of one sound: for every bucket of frames and every channel, the lowest and
+// the highest sample and the sum of their squares, from which a picture of any width is drawn (the
+// extremes of each pixel column and its RMS band). One writer (the background pass,
 // playback/index_pass.h) adds the samples in order; readers on other threads see every bucket it
 // has finished, and nothing else, without a lock.
 //
-// A bucket holds a power of two of frames, at most 512, so that a sound has 16384 buckets or more
-// when it can: 8 bytes a channel for 512 frames is 0.78% of the 16-bit samples. The first two
-// channels are kept (the others are not drawn). The buckets are laid out as the samples come, so a
-// sound that claims more frames than it holds takes no more; a claim of more than 2^22 buckets
-// makes them longer.
+// A fine bucket holds a power of two of frames, at most 512, so that a sound has 16384 buckets or
+// more when it can: 8 bytes a channel for 512 frames is 0.78% of the 16-bit samples. A coarse
+// bucket sums 16 fine ones (0.05% more): a span reads the coarse buckets it covers whole and fine
+// ones only at its ends, so a column of a long sound drawn 2000 pixels wide reads a few dozen
+// buckets instead of hundreds. The first two channels are kept (the others are not drawn). The
+// buckets are laid out as the samples come, so a sound that claims more frames than it holds
+// takes no more; a claim of more than 2^22 fine buckets makes them longer.
 
 #include "base/result.h"
 
@@ -64,28 +66,46 @@ public:
     // Bytes the buckets take; once finished.
     size_t bytes() const;
 
+    // Fine buckets in a coarse one.
+    static constexpr uint32_t kCoarse = 16;
+
 private:
-    static constexpr size_t kChunkBuckets = size_t{1} << 16;
+    static constexpr uint32_t kChunkShift = 16;
     static constexpr size_t kChunks = 64; // at most 2^22 entries (buckets times channels)
 
-    const Bucket &_at(uint64_t bucket, uint32_t channel) const;
-    Bucket &_slot(uint64_t bucket, uint32_t channel);
+    // The buckets of one level, entry bucket * channels + channel, in chunks of a power of two of
+    // entries made as the writer reaches them.
+    struct Level {
+        std::array<std::unique_ptr<Bucket[]>, kChunks> chunks;
+        uint32_t shift = kChunkShift; // less for a short sound
+
+        Bucket &slot(uint64_t entry);
+        // Adds the buckets [from, to) of a channel, of channels, to s.
+        void take(uint64_t from, uint64_t to, uint32_t channel, uint32_t channels, Span &s) const;
+        size_t bytes() const;
+    };
+    // What the writer gathers for the bucket of a level it fills.
+    struct Gathered {
+        int16_t low[2], high[2];
+        double squares[2];
+        Gathered();
+        void into(Level &level, uint64_t bucket, uint32_t channels);
+    };
+
     void _close(); // the bucket being filled is done
 
     uint64_t _frames;
     uint32_t _stride;   // the sound's channels
     uint32_t _channels; // those kept
     uint32_t _bucketFrames = 1;
-    size_t _chunkEntries = kChunkBuckets; // fewer for a short sound
-    std::array<std::unique_ptr<Bucket[]>, kChunks> _chunks;
+    Level _fine, _coarse;
     std::atomic<uint64_t> _framesKnown{0};
     std::atomic<bool> _finished{false};
     base::Status _readFailure; // written before _finished
-    // The writer's bucket in progress.
-    uint64_t _filling = 0; // its index
+    // The writer's buckets in progress.
+    uint64_t _filling = 0; // the fine one's index
     uint32_t _filled = 0;  // its frames so far
-    int16_t _low[2] = {}, _high[2] = {};
-    double _squares[2] = {};
+    Gathered _fineSoFar, _coarseSoFar;
 };
 
 // The peaks of a playlist's sources, as the background pass fills them: one per entry, and for

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -102,6 +103,43 @@ TEST(Peaks, AnyPiecesGiveTheSameBuckets) {
             ASSERT_EQ(a.high, b.high) << from;
             ASSERT_NEAR(a.squares, b.squares, 1e-6 * a.squares) << from;
         }
+}
+
+// A span of any ends holds what the buckets it touches hold, read from the coarse level where it
+// covers a coarse bucket whole, also while the writer is half way through one.
+TEST(Peaks, AnySpanHoldsWhatTheBucketsItTouchesHold) {
+    const uint64_t frames = 600000;
+    const support::Pcm pcm =
+        support::makeSignal(support::Signal::ToneAndNoise, 22050, 2, frames, 5);
+    Peaks peaks(frames, 2);
+    const uint64_t bucket = peaks.bucketFrames();
+    ASSERT_GT(frames / bucket, 64u * Peaks::kCoarse);
+    std::mt19937 random(11);
+    auto check = [&](uint64_t known) {
+        for (int i = 0; i < 300; ++i) {
+            uint64_t from = random() % frames, to = random() % frames + 1;
+            if (from > to) std::swap(from, to);
+            if (from == to) ++to;
+            const uint64_t end =
+                std::min(known, (std::min(to, known) + bucket - 1) / bucket * bucket);
+            for (uint32_t c = 0; c < 2; ++c) {
+                const Peaks::Span s = peaks.span(from, to, c);
+                if (from >= known) {
+                    ASSERT_EQ(s.frames, 0u) << from;
+                    continue;
+                }
+                ASSERT_TRUE(same(s, counted(pcm, from / bucket * bucket, end, c)))
+                    << from << ".." << to << " of " << known << ", channel " << c;
+            }
+        }
+    };
+    // Part way into a coarse bucket, then the rest.
+    const uint64_t part = (40 * Peaks::kCoarse + 5) * bucket + 3;
+    peaks.add(pcm.samples.data(), part);
+    check(peaks.framesKnown());
+    peaks.add(pcm.samples.data() + 2 * part, frames - part);
+    peaks.finish();
+    check(frames);
 }
 
 // What is in, and nothing past it: a reader before the writer has finished, and a sound that
