@@ -19,7 +19,9 @@ else
   TEST_BUILD := $(BUILD)-asan
   CONFIG     := -DSKALD_SANITIZE=address,undefined
   CTEST_ARGS :=
-  CTEST_ENV  :=
+  # No reader may ask for more than a quarter of a gigabyte at once, whatever its input claims:
+  # such a request ends the test with its stack instead of returning a null pointer.
+  CTEST_ENV  := ASAN_OPTIONS="$$ASAN_OPTIONS:allocator_may_return_null=0:max_allocation_size_mb=256"
 endif
 
 PACKAGE_BUILD := $(BUILD)-package
