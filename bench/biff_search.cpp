@@ -24,7 +24,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -161,14 +163,23 @@ void BM_CachedSearch(benchmark::State &state) {
 }
 BENCHMARK(BM_CachedSearch)->Unit(benchmark::kMillisecond);
 
+// The browser's rule for one entry, its name and text folded anew: an entry without a name never
+// matches; otherwise its name or its text must contain the folded query.
+bool matchesAnew(const QString &query, const std::optional<std::string> &name,
+                 const std::optional<std::string> &text) {
+    if (!name) return false;
+    return browse::searchKey(*name).contains(query) ||
+           (text && browse::searchKey(*text).contains(query));
+}
+
 void BM_UncachedSearch(benchmark::State &state) {
     application();
     std::unique_ptr<inputs::ArchiveCatalog> catalog = loadedCatalog();
-    const browse::SearchQuery query(QStringLiteral("wolf"));
+    const QString query = browse::searchKey(QStringLiteral("wolf"));
     for (auto _ : state) {
         size_t matches = 0;
         for (size_t i = 0; i < catalog->size(); ++i)
-            matches += query.matchesEntry(catalog->name(i), catalog->text(i));
+            matches += matchesAnew(query, catalog->name(i), catalog->text(i));
         benchmark::DoNotOptimize(matches);
     }
 }

@@ -75,12 +75,4 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
                         Qt::CaseInsensitive) == 0;
 }
 
-SearchQuery::SearchQuery(const QString &text) : _key(searchKey(text)) {}
-
-bool SearchQuery::matchesEntry(const std::optional<std::string> &name,
-                               const std::optional<std::string> &text) const {
-    if (!name) return false;
-    return contains(*name) || (text && contains(*text));
-}
-
 } // namespace browse
