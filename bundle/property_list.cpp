@@ -1,5 +1,8 @@
 #include "bundle/property_list.h"
 
+#include "base/files.h"
+#include "bundle/reasons.h"
+
 #include <QDateTime>
 #include <QFile>
 
@@ -112,11 +115,15 @@ std::optional<QVariant> readPropertyList(const QByteArray &bytes) {
     return toVariant(root.get());
 }
 
-std::optional<QVariantMap> readDictionary(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    std::optional<QVariant> root = readPropertyList(file.readAll());
-    if (!root || root->typeId() != QMetaType::QVariantMap) return std::nullopt;
+base::Result<QVariantMap> readDictionary(const QString &path) {
+    const std::string name = QFile::encodeName(path).toStdString();
+    const base::Result<std::vector<uint8_t>> bytes = base::readFile(name);
+    if (!bytes) return base::Failure(bytes.failure().text, name);
+    const std::optional<QVariant> root = readPropertyList(QByteArray::fromRawData(
+        reinterpret_cast<const char *>(bytes->data()), static_cast<qsizetype>(bytes->size())));
+    if (!root) return base::Failure(reason("__PLIST_UNREADABLE__"), name);
+    if (root->typeId() != QMetaType::QVariantMap)
+        return base::Failure(reason("__PLIST_NOT_A_DICTIONARY__"), name);
     return root->toMap();
 }
 

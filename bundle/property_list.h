@@ -4,6 +4,8 @@
 // QVariantList, strings QString, integers qint64, reals double, booleans bool, data QByteArray
 // and dates QDateTime (UTC).
 
+#include "base/result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -16,8 +18,8 @@ namespace bundle {
 // None when the bytes are no property list.
 std::optional<QVariant> readPropertyList(const QByteArray &bytes);
 
-// The root dictionary of the file; none when the file cannot be read, is no property list, or
-// its root is not a dictionary.
-std::optional<QVariantMap> readDictionary(const QString &path);
+// The root dictionary of the file, or why there is none: the system's reason when the file
+// cannot be read, else that it is no property list or holds no dictionary at its root.
+base::Result<QVariantMap> readDictionary(const QString &path);
 
 } // namespace bundle

@@ -5,7 +5,7 @@
 namespace localization {
 
 std::optional<StringsTable> readStringsTable(const QString &path) {
-    const std::optional<QVariantMap> root = bundle::readDictionary(path);
+    const base::Result<QVariantMap> root = bundle::readDictionary(path);
     if (!root) return std::nullopt;
     StringsTable table;
     for (auto it = root->begin(); it != root->end(); ++it)

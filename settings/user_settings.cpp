@@ -35,11 +35,11 @@ void UserSettings::registerDefaults(const QVariantMap &defaults) {
     for (auto it = defaults.begin(); it != defaults.end(); ++it) _registered.insert(it.key(), *it);
 }
 
-bool UserSettings::registerDefaultsFromFile(const QString &path) {
-    std::optional<QVariantMap> defaults = bundle::readDictionary(path);
-    if (!defaults) return false;
+base::Status UserSettings::registerDefaultsFromFile(const QString &path) {
+    const base::Result<QVariantMap> defaults = bundle::readDictionary(path);
+    if (!defaults) return defaults.failure();
     registerDefaults(*defaults);
-    return true;
+    return {};
 }
 
 QVariant UserSettings::value(const QString &key) const {

@@ -4,6 +4,7 @@
 // one place the program reads and writes them. The preferences window writes the player settings,
 // the document controller its list of recent files.
 
+#include "base/result.h"
 #include "settings/settings_store.h"
 
 #include <QString>
@@ -27,8 +28,9 @@ public:
     // Values used wherever the user has set none; later registrations replace earlier ones key
     // by key.
     void registerDefaults(const QVariantMap &defaults);
-    // Registers the root dictionary of a property-list file; false when it cannot be read.
-    bool registerDefaultsFromFile(const QString &path);
+    // Registers the root dictionary of a property-list file, or fails with why it cannot be
+    // read, registering nothing.
+    base::Status registerDefaultsFromFile(const QString &path);
 
     // The user's value, else the registered default, else an invalid QVariant.
     QVariant value(const QString &key) const;

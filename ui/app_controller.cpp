@@ -68,9 +68,14 @@ AppController::~AppController() = default;
 
 void AppController::start() {
     const QString defaults = bundle::resourcePath(QStringLiteral("defaults"), "plist");
-    if (defaults.isNull() || !settings::UserSettings::shared().registerDefaultsFromFile(defaults))
-        base::log("WARNING: can't read the defaults resource in %s",
+    if (defaults.isNull())
+        base::log("WARNING: there is no defaults resource in %s",
                   qPrintable(bundle::resourceDir()));
+    else if (const base::Status read =
+                 settings::UserSettings::shared().registerDefaultsFromFile(defaults);
+             !read)
+        base::log("WARNING: can't read the defaults resource: %s",
+                  read.failure().message().c_str());
     event_loop::installNotificationTimer();
     settings::installPreferredLanguagesProvider();
     localization::installQtTranslations();

@@ -4,6 +4,7 @@
 #include "acm/reasons.h"
 #include "archives/reasons.h"
 #include "base/reasons.h"
+#include "bundle/reasons.h"
 #include "inputs/reasons.h"
 #include "localization/strings_table.h"
 #include "mus/reasons.h"
@@ -30,10 +31,11 @@ const struct {
     std::string folder, name;
     std::span<const base::Phrase> phrases;
 } kCatalogs[] = {
-    {"acm", "kReasons", acm::kReasons},         {"archives", "kReasons", archives::kReasons},
-    {"base", "kReasons", base::kReasons},       {"inputs", "kReasons", inputs::kReasons},
-    {"mus", "kReasons", mus::kReasons},         {"playback", "kReasons", playback::kReasons},
-    {"sources", "kReasons", sources::kReasons}, {"ui", "kMessages", ui::kMessages},
+    {"acm", "kReasons", acm::kReasons},           {"archives", "kReasons", archives::kReasons},
+    {"base", "kReasons", base::kReasons},         {"bundle", "kReasons", bundle::kReasons},
+    {"inputs", "kReasons", inputs::kReasons},     {"mus", "kReasons", mus::kReasons},
+    {"playback", "kReasons", playback::kReasons}, {"sources", "kReasons", sources::kReasons},
+    {"ui", "kMessages", ui::kMessages},
 };
 
 const QString kTables = QStringLiteral(SKALD_SOURCE_RESOURCE_DIR "/lproj");

@@ -348,7 +348,7 @@ TEST_F(FrameworkTest, PreferredLanguagesFromTheSettingElseTheEnvironment) {
     base::setPreferredLanguagesProvider([] { return std::vector<std::string>{"en"}; });
 }
 
-TEST(PropertyListTest, ReadsNestedValues) {
+TEST(PropertyListTest, ReadsNestedValuesAndSaysWhyAFileHoldsNoDictionary) {
     const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
   <key>files</key><array><string>/a/ä.acm</string><string>b</string></array>
@@ -369,10 +369,28 @@ TEST(PropertyListTest, ReadsNestedValues) {
     EXPECT_FALSE(bundle::readPropertyList("not a plist"));
     EXPECT_FALSE(bundle::readPropertyList({}));
     support::TempDir dir;
-    const std::string array =
-        dir.write("array.plist", std::string("<plist><array><string>x</string></array></plist>"));
-    EXPECT_FALSE(bundle::readDictionary(QString::fromStdString(array)));
-    EXPECT_FALSE(bundle::readDictionary("/nonexistent.plist"));
+    const std::string dictionary = dir.write("dict.plist", xml.toStdString());
+    const base::Result<QVariantMap> read =
+        bundle::readDictionary(QString::fromStdString(dictionary));
+    ASSERT_TRUE(read) << read.failure().message();
+    EXPECT_EQ(read->value("loop").toLongLong(), -2);
+
+    const std::string missing = (dir.path() / "nonexistent.plist").string();
+    const struct {
+        std::string path, reason;
+    } refused[] = {
+        {dir.write("array.plist", std::string("<plist><array><string>x</string></array></plist>")),
+         "the property list holds no dictionary at its root"},
+        {dir.write("text.plist", std::string("not a plist")), "the file is no XML property list"},
+        {dir.write("empty.plist", std::string()), "the file is no XML property list"},
+        {missing, "No such file or directory"},
+    };
+    for (const auto &c : refused) {
+        const base::Result<QVariantMap> r = bundle::readDictionary(QString::fromStdString(c.path));
+        ASSERT_FALSE(r) << c.path;
+        EXPECT_EQ(r.failure().reason, c.reason) << c.path;
+        EXPECT_EQ(r.failure().file, c.path);
+    }
 }
 
 TEST(NotificationTimerTest, DeliversFromTheEventLoopWhilePlayingAndWakesOnTheNextStart) {
