@@ -98,10 +98,9 @@ Described failed(const QString &path, const base::Failure &failure) {
     return {{}, {{"path", path}, {"error", textOf(failure.reason)}}, {failureText(failure)}};
 }
 
-// Why a sound that opened does not decode to its end, with --check.
-std::optional<base::Failure> checkFailure(const ProbedSound &probed) {
-    if (!probed.decoded || *probed.decoded) return std::nullopt;
-    return probed.decoded->failure();
+// Why a sound that opened does not decode to its end, with --check; success without --check.
+base::Status checked(const ProbedSound &probed) {
+    return probed.decoded.value_or(base::Status());
 }
 
 class Describer {
@@ -117,10 +116,10 @@ public:
         described.json = factsJson(probed->facts);
         described.json["path"] = label;
         described.text = label + "\n" + factsText(probed->facts);
-        if (const std::optional<base::Failure> stopped = checkFailure(*probed)) {
-            described.json["error"] = textOf(stopped->reason);
-            described.text += "  error:     " + textOf(stopped->reason) + "\n";
-            described.failures.append(label + ": " + textOf(stopped->reason));
+        if (const base::Status decoded = checked(*probed); !decoded) {
+            described.json["error"] = textOf(decoded.failure().reason);
+            described.text += "  error:     " + textOf(decoded.failure().reason) + "\n";
+            described.failures.append(label + ": " + textOf(decoded.failure().reason));
         }
         return described;
     }
@@ -168,10 +167,10 @@ private:
         QJsonObject json = factsJson(probed->facts);
         json["path"] = textOf(listed);
         described.text += QString(13, u' ') + factsLine(probed->facts) + "\n";
-        if (const std::optional<base::Failure> stopped = checkFailure(*probed)) {
-            json["error"] = textOf(stopped->reason);
-            described.text += QString(13, u' ') + textOf(stopped->reason) + "\n";
-            described.failures.append(failureText(*stopped));
+        if (const base::Status decoded = checked(*probed); !decoded) {
+            json["error"] = textOf(decoded.failure().reason);
+            described.text += QString(13, u' ') + textOf(decoded.failure().reason) + "\n";
+            described.failures.append(failureText(decoded.failure()));
         }
         return json;
     }

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <span>
 #include <thread>
 #include <unistd.h>
@@ -265,16 +264,17 @@ public:
     size_t roomSamples() const override { return _block.size(); }
     base::Status write(size_t count) override {
         base::Status taken = _piece({_block.data(), count});
-        if (!taken) _refusal = taken.failure();
+        if (!taken) _accepted = taken;
         return taken;
     }
 
-    const std::optional<base::Failure> &refusal() const { return _refusal; }
+    // Success while every block was taken, else why one was refused.
+    const base::Status &accepted() const { return _accepted; }
 
 private:
     const std::function<base::Status(std::span<const int16_t>)> &_piece;
     std::vector<int16_t> _block = std::vector<int16_t>(kTransferSamples);
-    std::optional<base::Failure> _refusal;
+    base::Status _accepted;
 };
 
 } // namespace
@@ -320,11 +320,10 @@ base::Status exportWalk(const Playlist &playlist, ExportSink &sink, const std::s
 
 // Past the container's size the file would be written with a wrapped length and read back as
 // another sound.
-std::optional<base::Failure> tooLarge(const Playlist &playlist, const std::string &path,
-                                      ExportFormat format,
-                                      const std::vector<ExportFormat> &alternatives) {
+base::Status fitsFormat(const Playlist &playlist, const std::string &path, ExportFormat format,
+                        const std::vector<ExportFormat> &alternatives) {
     const uint64_t bytes = sampleBytes(playlist);
-    if (bytes <= factsOf(format).capacity) return std::nullopt;
+    if (bytes <= factsOf(format).capacity) return {};
     const FormatFacts facts = factsOf(format);
     std::vector<base::Text> arguments{path, gibibytes(bytes), facts.file,
                                       gibibytes(facts.capacity)};
@@ -341,8 +340,8 @@ std::optional<base::Failure> tooLarge(const Playlist &playlist, const std::strin
 base::Status exportPlaylist(const Playlist &playlist, const std::string &path, ExportFormat format,
                             const std::function<void()> &blockWritten,
                             const std::vector<ExportFormat> &alternatives) {
-    if (std::optional<base::Failure> large = tooLarge(playlist, path, format, alternatives))
-        return *large;
+    if (const base::Status fits = fitsFormat(playlist, path, format, alternatives); !fits)
+        return fits;
     SoundSource *first = playlist.entries().front().get();
     const size_t channels = first->channels();
     // Without a whole frame there is no sound to write, in any container: libsndfile writes no
@@ -405,15 +404,15 @@ base::Status exportPlaylist(const Playlist &playlist, const std::string &path, E
 base::Result<ACMEncoded> exportACM(const Playlist &playlist, const std::string &path,
                                    const ACMEncodeOptions &options,
                                    const std::function<void()> &blockWritten) {
-    if (std::optional<base::Failure> large = tooLarge(playlist, path, ExportFormat::ACM, {}))
-        return *large;
+    if (const base::Status fits = fitsFormat(playlist, path, ExportFormat::ACM, {}); !fits)
+        return fits.failure();
     const SoundSource *first = playlist.entries().front().get();
     // A partial frame at the end (from a source of another channel count) is left out by the
     // encoder, as the other containers leave it out.
     const SoundRead read = [&](const auto &piece) -> base::Status {
         PieceSink sink(piece);
         base::Status walked = exportWalk(playlist, sink, path, blockWritten);
-        if (!walked && sink.refusal()) return *sink.refusal();
+        if (!walked && !sink.accepted()) return sink.accepted().failure();
         return walked;
     };
     return writeACM(read, first->channels(), first->rate(), path, options,
