@@ -127,9 +127,8 @@ Parsed parseBiffExport(const QStringList &arguments) {
         for (size_t i = 0; i < catalog.size(); ++i) {
             const uint32_t index = catalog.entry(i).fileIndex();
             const std::optional<std::string> name = catalog.name(i);
-            // A later entry of a name already written adds its file index.
             exporting.write(name ? textOf(*name) : QString(), QString::number(index),
-                            QString::number(index), entryLabel(path, i + 1, index, name),
+                            entryLabel(path, i + 1, index, name),
                             ACMRenderer::initWithData(catalog.bytes(i)));
         }
         return exporting.finish();

@@ -10,21 +10,6 @@
 
 namespace cli {
 
-namespace {
-
-// A file name from a game's resource name that stays inside the folder it is written to.
-QString safeFileStem(const QString &name, const QString &fallback) {
-    QString stem = name;
-    for (QChar &c : stem)
-        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f) c = u'_';
-    // A leading ':' would make Qt take the name for an absolute resource path.
-    if (stem.startsWith(u'.') || stem.startsWith(u':')) stem[0] = u'_';
-    if (stem.trimmed().isEmpty()) stem = fallback;
-    return stem;
-}
-
-} // namespace
-
 void FolderExportOptions::addTo(CommandParser &parser) const {
     parser.addOption(_all);
     parser.addOption(_formatOption);
@@ -43,7 +28,7 @@ base::Status FolderExportOptions::read(const CommandParser &parser, const QStrin
 }
 
 FolderExport::FolderExport(const FolderExportOptions &options, const QString &what, size_t count)
-    : _dir(options.dir()), _format(options.format()), _count(count),
+    : _dir(options.dir()), _format(options.format()), _count(count), _names(_format),
       _progress("Exporting " + QFileInfo(what).fileName()) {}
 
 base::Status FolderExport::begin() const {
@@ -53,14 +38,14 @@ base::Status FolderExport::begin() const {
     return {};
 }
 
-void FolderExport::write(const QString &name, const QString &fallback, const QString &suffix,
-                         const QString &label, ACMRenderer::Made renderer) {
-    QString stem = safeFileStem(name, fallback);
-    // Two sounds may carry one name; the later ones add their suffix.
-    while (_used.count(stem.toLower())) stem += "-" + suffix;
-    _used.insert(stem.toLower());
-    const QString output = _dir.filePath(stem + "." + playback::exportFormatSuffix(_format));
-    _progress.setLabel(QString("Exporting %1 (%2/%3)").arg(stem).arg(_done + 1).arg(_count));
+void FolderExport::write(const QString &name, const QString &fallback, const QString &label,
+                         ACMRenderer::Made renderer) {
+    const QString file = textOf(_names.next(bytesOf(name), bytesOf(fallback)));
+    const QString output = _dir.filePath(file);
+    _progress.setLabel(QString("Exporting %1 (%2/%3)")
+                           .arg(QFileInfo(file).completeBaseName())
+                           .arg(_done + 1)
+                           .arg(_count));
 
     std::optional<QString> failure;
     if (!renderer) {

@@ -6,11 +6,10 @@
 
 #include "cli/command_line.h"
 #include "cli/progress_bar.h"
+#include "inputs/export_names.h"
 #include "playback/renderer.h"
 
 #include <QDir>
-
-#include <set>
 
 namespace cli {
 
@@ -38,10 +37,10 @@ public:
 
     // Makes the folder.
     base::Status begin() const;
-    // Writes the next sound as name (fallback when it has none fit for a file), a later sound of
-    // a name already written adding "-" and suffix; label names it in a failure.
-    void write(const QString &name, const QString &fallback, const QString &suffix,
-               const QString &label, ACMRenderer::Made renderer);
+    // Writes the next sound under its name (inputs::ExportNames; fallback when it has none fit
+    // for a file); label names it in a failure.
+    void write(const QString &name, const QString &fallback, const QString &label,
+               ACMRenderer::Made renderer);
     // The exit status: a failure when any sound was not written.
     int finish();
 
@@ -51,7 +50,7 @@ private:
     size_t _count;
     size_t _done = 0;
     int _failures = 0;
-    std::set<QString> _used;
+    inputs::ExportNames _names;
     ProgressBar _progress;
 };
 

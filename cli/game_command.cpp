@@ -239,8 +239,7 @@ Parsed gameExport(const QStringList &arguments) {
                 const size_t i = game.entryOfRow(row);
                 base::Result<PlaybackInput> input = playbackOf(game, path, i);
                 const QString name = textOf(game.entry(i).name);
-                // A later sound of a name already written adds its place in the list.
-                exporting.write(name, "_", QString::number(row + 1), path + ": " + name,
+                exporting.write(name, "_", path + ": " + name,
                                 input ? ACMRenderer::Made(std::move(input->opened.renderer))
                                       : ACMRenderer::Made(base::Failure(input.failure().reason)));
             }
