@@ -6,8 +6,11 @@
 //                   after it, and is waited for without the clock)
 //   BM_Keystroke    one keystroke in the search field, to screen: the search over every row, the
 //                   model telling the view, and the window's repaint
-//   BM_PlayNext     Return on the next row of a compressed archive of 40 sounds of 1 MB (noise,
-//                   which zlib cannot shrink): from the key to the sound's renderer playing
+//   BM_FirstPlay    Return on a row of a compressed archive of 40 sounds of 1 MB (noise, which
+//                   zlib cannot shrink) not read yet: from the key to the sound's renderer
+//                   playing; "blocked_ms" is how long the key held the main thread
+//   BM_PlayNext     Return on the next row of that archive, read already: from the key to the
+//                   sound's renderer playing
 //   BM_ExportAll    the 40 sounds of that archive exported as WAV into a folder, on the export's
 //                   thread, to its end
 
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -117,17 +121,51 @@ support::GameDir &compressedGame() {
     return *game;
 }
 
-void BM_PlayNext(benchmark::State &state) {
-    startApplication();
+GameDocument *openCompressedGame() {
     auto *doc = static_cast<GameDocument *>(ui::DocumentController::shared().openFile(
         QString::fromStdString(compressedGame().root().string())));
     waitUntilLoaded(doc);
+    return doc;
+}
+
+// Runs the event loop until the sound asked for plays or cannot; true when it plays.
+bool waitUntilPlaying(GameDocument *doc) {
+    while (!doc->playing() && doc->stateText().isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return doc->playing();
+}
+
+void BM_FirstPlay(benchmark::State &state) {
+    startApplication();
+    double blocked = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        GameDocument *doc = openCompressedGame();
+        doc->window()->findChild<BIFFTableView *>("table")->selectOnly(0);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        doc->_tableReturn();
+        blocked +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (!waitUntilPlaying(doc)) state.SkipWithError("the sound does not play");
+        state.PauseTiming();
+        closeAll();
+        state.ResumeTiming();
+    }
+    state.counters["blocked_ms"] = blocked / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FirstPlay)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PlayNext(benchmark::State &state) {
+    startApplication();
+    GameDocument *doc = openCompressedGame();
     BIFFTableView &table = *doc->window()->findChild<BIFFTableView *>("table");
     int row = 0;
     for (auto _ : state) {
         table.selectOnly(row++ % 40);
         doc->_tableReturn();
-        if (!doc->playing()) state.SkipWithError("the sound does not play");
+        if (!waitUntilPlaying(doc)) state.SkipWithError("the sound does not play");
     }
     closeAll();
 }
@@ -135,9 +173,7 @@ BENCHMARK(BM_PlayNext)->Unit(benchmark::kMillisecond);
 
 void BM_ExportAll(benchmark::State &state) {
     startApplication();
-    auto *doc = static_cast<GameDocument *>(ui::DocumentController::shared().openFile(
-        QString::fromStdString(compressedGame().root().string())));
-    waitUntilLoaded(doc);
+    GameDocument *doc = openCompressedGame();
     doc->window()->findChild<BIFFTableView *>("table")->selectAll();
     support::TempDir out;
     for (auto _ : state) {

@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 namespace ui {
 
@@ -36,6 +37,9 @@ public:
     void setFileType(const QString &type) { _fileType = type; }
     // The file's name.
     QString displayName() const;
+    // Every path that opens this document again instead of another: its file, and for a document
+    // that more than one file stands for, those too.
+    virtual QStringList openedPaths() const { return {_filePath}; }
 
     // A class overrides the one it reads by. The base read reads the whole file and hands its
     // bytes to readData; the base readData refuses. A refusal says why (error.h tells the user).

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace ui {
@@ -62,7 +63,10 @@ void DocumentController::openFiles(const QStringList &paths) {
 
 base::Result<Document *> DocumentController::open(const QString &path) {
     for (Document *open : _documents) {
-        if (!open->window() || !sameFile(open->filePath(), path)) continue;
+        const QStringList opened = open->openedPaths();
+        if (!open->window() || std::none_of(opened.begin(), opened.end(),
+                                            [&](const QString &p) { return sameFile(p, path); }))
+            continue;
         open->window()->raise();
         open->window()->activateWindow();
         return open;

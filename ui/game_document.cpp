@@ -1,11 +1,10 @@
 #include "ui/game_document.h"
 
-#include "archives/paths.h"
 #include "file_names/file_names.h"
+#include "inputs/export_names.h"
 #include "inputs/game_folder.h"
 #include "inputs/playback_input.h"
 #include "inputs/playlist.h"
-#include "playback/export_format.h"
 #include "ui/document_controller.h"
 #include "ui/document_types.h"
 #include "ui/error.h"
@@ -15,31 +14,33 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <set>
+#include <mutex>
 
 namespace {
 
 using Entry = inputs::GameCatalog::Entry;
 using Source = inputs::GameCatalog::Source;
 
-// A resource name as a file name in the export's folder: nothing that would reach another folder.
-std::string fileStem(const std::string &name) {
-    std::string stem = name;
-    for (char &c : stem)
-        if (c == '/' || c == '\0') c = '_';
-    if (stem.empty() || stem == "." || stem == "..") stem.insert(0, "_");
-    return stem;
-}
-
 } // namespace
 
-GameDocument::GameDocument() {
+// A worker posts a fetched sound here; the document, going, takes itself away first, and Qt drops
+// what was posted to it and not delivered yet.
+struct GameDocument::Mailbox {
+    std::mutex mutex;
+    GameDocument *document = nullptr;
+};
+
+GameDocument::GameDocument() : _mailbox(std::make_shared<Mailbox>()) {
+    _mailbox->document = this;
     connect(this, &EntryDocument::selectionChanged, this, &GameDocument::selectionActionsChanged);
     connect(this, &GameDocument::exportReported, this, &GameDocument::deliverExportReport,
             Qt::QueuedConnection);
 }
 
-GameDocument::~GameDocument() = default;
+GameDocument::~GameDocument() {
+    std::lock_guard guard(_mailbox->mutex);
+    _mailbox->document = nullptr;
+}
 
 ACMWindow *GameDocument::createWindow() {
     return new GameDocumentWindow(*this);
@@ -50,6 +51,10 @@ base::Status GameDocument::read(const QString &path, const QString &) {
     if (!opened) return opened.failure();
     _catalog = std::move(opened).value();
     return {};
+}
+
+QStringList GameDocument::openedPaths() const {
+    return {file_names::fromBytes(_catalog->folder()), file_names::fromBytes(_catalog->keyPath())};
 }
 
 void GameDocument::deliverLoadReport() {
@@ -98,7 +103,9 @@ ACMRenderer::Made GameDocument::rendererForEntry(size_t i) {
         if (!input) return input.failure();
         return std::move(input->renderer);
     }
-    base::Result<base::Bytes> bytes = _catalog->soundBytes(i);
+    base::Result<base::Bytes> bytes =
+        _fetched && _fetched->first == i ? std::move(_fetched->second) : _catalog->soundBytes(i);
+    _fetched.reset();
     if (!bytes) return bytes.failure();
     _lastSound = bytes.value();
     return ACMRenderer::initWithData(bytes.value());
@@ -106,9 +113,9 @@ ACMRenderer::Made GameDocument::rendererForEntry(size_t i) {
 
 QString GameDocument::AIFFFilename() const {
     const int64_t i = _selectedEntry();
-    const QString name = i >= 0 ? QString::fromStdString(fileStem(_catalog->entry(i).name))
-                                : QFileInfo(filePath()).fileName();
-    return name + QStringLiteral(".aiff");
+    if (i < 0) return QFileInfo(filePath()).fileName() + QStringLiteral(".aiff");
+    return file_names::fromBytes(
+        inputs::ExportNames(ExportFormat::AIFF).next(_catalog->entry(static_cast<size_t>(i)).name));
 }
 
 bool GameDocument::openSelectedPlaylist() {
@@ -119,21 +126,90 @@ bool GameDocument::openSelectedPlaylist() {
     return true;
 }
 
+void GameDocument::fetch(size_t i, Fetched done) {
+    _catalog->fetchSound(i, std::move(done));
+}
+
+void GameDocument::fetchAndPlay(int64_t i) {
+    if (_renderer) {
+        _renderer->stop();
+        setRenderer(nullptr);
+    }
+    const uint64_t request = ++_fetchRequest;
+    _fetching = true;
+    showPauseImages(); // it plays as soon as it is there
+    emit transportChanged();
+    fetch(static_cast<size_t>(i),
+          [mailbox = _mailbox, request, i](base::Result<base::Bytes> bytes) {
+              std::lock_guard guard(mailbox->mutex);
+              GameDocument *document = mailbox->document;
+              if (!document) return;
+              QMetaObject::invokeMethod(
+                  document,
+                  [document, request, i, bytes = std::move(bytes)]() mutable {
+                      document->soundFetched(request, static_cast<size_t>(i), std::move(bytes));
+                  },
+                  Qt::QueuedConnection);
+          });
+}
+
+void GameDocument::soundFetched(uint64_t request, size_t i, base::Result<base::Bytes> bytes) {
+    if (request != _fetchRequest || !_fetching) return;
+    _fetching = false;
+    _fetched.emplace(i, std::move(bytes));
+    _makeRendererForEntry(static_cast<int64_t>(i));
+    if (_renderer) {
+        ACMDocumentCommon::startStop();
+    } else {
+        showPlayImages();
+        emit transportChanged();
+    }
+}
+
+void GameDocument::dropFetch() {
+    if (!_fetching) return;
+    _fetching = false;
+    ++_fetchRequest;
+    showPlayImages();
+    emit transportChanged();
+}
+
 void GameDocument::_tableReturn() {
-    if (!openSelectedPlaylist()) EntryDocument::_tableReturn();
+    if (openSelectedPlaylist()) return;
+    const int64_t i = _selectedEntry();
+    if (i < 0) return;
+    _lastSelectedRow = i;
+    fetchAndPlay(i);
 }
 
 void GameDocument::startStop() {
-    // A renderer made already plays and pauses, whatever is selected now.
-    if (_renderer || !openSelectedPlaylist()) EntryDocument::startStop();
+    // A renderer made already plays and pauses, whatever is selected now; a sound on its way
+    // does not come.
+    if (_renderer) {
+        ACMDocumentCommon::startStop();
+    } else if (_fetching) {
+        dropFetch();
+    } else if (!openSelectedPlaylist() && _selectedEntry() >= 0) {
+        fetchAndPlay(_selectedEntry());
+    }
 }
 
 void GameDocument::spaceBarReleased() {
-    if (!openSelectedPlaylist()) EntryDocument::spaceBarReleased();
+    if (openSelectedPlaylist()) return;
+    const int64_t i = _selectedEntry();
+    if (i >= 0 && i != _lastSelectedRow) {
+        _lastSelectedRow = i;
+        fetchAndPlay(i);
+    } else if (_fetching) {
+        dropFetch();
+    } else {
+        ACMDocumentCommon::startStop();
+    }
 }
 
 void GameDocument::closing() {
     cancelExport();
+    dropFetch();
     EntryDocument::closing();
 }
 
@@ -144,20 +220,14 @@ bool GameDocument::canExportSelection() const {
 void GameDocument::exportSelection(const QString &folder, ExportFormat format) {
     if (!canExportSelection()) return;
     const QDir dir(folder);
-    const QString suffix = QString::fromLatin1(playback::exportFormatSuffix(format));
+    inputs::ExportNames names(format);
     std::vector<GameExport::Item> items;
-    std::set<std::string> used; // the names given, in lower case: some file systems ignore case
     for (const uint32_t i : selectedEntries()) {
         const Entry entry = _catalog->entry(i);
         GameExport::Item item;
         item.title = entry.name;
-        const std::string stem = fileStem(entry.name);
-        std::string name = stem;
-        for (int n = 2; used.count(paths::lowerASCII(name)); ++n)
-            name = stem + "-" + std::to_string(n);
-        used.insert(paths::lowerASCII(name));
         item.output =
-            file_names::toBytes(dir.filePath(file_names::fromBytes(name) + u'.' + suffix));
+            file_names::toBytes(dir.filePath(file_names::fromBytes(names.next(entry.name))));
         if (entry.source == Source::Music) {
             // The script runs here, where the player window runs it too.
             base::Result<inputs::Playlist> playlist = inputs::openPlaylist(entry.file);
@@ -227,6 +297,7 @@ base::Status GameDocument::restoreSelected() {
 }
 
 void GameDocument::noteReplaced(int64_t entry) {
+    dropFetch(); // it may bring what the game read before
     forgetRendererOf(entry);
     emit entryTextsChanged();
     emit selectionActionsChanged();

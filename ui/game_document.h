@@ -12,7 +12,8 @@
 // Opening finds the KEY index and nothing more: the window shows at once, and the catalog's
 // loader, started once the window has been painted, reads the index, the folders, the string
 // table and the archives' tables; its reports reach the main thread, where the rows are searched
-// again.
+// again. A sound to play is fetched on a worker (reading and inflating its archive may take a
+// while) and plays when it arrives, unless another was asked for meanwhile.
 
 #include "inputs/game_catalog.h"
 #include "playback/export.h"
@@ -22,6 +23,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +40,8 @@ public:
 
     // The game at path: its folder, or its KEY file. Refused when there is no KEY index there.
     base::Status read(const QString &path, const QString &type) override;
+    // The game folder and its KEY file: either opens this window again.
+    QStringList openedPaths() const override;
 
     // The game's sounds, as far as the loader has come, in the order of their names.
     inputs::GameCatalog::Entry entry(size_t i) const { return _catalog->entry(i); }
@@ -76,7 +80,7 @@ public slots:
     void _tableReturn() override;
     void startStop() override;
     void spaceBarReleased() override;
-    // The renderer goes, an export running is cancelled.
+    // The renderer goes, an export running is cancelled, a sound being fetched is dropped.
     void closing() override;
 
 signals:
@@ -90,6 +94,10 @@ signals:
     void exportReported();
 
 protected:
+    using Fetched = std::function<void(base::Result<base::Bytes>)>;
+    // Reads the bytes of sound i away from the main thread and hands them to done, on any thread.
+    virtual void fetch(size_t i, Fetched done);
+
     // Each report searches again over the sounds, names and texts that have come.
     void deliverLoadReport() override;
     // A sound as the game reads it, or the playlist of a music row.
@@ -99,6 +107,14 @@ protected:
     ACMWindow *createWindow() override;
 
 private:
+    struct Mailbox;
+
+    // Drops what plays and fetches sound i, which plays when it arrives.
+    void fetchAndPlay(int64_t i);
+    // On the main thread: the sound of request arrived.
+    void soundFetched(uint64_t request, size_t i, base::Result<base::Bytes> bytes);
+    // A sound asked for and not arrived yet will not play.
+    void dropFetch();
     // Opens the selected playlist in its window; false when the selection is no playlist.
     bool openSelectedPlaylist();
     void deliverExportReport();
@@ -109,6 +125,12 @@ private:
     // The sound played last, which keeps its archive open (inflated, when compressed) while the
     // next one of it is fetched: the user often plays one sound of an archive after another.
     base::Bytes _lastSound;
+    // Where fetched sounds are posted to the main thread, while the document is there.
+    std::shared_ptr<Mailbox> _mailbox;
+    uint64_t _fetchRequest = 0; // the latest; an arrival of an older one is dropped
+    bool _fetching = false;
+    // The sound that arrived, for rendererForEntry to play.
+    std::optional<std::pair<size_t, base::Result<base::Bytes>>> _fetched;
     std::unique_ptr<GameExport> _export; // after the catalog, which it reads: it goes first
     std::atomic<bool> _exportReportPending{false};
 };

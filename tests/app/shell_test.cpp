@@ -213,8 +213,11 @@ TEST_F(ShellTest, OpenGameRunsTheFolderDialogAndAGameOpensAsAnyFileDoes) {
     ASSERT_EQ(controller().documents().size(), 2u);
     EXPECT_EQ(controller().documents()[1]->fileType(), QStringLiteral("__GAME__"));
 
-    // Its KEY index, named at launch, opens the game too; a cancelled dialog opens nothing.
-    app->openLaunchFiles({QString::fromStdString(key)});
+    // Its KEY index, named at launch, is the game open already; another game's KEY index opens
+    // that game; a cancelled dialog opens nothing.
+    support::GameDir other;
+    other.addArchive("data:sounds.bif", {{"BYE", {'S'}, "Bye."}});
+    app->openLaunchFiles({QString::fromStdString(key), QString::fromStdString(other.writeIndex())});
     flushEvents();
     ASSERT_EQ(controller().documents().size(), 3u);
     EXPECT_EQ(controller().documents()[2]->fileType(), QStringLiteral("__GAME__"));

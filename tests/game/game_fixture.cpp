@@ -62,6 +62,37 @@ void TestGameDocument::select(const std::string &name) {
     flushEvents();
 }
 
+void TestGameDocument::fetch(size_t i, Fetched done) {
+    if (holdFetches) {
+        _held.emplace_back(i, std::move(done));
+        return;
+    }
+    {
+        std::lock_guard guard(_counter->mutex);
+        ++_counter->outstanding;
+    }
+    GameDocument::fetch(i, [counter = _counter, done = std::move(done)](auto bytes) {
+        done(std::move(bytes));
+        std::lock_guard guard(counter->mutex);
+        --counter->outstanding;
+        counter->arrived.notify_all();
+    });
+}
+
+void TestGameDocument::releaseFetch(size_t k) {
+    _held.at(k).second(_catalog->soundBytes(_held.at(k).first));
+    flushEvents();
+}
+
+void TestGameDocument::waitForFetches() {
+    std::unique_lock lock(_counter->mutex);
+    if (!_counter->arrived.wait_for(lock, support::kPatience,
+                                    [&] { return _counter->outstanding == 0; }))
+        ADD_FAILURE() << "a sound did not arrive";
+    lock.unlock();
+    flushEvents();
+}
+
 GameTest::GameTest() {
     settings::UserSettings::shared().setStore(std::make_shared<settings::MemorySettingsStore>());
     ACMDocumentController::install();
@@ -111,7 +142,7 @@ void typeInTable(TestGameDocument *doc, Qt::Key key) {
         QKeyEvent event(type, key, Qt::NoModifier, text);
         QApplication::sendEvent(doc->table(), &event);
     }
-    flushEvents();
+    doc->waitForFetches();
 }
 
 std::optional<int> levelPlayed() {

@@ -20,8 +20,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,9 +60,34 @@ public:
     QStringList column(int column) const;
     // Selects the row of the sound named so, alone.
     void select(const std::string &name);
+
+    // Sounds are fetched on the catalog's workers; while holdFetches, the fetches wait here, in
+    // the order asked for, until the test lets one arrive.
+    bool holdFetches = false;
+    using GameDocument::Fetched;
+    size_t heldFetches() const { return _held.size(); }
+    // The k-th held fetch arrives with the sound's bytes.
+    void releaseFetch(size_t k);
+    // The k-th held fetch, for the test to finish.
+    Fetched takeFetch(size_t k) { return std::move(_held.at(k).second); }
+    // Waits until every fetch let go has arrived, and delivers it.
+    void waitForFetches();
+
+protected:
+    void fetch(size_t i, Fetched done) override;
+
+private:
+    struct Counter {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        size_t outstanding = 0;
+    };
+    std::shared_ptr<Counter> _counter = std::make_shared<Counter>();
+    std::vector<std::pair<size_t, Fetched>> _held;
 };
 
-// A key typed in the table: Return pressed, or the space bar pressed and released.
+// A key typed in the table: Return pressed, or the space bar pressed and released; a sound it
+// fetches, unless held, has arrived.
 void typeInTable(TestGameDocument *doc, Qt::Key key);
 // Pulls a buffer from the process's output; the level it plays at its end, none when none plays.
 std::optional<int> levelPlayed();

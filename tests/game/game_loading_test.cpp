@@ -121,3 +121,16 @@ TEST_F(GameTest, TheSearchFindsNamesAndTextsIgnoringCaseAndDiacriticsAsTheUserTy
         EXPECT_EQ(doc->column(GameTableModel::Name), c.names);
     }
 }
+
+TEST_F(GameTest, TheGameFolderAndItsKeyFileOpenOneWindow) {
+    const std::string folder = game.root().string();
+    for (const auto &[first, second] : {std::pair{folder, keyPath}, std::pair{keyPath, folder}}) {
+        ui::DocumentController &controller = ui::DocumentController::shared();
+        ui::Document *opened = controller.openFile(QString::fromStdString(first));
+        ASSERT_TRUE(opened) << first;
+        EXPECT_EQ(controller.openFile(QString::fromStdString(second)), opened) << second;
+        EXPECT_EQ(controller.documents().size(), 1u) << first << " then " << second;
+        controller.closeAllDocuments();
+        support::flushDeletions();
+    }
+}
