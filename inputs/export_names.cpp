@@ -20,8 +20,7 @@ std::string fileStem(const std::string &name, const std::string &fallback) {
 
 } // namespace
 
-ExportNames::ExportNames(ExportFormat format)
-    : _extension(playback::exportFormatSuffix(format)) {}
+ExportNames::ExportNames(ExportFormat format) : _extension(playback::exportFormatSuffix(format)) {}
 
 std::string ExportNames::next(const std::string &name, const std::string &fallback) {
     const std::string stem = fileStem(name, fallback);

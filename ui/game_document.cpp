@@ -4,7 +4,6 @@
 #include "inputs/export_names.h"
 #include "inputs/game_folder.h"
 #include "inputs/playback_input.h"
-#include "inputs/playlist.h"
 #include "ui/document_controller.h"
 #include "ui/document_types.h"
 #include "ui/error.h"
@@ -228,18 +227,10 @@ void GameDocument::exportSelection(const QString &folder, ExportFormat format) {
         item.title = entry.name;
         item.output =
             file_names::toBytes(dir.filePath(file_names::fromBytes(names.next(entry.name))));
-        if (entry.source == Source::Music) {
-            // The script runs here, where the player window runs it too.
-            base::Result<inputs::Playlist> playlist = inputs::openPlaylist(entry.file);
-            if (!playlist) {
-                item.failure = playlist.failure();
-            } else {
-                item.files = playlist->files;
-                if (!playlist->epilogues.empty()) item.endings = playlist->epilogues;
-            }
-        } else {
+        if (entry.source == Source::Music)
+            item.playlist = entry.file;
+        else
             item.entry = i;
-        }
         items.push_back(std::move(item));
     }
     _export.reset();

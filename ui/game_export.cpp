@@ -1,6 +1,7 @@
 #include "ui/game_export.h"
 
 #include "inputs/game_catalog.h"
+#include "inputs/playlist.h"
 #include "playback/playlist.h"
 
 namespace {
@@ -60,9 +61,13 @@ void GameExport::run(inputs::GameCatalog &catalog, std::vector<Item> items, Expo
 
 base::Status GameExport::write(inputs::GameCatalog &catalog, const Item &item, ExportFormat format,
                                base::Bytes &last) {
-    if (item.failure) return *item.failure;
     const auto playlist = [&]() -> base::Result<std::unique_ptr<playback::Playlist>> {
-        if (!item.entry) return playback::Playlist::fromFiles(item.files, item.endings);
+        if (!item.entry) {
+            base::Result<inputs::Playlist> mus = inputs::openPlaylist(item.playlist);
+            if (!mus) return mus.failure();
+            return playback::Playlist::fromFiles(
+                mus->files, mus->epilogues.empty() ? std::nullopt : std::optional(mus->epilogues));
+        }
         base::Result<base::Bytes> bytes = catalog.soundBytes(*item.entry);
         if (!bytes) return bytes.failure();
         last = bytes.value();

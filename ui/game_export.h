@@ -2,9 +2,9 @@
 
 // Exports sounds of a game into a folder, on a thread of its own: each sound as the game reads it
 // (inputs::GameCatalog::soundBytes), each playlist of its music folder as its player window
-// exports it (every entry once, then the final ending). Every file is written through a temporary
-// file beside it and a rename, so a failure or a cancel leaves no partial file; a cancel takes
-// effect before the next sound. The catalog must outlive the export.
+// exports it (every entry once, then the final ending; its script run on that thread). Every file
+// is written through a temporary file beside it and a rename, so a failure or a cancel leaves no
+// partial file; a cancel takes effect before the next sound. The catalog must outlive the export.
 
 #include "base/bytes.h"
 #include "base/result.h"
@@ -29,12 +29,10 @@ public:
     struct Item {
         std::string title;  // how the user knows the sound: its name
         std::string output; // the file to write
-        // What to write: a sound of the catalog, or a playlist's files and endings (none when it
-        // has none), or why the playlist could not be read.
+        // What to write: a sound of the catalog, or else the MUS playlist of this path (its
+        // script runs on the export's thread).
         std::optional<size_t> entry;
-        std::vector<std::string> files;
-        std::optional<std::vector<std::string>> endings;
-        std::optional<base::Failure> failure;
+        std::string playlist;
     };
     // Called on the export's thread: after each item, and once at the end (cancelled or not).
     using Observer = std::function<void()>;

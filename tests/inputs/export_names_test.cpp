@@ -36,7 +36,8 @@ TEST(ExportNames, TheExtensionIsTheFormats) {
                                                              {ExportFormat::WAV, "S.wav"},
                                                              {ExportFormat::FLAC, "S.flac"},
                                                              {ExportFormat::ACM, "S.acm"}};
-    for (const auto &[format, file] : formats) EXPECT_EQ(inputs::ExportNames(format).next("S"), file);
+    for (const auto &[format, file] : formats)
+        EXPECT_EQ(inputs::ExportNames(format).next("S"), file);
 }
 
 } // namespace
