@@ -46,7 +46,8 @@ struct ACMEncoded {
     uint32_t rowCount = 0;
     // Columns written with each column code.
     std::array<uint64_t, 32> columnCodes{};
-    // Blocks analysed again because their values would have left 16 bits.
+    // Analyses of blocks made again because their values, or the next block's, would have left
+    // 16 bits: at most kMaxRetriesPerBlock a block (acm/encoder_blocks.h).
     uint32_t retries = 0;
     // The error the stream keeps to, as the encoder's own run of the decoder measured it: from
     // value fadeValues on, the largest difference between a decoded value and the input (0 for

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace acm_detail {
 namespace {
@@ -152,10 +153,11 @@ void ClosedLoop::add(const SampleWindow &samples, uint32_t b, double step, BitWr
     const std::vector<int32_t> carry = _holding ? _held.carry : zero;
     const uint32_t s = block_step(step, b);
     encodeFirst(samples, b, s, carry, _next);
-    while (_holding && !_next.fits && finerForTheNext(_held)) {
-        const unsigned retries = _held.retries + 1;
+    for (unsigned notch = 0;
+         _holding && !_next.fits && notch < kMaxNotches && finerForTheNext(_held); ++notch) {
+        ++_retries;
         encodeBlock(samples, b - 1, _heldCarry, _held.step, _held.margin, _held.fade, _held);
-        _held.retries = retries;
+        ++_retries;
         encodeFirst(samples, b, s, _held.carry, _next);
     }
     if (_holding) emit(_held, out, result);
@@ -176,7 +178,7 @@ void ClosedLoop::finish(BitWriter &out, ACMEncoded &result) {
 }
 
 void ClosedLoop::emit(const Block &block, BitWriter &out, ACMEncoded &result) {
-    result.retries += block.retries;
+    result.retries += std::exchange(_retries, 0);
     result.maxError = std::max(result.maxError, block.maxError);
     pack_block(block.indices.data(), _layout, _packed);
     write_block(out, block.indices.data(), block.step, _layout, _packed, result.columnCodes);
@@ -199,13 +201,15 @@ void ClosedLoop::encodeFirst(const SampleWindow &samples, uint32_t b, uint32_t s
     if (closer(_faded, out)) std::swap(out, _faded);
 }
 
-// One notch finer for a block whose values left 16 bits: its targets further inside the range
-// (by what they went past, then twice as far each time), or once they are all at zero, half the
+// One notch finer for a block whose values left 16 bits: its targets further inside the range,
+// by what they went past (for the first kExactNotches; past those at least twice as far as
+// before, since each pull-in can undo less than the last), or once they are all at zero, half the
 // step. False when there is none.
 bool ClosedLoop::finer(Block &block) {
     if (block.margin < kMaxMargin) {
-        block.margin =
-            std::min(kMaxMargin, block.margin + static_cast<double>(block.overshoot) + 1);
+        const double least = ++block.notches > kExactNotches ? block.margin : 0;
+        block.margin = std::min(
+            kMaxMargin, block.margin + std::max(static_cast<double>(block.overshoot) + 1, least));
         return true;
     }
     if (block.step <= block.finest) return false;
@@ -214,15 +218,21 @@ bool ClosedLoop::finer(Block &block) {
 }
 
 // A held block made finer so that the next one can follow it: its step first, since its targets
-// pulled in would quieten it.
+// pulled in would quieten it, then its targets twice as far inside the range as before (its own
+// values kept within 16 bits, so there is no overshoot to go by). False when there is none.
 bool ClosedLoop::finerForTheNext(Block &block) {
-    if (block.step <= block.finest) return finer(block);
-    block.step = std::max(block.finest, block.step / 2);
+    if (block.step > block.finest) {
+        block.step = std::max(block.finest, block.step / 2);
+        return true;
+    }
+    if (block.margin >= kMaxMargin) return false;
+    block.margin = std::min(kMaxMargin, 2 * block.margin + 1);
     return true;
 }
 
 // Analyses block b from the decoder's state, and decodes it; a block whose decoded values would
-// leave 16 bits (the decoder wraps them around) is made again a notch finer, as often as needed.
+// leave 16 bits (the decoder wraps them around) is made again a notch finer while there is one
+// (kMaxNotches at most).
 void ClosedLoop::encodeBlock(const SampleWindow &samples, uint32_t b,
                              const std::vector<int32_t> &carry, uint32_t step, double margin,
                              bool fade, Block &out) {
@@ -234,7 +244,7 @@ void ClosedLoop::encodeBlock(const SampleWindow &samples, uint32_t b,
     out.step = step;
     out.margin = margin;
     out.fade = fade;
-    out.retries = 0;
+    out.notches = 0;
     out.values.resize(l.blockValues);
     for (;;) {
         _state.assign(carry.begin(), carry.end());
@@ -264,7 +274,7 @@ void ClosedLoop::encodeBlock(const SampleWindow &samples, uint32_t b,
         }
         out.fits = out.overshoot <= 0;
         if (out.fits || !finer(out)) break;
-        ++out.retries;
+        ++_retries;
     }
     out.indices = _indices;
 }

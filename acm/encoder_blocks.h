@@ -67,8 +67,8 @@ public:
 
     // Makes block b at the mean step. A block is held back until the next one is made: the start
     // of a block follows mostly from the one before, so when the next one cannot keep within 16
-    // bits, the held one is made again, finer, until it can or the held one cannot get finer.
-    // The held block is written then.
+    // bits, the held one is made again, finer, until it can, or the held one cannot get finer or
+    // has been made finer kMaxNotches times. The held block is written then.
     void add(const SampleWindow &samples, uint32_t b, double step, BitWriter &out,
              ACMEncoded &result);
     // Writes the held block.
@@ -87,7 +87,7 @@ private:
         uint32_t step = 0, finest = 1;
         double margin = 0;
         bool fade = false;
-        unsigned retries = 0;
+        unsigned notches = 0; // the margin's, in this make
         bool fits = false;
         int32_t overshoot = 0;
         double error = 0, errorPast = 0;
@@ -110,8 +110,19 @@ private:
     PackedBlock _packed;
     Block _held, _next, _faded;
     bool _holding = false;
+    uint32_t _retries = 0;           // analyses made again since the last block was written
     std::vector<int32_t> _heldCarry; // the state the held block starts from
 };
+
+// A block whose values leave 16 bits is made again a notch finer: its margin pulled in by what
+// they went past for the first kExactNotches, then at least doubling (from 8 or more to the
+// widest, 12), then its step halved down to its finest (from 65535, 16). A held block is made
+// finer for the next one at most as often (its step halved, then its margin doubled: 31).
+constexpr unsigned kExactNotches = 8;
+constexpr unsigned kMaxNotches = kExactNotches + 12 + 16;
+// The most analyses made again while a block is added: its own notches (the first block's twice,
+// faded and not), and for each notch of the held one for it, both made again with their notches.
+constexpr uint32_t kMaxRetriesPerBlock = 2 * kMaxNotches + kMaxNotches * 2 * (1 + kMaxNotches);
 
 // A mean step between two whole ones is met by giving the blocks the one or the other.
 uint32_t block_step(double mean, uint32_t block);

@@ -2,6 +2,8 @@
 //   music        a minute of 22050 Hz stereo: chords, a bass line, drums, hiss
 //   loud_square  ten seconds of square waves at 0.95 of full scale, 22050 Hz stereo
 //   loud_start   ten seconds of a cosine at 0.95 of full scale from its peak, 22050 Hz mono
+//   quiet_gap    1600 frames of full-scale squares with a quiet stretch before the last block,
+//                22250 Hz mono: the blocks around the gap are made again many times
 // at a range of bit rates and lossless. Counters, per row:
 //   asked_kbps, kbps  the rate asked for and the one the file reached, headers included
 //   size_pct          the file against the 16-bit PCM it came from
@@ -9,6 +11,7 @@
 //   snr_past_start_db the same from value fadeValues on: from its zero state the decoder cannot
 //                     follow a loud start (acm/encoder.h)
 //   max_error         the largest error past there, as the encoder states it
+//   retries           the analyses of blocks it made again (acm/encoder.h)
 //   x_realtime        seconds of sound encoded per second
 // Lossless rows: exact = 1 when the decoded stream is the input sample for sample, and flac_pct,
 // the same sound as FLAC at libFLAC's level 5 (the flac tool's default) and 8, through libsndfile.
@@ -33,13 +36,14 @@ namespace {
 
 constexpr uint32_t kRate = 22050;
 
-enum Sound { Music, LoudSquare, LoudStart };
+enum Sound { Music, LoudSquare, LoudStart, QuietGap };
 
 const support::Pcm &sound(int which) {
     static const std::map<int, support::Pcm> sounds = {
         {Music, support::makeMusic(kRate, 2, 60ull * kRate)},
         {LoudSquare, support::makeSignal(support::Signal::LoudSquare, kRate, 2, 10ull * kRate)},
         {LoudStart, support::makeSignal(support::Signal::PeakStart, kRate, 1, 10ull * kRate)},
+        {QuietGap, support::makeSignal(support::Signal::QuietGap, 22250, 1, 1600)},
     };
     return sounds.at(which);
 }
@@ -71,6 +75,7 @@ bool encode(benchmark::State &state, const support::Pcm &pcm, const ACMEncodeOpt
     state.counters["size_pct"] = 100.0 * encoded->bytes.size() / (pcm.samples.size() * 2.0);
     state.counters["snr_db"] = support::snrDecibels(pcm.samples, decoded);
     state.counters["max_error"] = encoded->maxError;
+    state.counters["retries"] = encoded->retries;
     if (decoded.size() == pcm.samples.size()) {
         const auto skip = static_cast<std::ptrdiff_t>(encoded->fadeValues);
         state.counters["snr_past_start_db"] =
@@ -93,6 +98,7 @@ BENCHMARK(BM_Encode)
     ->ArgsProduct({{Music}, {88, 132, 176, 220, 282, 352, 441}})
     ->ArgsProduct({{LoudSquare}, {88, 176, 352}})
     ->ArgsProduct({{LoudStart}, {88, 176, 352}})
+    ->ArgsProduct({{QuietGap}, {100}})
     ->Unit(benchmark::kMillisecond);
 
 // The sound as FLAC through libsndfile at the level (0 to 8): its size in bytes, or none.

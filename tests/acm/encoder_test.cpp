@@ -1,4 +1,5 @@
 #include "acm/encoder.h"
+#include "acm/encoder_blocks.h"
 #include "tests/acm/memory_input.h"
 #include "tests/support/reference_acm.h"
 #include "tests/support/signals.h"
@@ -174,6 +175,24 @@ TEST(Encoder, FullScalePulsesStayInRangeAndAsFarOffAsStated) {
                 ASSERT_EQ(largestError(pcm.samples, decode(r->bytes).samples, *r), r->maxError);
                 ASSERT_LT(r->maxError, 32768u);
             }
+}
+
+// A full-scale square train that falls quiet and comes back in the last block: the quiet block
+// before it is made finer and finer for the last one, which cannot keep within 16 bits, and each
+// time the last one is made again through all its own notches. Both go finer by notches that
+// double, so the analyses made again stay within a bound per block.
+TEST(Encoder, MakesABlockAgainABoundedNumberOfTimes) {
+    for (uint32_t channels : {1u, 2u}) {
+        const support::Pcm pcm = support::makeSignal(Signal::QuietGap, 22250, channels, 1600);
+        const auto r = acm_encode(pcm.samples, channels, 22250, lossy(100 * channels));
+        ASSERT_TRUE(r) << r.failure().message();
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        const uint64_t blockValues = uint64_t{r->rowCount} << r->colShift;
+        const uint64_t blocks = (pcm.samples.size() + blockValues - 1) / blockValues;
+        EXPECT_GT(r->retries, 0u);
+        EXPECT_LE(r->retries, blocks * acm_detail::kMaxRetriesPerBlock);
+        EXPECT_EQ(largestError(pcm.samples, decode(r->bytes).samples, *r), r->maxError);
+    }
 }
 
 // The streams of the table between them use every column code that has an unpacker.

@@ -96,6 +96,12 @@ Pcm makeSignal(Signal signal, uint32_t rate, uint32_t channels, uint64_t frames,
             case Signal::PeakStart:
                 out = toSample(0.95 * std::cos(2 * kPi * freq * t));
                 break;
+            case Signal::QuietGap: {
+                const bool loud = f * 25 < frames * 16 || f * 25 >= frames * 24;
+                const bool high = f / 25 % 2 == 0;
+                out = static_cast<int16_t>(loud ? (high ? 32767 : -32768) : (high ? 128 : -129));
+                break;
+            }
             case Signal::Sweep: {
                 const double k = std::log(f1 / f0);
                 out = toSample(

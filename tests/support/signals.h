@@ -29,6 +29,8 @@ enum class Signal {
     Music,        // chords, a bass line, drums and a little hiss (makeMusic with the seed)
     LoudSquare,   // square waves at 0.95 of full scale, 441 Hz (then a fifth higher, ...)
     PeakStart,    // a cosine at 0.95 of full scale, 440 Hz (...): it starts at its peak
+    QuietGap,     // square waves in runs of 25 frames: full scale, then from 64% of the frames on
+                  // 128 and -129, and full scale again over the last 4%
 };
 
 Pcm makeSignal(Signal signal, uint32_t rate, uint32_t channels, uint64_t frames, uint32_t seed = 1);
