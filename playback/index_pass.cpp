@@ -13,10 +13,6 @@
 namespace playback {
 namespace {
 
-// Decoded between two looks at whether the pass should stop, and recorded into the peaks while
-// they are still in the cache: 32 Ki values, a tenth of a millisecond.
-constexpr size_t kStretchValues = size_t{1} << 15;
-
 struct Job {
     const SoundSource *source;
     std::string path;             // the file it was opened from; empty for bytes in memory
@@ -36,8 +32,8 @@ base::Status readFailure(const Job &job, const SoundSource *reader) {
         if (!opened) return opened.failure();
         after = std::move(opened).value();
         after->PCMSeek(stopped);
-        std::vector<int16_t> samples(kStretchValues);
-        const size_t frames = kStretchValues / std::max(after->channels(), 1u);
+        std::vector<int16_t> samples(IndexPass::kStretchValues);
+        const size_t frames = IndexPass::kStretchValues / std::max(after->channels(), 1u);
         while (after->readFrames(samples.data(), frames) > 0) {}
         reader = after.get();
     }
@@ -46,8 +42,9 @@ base::Status readFailure(const Job &job, const SoundSource *reader) {
     return base::Failure(read.failure().text, job.path, read.failure().cause);
 }
 
-void run(const std::stop_token &stop, const std::vector<Job> &jobs, const IndexPass::Step &step) {
-    std::vector<int16_t> samples(kStretchValues);
+void run(const std::stop_token &stop, const std::vector<Job> &jobs, const IndexPass::Step &step,
+         const std::function<void()> &tell) {
+    std::vector<int16_t> samples(IndexPass::kStretchValues);
     for (const Job &job : jobs) {
         // The index's filler decodes for both; any other source is read by one of the pass's own.
         std::unique_ptr<sources::IndexFiller> filler;
@@ -56,21 +53,56 @@ void run(const std::stop_token &stop, const std::vector<Job> &jobs, const IndexP
             filler = sources::IndexFiller::over(static_cast<const ACMData &>(*job.source));
         else if (const base::Bytes bytes = job.source->data())
             if (sources::Opened opened = sources::open(bytes)) reader = std::move(opened).value();
-        const size_t frames = kStretchValues / std::max(job.source->channels(), 1u);
+        const size_t frames = IndexPass::kStretchValues / std::max(job.source->channels(), 1u);
+        uint32_t told = 0;       // sixty-fourths
+        uint64_t toldFrames = 0; // and frames known when last told
         for (size_t got = filler || reader ? 1 : 0; got > 0;) {
             if (step) step(stop);
             if (stop.stop_requested()) return;
             got = filler ? filler->fill(samples.data(), frames)
                          : reader->readFrames(samples.data(), frames);
             job.peaks->add(samples.data(), got);
+            if (const uint32_t now = job.peaks->sixtyFourthsKnown(); now != told) {
+                told = now;
+                toldFrames = job.peaks->framesKnown();
+                tell();
+            }
         }
+        // The last bucket, which may be short, is in.
         job.peaks->finish(readFailure(job, reader.get()));
+        if (job.peaks->framesKnown() != toldFrames) tell();
     }
+}
+
+std::mutex everyStepMutex;
+
+IndexPass::Step &everyStep() {
+    static IndexPass::Step step;
+    return step;
 }
 
 } // namespace
 
+void IndexPass::setEveryStep(Step step) {
+    const std::lock_guard lock(everyStepMutex);
+    everyStep() = std::move(step);
+}
+
+struct IndexPass::Teller {
+    std::mutex mutex;
+    News news;
+
+    void tell() {
+        const std::lock_guard lock(mutex);
+        if (news) news();
+    }
+};
+
 std::unique_ptr<IndexPass> IndexPass::start(const Playlist &playlist, Step step) {
+    if (!step) {
+        const std::lock_guard lock(everyStepMutex);
+        step = everyStep();
+    }
     auto peaks = std::make_shared<PlaylistPeaks>();
     std::vector<Job> jobs;
     auto job = [&jobs](const SoundSource &source, const std::string &path) {
@@ -93,9 +125,17 @@ std::unique_ptr<IndexPass> IndexPass::start(const Playlist &playlist, Step step)
     }
     std::unique_ptr<IndexPass> pass(new IndexPass);
     pass->_peaks = std::move(peaks);
-    pass->_thread = std::jthread([jobs = std::move(jobs), step = std::move(step)](
-                                     const std::stop_token &stop) { run(stop, jobs, step); });
+    pass->_teller = std::make_shared<Teller>();
+    pass->_thread = std::jthread([jobs = std::move(jobs), step = std::move(step),
+                                  teller = pass->_teller](const std::stop_token &stop) {
+        run(stop, jobs, step, [&teller] { teller->tell(); });
+    });
     return pass;
+}
+
+void IndexPass::setNews(News news) {
+    const std::lock_guard lock(_teller->mutex);
+    _teller->news = std::move(news);
 }
 
 void IndexPass::wait() {

@@ -54,6 +54,12 @@ public:
     // Once finished: why the sound's reading stopped short (its source's readFailure), or
     // success.
     const base::Status &readFailure() const { return _readFailure; }
+    // How far the writer has come, in sixty-fourths of frames(): readers are told when it moves
+    // on, so that they draw again a few dozen times at most while the peaks come in.
+    uint32_t sixtyFourthsKnown() const {
+        using Wide = unsigned __int128;
+        return _frames == 0 ? 64 : static_cast<uint32_t>(Wide{framesKnown()} * 64 / _frames);
+    }
 
     // Writer: the next frames of the sound, interleaved; those past frames() are left out.
     void add(const int16_t *samples, size_t frames);

@@ -60,6 +60,10 @@ void ACMRenderer::waitForSeekIndex() {
     if (_indexPass) _indexPass->wait();
 }
 
+void ACMRenderer::setPeaksNews(std::function<void()> news) {
+    if (_indexPass) _indexPass->setNews(std::move(news));
+}
+
 void ACMRenderer::setDelegate(ACM *delegate) {
     _delegate = delegate;
     _epilogueChangesDelivered = _playlist->epilogueChanges();

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +109,9 @@ public:
     // The waveform's peaks of the entries and epilogues, filled by the index pass; null for a
     // copy, which starts none.
     const std::shared_ptr<const playback::PlaylistPeaks> &peaks() const { return _peaks; }
+    // Told on the index pass's thread as more of the peaks come in (playback/index_pass.h); none
+    // to stop. Once it returns, the news set before is not running and is not called again.
+    void setPeaksNews(std::function<void()> news);
 
 private:
     friend bool playback::deliverNotifications();

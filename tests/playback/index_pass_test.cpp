@@ -4,6 +4,7 @@
 #include "acm/acm.h"
 #include "playback/index_pass.h"
 #include "playback/playlist.h"
+#include "playback/sound_peaks.h"
 #include "sources/acm_data.h"
 #include "sources/open.h"
 #include "tests/playback/playback_fixture.h"
@@ -174,6 +175,71 @@ TEST(IndexPass, EndsWhenItGoes) {
     EXPECT_EQ(acm_index_checkpoints(streamOf(playlist->entries()[0])), 0u);
     EXPECT_EQ(peaks->entries[0]->framesKnown(), 0u);
     EXPECT_FALSE(peaks->entries[0]->finished());
+}
+
+// The news is told on the pass's thread each time a source's peaks are another sixty-fourth
+// further and when it is through, a source after the other; once set anew it is not told again.
+TEST(IndexPass, TellsAsThePeaksComeIn) {
+    Files f;
+    auto playlist = playlistOf({packed(f, "a.acm", 30, 10), f.add("b.acm", 3000, 2)});
+    ASSERT_TRUE(playlist);
+    // Held before its first stretch until the news is set.
+    std::promise<void> set;
+    std::shared_future<void> ready = set.get_future().share();
+    auto pass = playback::IndexPass::start(*playlist, [ready](std::stop_token) { ready.wait(); });
+    ASSERT_TRUE(pass);
+    const playback::PlaylistPeaks &peaks = *pass->peaks();
+    std::vector<std::pair<uint32_t, uint32_t>> told; // sixty-fourths of each entry when told
+    pass->setNews([&] {
+        told.emplace_back(peaks.entries[0]->sixtyFourthsKnown(),
+                          peaks.entries[1]->sixtyFourthsKnown());
+    });
+    set.set_value();
+    pass->wait();
+    // The first entry's every sixty-fourth once, then the second's end (one stretch) once.
+    ASSERT_GE(told.size(), 3u);
+    EXPECT_EQ(told.back(), std::make_pair(64u, 64u));
+    for (size_t i = 1; i < told.size(); ++i) EXPECT_NE(told[i], told[i - 1]) << i;
+    EXPECT_LE(told.size(), 64u + 2u);
+    EXPECT_EQ(told[told.size() - 2].first, 64u);
+    EXPECT_EQ(told[told.size() - 2].second, 0u);
+
+    // Cleared before it starts: nothing is told.
+    auto again = playlistOf({f.add("c.acm", 3000, 3)});
+    int calls = 0;
+    std::promise<void> cleared;
+    std::shared_future<void> go = cleared.get_future().share();
+    auto quiet = playback::IndexPass::start(*again, [go](std::stop_token) { go.wait(); });
+    quiet->setNews([&] { ++calls; });
+    quiet->setNews({});
+    cleared.set_value();
+    quiet->wait();
+    EXPECT_TRUE(quiet->peaks()->entries[0]->finished());
+    EXPECT_EQ(calls, 0);
+}
+
+// A sound no renderer plays, decoded once into peaks a stretch at a time: the same peaks as a
+// pass gives the same bytes, and bytes that are no sound refused.
+TEST(SoundPeaks, AreThoseOfTheSoundDecodedOnce) {
+    Files f;
+    auto playlist = playlistOf({packed(f, "a.acm", 3, 11)});
+    ASSERT_TRUE(playlist);
+    const std::unique_ptr<SoundSource> &source = playlist->entries()[0];
+    auto made = playback::SoundPeaks::open(source->data());
+    ASSERT_TRUE(made);
+    playback::SoundPeaks &sound = *made.value();
+    EXPECT_EQ(sound.peaks()->frames(), source->PCMTotal());
+    int stretches = 0;
+    while (sound.next()) {
+        ++stretches;
+        EXPECT_FALSE(sound.peaks()->finished());
+    }
+    EXPECT_EQ(stretches, (source->PCMTotal() * 2 + playback::IndexPass::kStretchValues - 1) /
+                             playback::IndexPass::kStretchValues);
+    EXPECT_TRUE(sound.peaks()->finished());
+    EXPECT_TRUE(samePeaks(*sound.peaks(), *peaksOfAFullDecode(source)));
+
+    EXPECT_FALSE(playback::SoundPeaks::open(base::makeBytes({'n', 'o', 't', 'A', 'C', 'M'})));
 }
 
 // Seeks and reads of the playlist while the pass runs and after it ends give the samples of a
