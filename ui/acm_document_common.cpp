@@ -15,7 +15,10 @@ ACMDocumentCommon::ACMDocumentCommon()
     : _volume(ACMRenderer::clampAmp(
           static_cast<double>(settings::UserSettings::shared().floatValue("defaultVol")))) {}
 
-ACMDocumentCommon::~ACMDocumentCommon() = default;
+ACMDocumentCommon::~ACMDocumentCommon() {
+    // The pass may still be telling, and would tell a document half gone.
+    if (_renderer) _renderer->setPeaksNews({});
+}
 
 bool ACMDocumentCommon::playing() const {
     return _renderer && !_closing && _renderer->playing();
@@ -103,6 +106,7 @@ void ACMDocumentCommon::noteCanExportChanged() {
 
 void ACMDocumentCommon::setRenderer(std::unique_ptr<ACMRenderer> renderer) {
     static uint64_t numbers = 0;
+    if (_renderer) _renderer->setPeaksNews({});
     _renderer = std::move(renderer);
     _earlyEndTold = false;
     _soundNumber = _renderer ? ++numbers : 0;
@@ -110,9 +114,15 @@ void ACMDocumentCommon::setRenderer(std::unique_ptr<ACMRenderer> renderer) {
         _renderer->setDelegate(this);
         _renderer->setAmp(static_cast<double>(static_cast<float>(_volume)));
         _renderer->setDoesLoop(_loops);
+        _renderer->setPeaksNews([this] { _peaksNews.post(); });
     }
     noteCanExportChanged();
     emit transportChanged();
+    emit waveformChanged();
+}
+
+waveform::Layout ACMDocumentCommon::waveformLayout() const {
+    return _renderer ? waveform::layoutOf(*_renderer) : waveform::Layout{};
 }
 
 bool ACMDocumentCommon::_startRenderer() {

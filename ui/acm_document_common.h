@@ -12,6 +12,8 @@
 
 #include "playback/renderer.h"
 #include "ui/document.h"
+#include "ui/queued_call.h"
+#include "waveform/waveform.h"
 
 #include <memory>
 
@@ -48,6 +50,12 @@ public:
     // Tells renderers apart: unique in the process for each renderer a document takes; 0 while
     // it has none.
     uint64_t soundNumber() const { return _soundNumber; }
+
+    // What the window's waveform view draws: the renderer's sound (waveform::layoutOf), none
+    // without a renderer. And whether that is what the renderer plays, so that the view shades
+    // the position and a click on it seeks.
+    virtual waveform::Layout waveformLayout() const;
+    virtual bool waveformIsPlayed() const { return _renderer != nullptr; }
 
     // Export AIFF… is possible: a renderer exists.
     virtual bool canExport() const { return _renderer != nullptr; }
@@ -113,6 +121,8 @@ signals:
     void transportChanged();
     // The position moved other than by playing: rewind, a seek, the end of play.
     void positionJumped();
+    // What waveformLayout says may have changed: another renderer, or more of its peaks came in.
+    void waveformChanged();
 
 protected:
     // Takes the renderer the document plays from now on (or none). A new renderer gets the
@@ -151,4 +161,6 @@ private:
     QString _stateText;
     bool _earlyEndTold = false;
     uint64_t _soundNumber = 0;
+    // More peaks came in, told from the index pass's thread.
+    QueuedCall _peaksNews{[this] { emit waveformChanged(); }};
 };

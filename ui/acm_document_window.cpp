@@ -3,6 +3,7 @@
 #include "localization/parlandi.h"
 #include "playback/playlist.h"
 #include "ui/acm_document.h"
+#include "ui/waveform_setting.h"
 
 #include "ui_ACMDocument.h"
 
@@ -34,10 +35,16 @@ ACMDocumentWindow::ACMDocumentWindow(ACMDocument &document)
         _epilogueStateButton->hide();
     }
     _epilogueStateButton->setText(QString());
+    connect(&WaveformSetting::shared(), &WaveformSetting::shownChanged, this,
+            &ACMDocumentWindow::fitHeight);
     fitHeight();
 }
 
 void ACMDocumentWindow::fitHeight() {
+    // As tall as the rows need, the panel and what holds it laid out now rather than when their
+    // posted requests come (a row shown or hidden).
+    for (QWidget *w = transport(); w; w = w == this ? nullptr : w->parentWidget())
+        if (w->layout()) w->layout()->activate();
     setFixedHeight(sizeHint().height());
 }
 

@@ -3,6 +3,7 @@
 #include "playback/renderer.h"
 #include "settings/user_settings.h"
 #include "ui/double_slider.h"
+#include "ui/waveform_setting.h"
 
 #include "ui_Preferences.h"
 
@@ -41,6 +42,8 @@ PreferencesWindow::PreferencesWindow(QWidget *parent)
     });
     connectSwitch(_form->loopPlaylistsBox, kLoopKey);
     connectSwitch(_form->loopArchiveBox, kLoopBIFFKey);
+    connect(_form->showWaveformBox, &QCheckBox::toggled, &WaveformSetting::shared(),
+            &WaveformSetting::setShown);
     for (const QKeySequence &keys :
          {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
@@ -57,6 +60,8 @@ void PreferencesWindow::readSettings() {
     _form->loopPlaylistsBox->setChecked(static_cast<int>(defaults.floatValue(kLoopKey)) != 0);
     const QSignalBlocker loopBIFF(_form->loopArchiveBox);
     _form->loopArchiveBox->setChecked(static_cast<int>(defaults.floatValue(kLoopBIFFKey)) != 0);
+    const QSignalBlocker waveform(_form->showWaveformBox);
+    _form->showWaveformBox->setChecked(WaveformSetting::shared().shown());
 }
 
 void PreferencesWindow::showEvent(QShowEvent *event) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The preferences window: the default volume and the two loop switches of new windows
-// ("defaultVol", "defaultLoop", "defaultLoopBIFF"). It is the one writer of these settings; each
-// change is stored at once. Built from resources/layouts/Preferences.ui.
+// ("defaultVol", "defaultLoop", "defaultLoopBIFF"), and whether the player windows show their
+// waveform ("showWaveform", which open windows follow at once). It is the one writer of these
+// settings; each change is stored at once. Built from resources/layouts/Preferences.ui.
 
 #include <QWidget>
 

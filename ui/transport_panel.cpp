@@ -6,6 +6,8 @@
 #include "ui/acm_progress_slider.h"
 #include "ui/double_slider.h"
 #include "ui/image_button.h"
+#include "ui/waveform_setting.h"
+#include "ui/waveform_view.h"
 
 #include "ui_TransportPanel.h"
 
@@ -27,6 +29,9 @@ TransportPanel::TransportPanel(QWidget *parent)
     _form->ampLoButton->setIcon(style()->standardIcon(QStyle::SP_MediaVolumeMuted));
     _form->ampHiButton->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
     showImages(false);
+    _form->waveform->setVisible(WaveformSetting::shared().shown());
+    connect(&WaveformSetting::shared(), &WaveformSetting::shownChanged, _form->waveform,
+            &QWidget::setVisible);
 }
 
 TransportPanel::~TransportPanel() = default;
@@ -73,4 +78,5 @@ void TransportPanel::bind(ACMDocumentCommon &document) {
             &ACMProgressSlider::setLoopPct);
     connect(doc, &ACMDocumentCommon::epilogueRangeChanged, form.progress,
             &ACMProgressSlider::setEpilogueStartPct);
+    form.waveform->bind(document);
 }

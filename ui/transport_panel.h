@@ -1,10 +1,11 @@
 #pragma once
 
-// The transport controls of every player window, on a rounded panel: progress slider and time
-// button above; start/stop, rewind, loop, silent, volume and full volume below. Built from the
-// layout resources/layouts/TransportPanel.ui; window layouts embed it as a promoted widget (class
-// TransportPanel, header ui/transport_panel.h). Bound to a player document, it shows the
-// document's state and hands the user's actions to it.
+// The transport controls of every player window, on a rounded panel: the waveform view (unless
+// the preference hides it, ui/waveform_setting.h) over the progress slider, which it spans
+// exactly, and the time button; start/stop, rewind, loop, silent, volume and full volume below.
+// Built from the layout resources/layouts/TransportPanel.ui; window layouts embed it as a
+// promoted widget (class TransportPanel, header ui/transport_panel.h). Bound to a player
+// document, it shows the document's state and hands the user's actions to it.
 
 #include "ui/old_yaller.h"
 

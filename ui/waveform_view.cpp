@@ -1,6 +1,7 @@
 #include "ui/waveform_view.h"
 
 #include "playback/peaks.h"
+#include "ui/acm_document_common.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,15 +11,10 @@
 
 namespace {
 
-// Frames of peaks in, over all the parts; and whether all of them are.
-uint64_t framesIn(const waveform::Layout &layout, bool *finished = nullptr) {
+// Frames of peaks in, over all the parts.
+uint64_t framesIn(const waveform::Layout &layout) {
     uint64_t known = 0;
-    bool all = true;
-    for (const waveform::Layout::Part &part : layout.parts) {
-        known += part.peaks->framesKnown();
-        all &= part.peaks->finished();
-    }
-    if (finished) *finished = all;
+    for (const waveform::Layout::Part &part : layout.parts) known += part.peaks->framesKnown();
     return known;
 }
 
@@ -34,9 +30,7 @@ bool sameParts(const waveform::Layout &a, const waveform::Layout &b) {
 } // namespace
 
 WaveformView::WaveformView(QWidget *parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    _peaksComing.setInterval(100);
-    connect(&_peaksComing, &QTimer::timeout, this, &WaveformView::refresh);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 QSize WaveformView::sizeHint() const {
@@ -44,36 +38,39 @@ QSize WaveformView::sizeHint() const {
 }
 
 QSize WaveformView::minimumSizeHint() const {
-    return {40, 24};
+    return {40, 64};
 }
 
-void WaveformView::setRenderer(const ACMRenderer *renderer) {
-    _renderer = renderer;
-    _tracking.reset();
-    _layout = {};
-    _stale = true;
-    refresh();
+void WaveformView::bind(ACMDocumentCommon &document) {
+    ACMDocumentCommon *doc = &document;
+    auto show = [this, doc] { setWaveform(doc->waveformLayout(), doc->waveformIsPlayed()); };
+    show();
+    connect(doc, &ACMDocumentCommon::waveformChanged, this, show);
+    // The ending and the loop point are drawn too.
+    connect(doc, &ACMDocumentCommon::epilogueRangeChanged, this, show);
+    connect(doc, &ACMDocumentCommon::loopMarkChanged, this, show);
+    connect(doc, &ACMDocumentCommon::positionShown, this, &WaveformView::setPosition);
+    connect(this, &WaveformView::positionChosen, doc, &ACMDocumentCommon::setProgress);
 }
 
-bool WaveformView::_pictureChanged(const waveform::Layout &layout) const {
-    return _stale || !sameParts(layout, _layout) || framesIn(layout) != _known;
-}
-
-void WaveformView::refresh() {
-    const waveform::Layout layout = _renderer ? waveform::layoutOf(*_renderer) : waveform::Layout{};
-    bool finished = true;
-    framesIn(layout, &finished);
-    if (finished)
-        _peaksComing.stop();
-    else if (!_peaksComing.isActive())
-        _peaksComing.start();
-    if (_pictureChanged(layout)) {
+void WaveformView::setWaveform(waveform::Layout layout, bool played) {
+    if (_stale || !sameParts(layout, _layout) || framesIn(layout) != _known) {
         _stale = true;
         update();
-    } else if (layout.played != _layout.played) {
+    }
+    if (played != _played) {
+        if (!played) _tracking.reset();
         update();
     }
-    _layout = layout;
+    _layout = std::move(layout);
+    _played = played;
+}
+
+void WaveformView::setPosition(double fraction) {
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    if (fraction == _position) return;
+    _position = fraction;
+    if (_played && !_tracking) update();
 }
 
 double WaveformView::_fractionAt(QPointF point) const {
@@ -85,24 +82,24 @@ void WaveformView::paintEvent(QPaintEvent *) {
     const QSize pixels(static_cast<int>(std::lround(width() * ratio)),
                        static_cast<int>(std::lround(height() * ratio)));
     if (_stale || _picture.size() != pixels) {
+        // Counted first: peaks that come in while it draws are told again.
+        _known = framesIn(_layout);
         _picture = waveform::picture(_layout, pixels);
         _picture.setDevicePixelRatio(ratio);
-        _known = framesIn(_layout);
         _stale = false;
     }
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), _picture);
-    // The shade follows the mouse during a drag, as the slider's knob does.
-    const int played =
-        _tracking ? static_cast<int>(*_tracking * pixels.width())
-                  : std::min(waveform::columnOf(_layout.played, _layout.frames, pixels.width()),
-                             pixels.width());
-    if (played > 0)
-        painter.fillRect(QRectF(0, 0, played / ratio, height()), waveform::Style{}.played);
+    if (!_played) return;
+    // The shade follows the mouse during a drag, as the slider's knob does; whole device pixels.
+    const int shaded = static_cast<int>(_tracking.value_or(_position) * pixels.width());
+    if (shaded > 0)
+        painter.fillRect(QRectF(0, 0, shaded / ratio, height()), waveform::Style{}.played);
 }
 
 void WaveformView::mousePressEvent(QMouseEvent *event) {
-    if (event->button() != Qt::LeftButton || _tracking) return QWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || !_played || _tracking)
+        return QWidget::mousePressEvent(event);
     _tracking = _fractionAt(event->position());
     update();
 }

@@ -1,19 +1,20 @@
 #pragma once
 
-// The waveform of a document's sound, above its progress slider: the picture of what the renderer
-// plays (waveform/waveform.h), sharp at the screen's pixel density, with the played part shaded.
-// The picture is kept until the layout, the peaks that are in, or the size change, so showing
-// progress repaints only the shade and nothing is decoded. A click or drag picks a position as
-// the progress slider does (the fraction of the full width under the mouse, clamped to 0 to 1),
-// reported once, when the button is released.
+// The waveform of a document's sound, above its progress slider: the picture of what it plays
+// (waveform/waveform.h), sharp at the screen's pixel density, the part before the position
+// shaded. The picture is kept until the layout, the peaks that are in, or the size change, so
+// showing progress repaints only the shade and nothing is decoded. A click or drag picks a
+// position as the progress slider does (the fraction of the full width under the mouse, clamped
+// to 0 to 1), reported once, when the button is released.
 
 #include "waveform/waveform.h"
 
 #include <QImage>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
+
+class ACMDocumentCommon;
 
 class WaveformView : public QWidget {
     Q_OBJECT
@@ -21,12 +22,15 @@ class WaveformView : public QWidget {
 public:
     explicit WaveformView(QWidget *parent = nullptr);
 
-    // The renderer shown, or none; not owned, and cleared before it goes.
-    void setRenderer(const ACMRenderer *renderer);
-    // Reads the renderer again (its position, ending, loop point and the peaks that came in) and
-    // repaints what changed; the documents call it with their progress and state changes. While
-    // the peaks are coming in, the view also looks a few times a second by itself.
-    void refresh();
+    // Shows the document's waveform from now on, as its signals tell, shaded as the progress
+    // slider shows the position, and hands it the positions chosen as a slider release does.
+    void bind(ACMDocumentCommon &document);
+
+    // What it shows. played: it is what plays, so the part before the position is shaded and a
+    // click or drag picks a position; else neither.
+    void setWaveform(waveform::Layout layout, bool played);
+    // The position shown, a fraction of the whole.
+    void setPosition(double fraction);
 
     // The position under the mouse during a drag, else none.
     std::optional<double> trackingValue() const { return _tracking; }
@@ -48,14 +52,12 @@ protected:
 
 private:
     double _fractionAt(QPointF point) const;
-    // Whether the picture drawn from the layout would differ from the one kept.
-    bool _pictureChanged(const waveform::Layout &layout) const;
 
-    const ACMRenderer *_renderer = nullptr;
     waveform::Layout _layout;
+    bool _played = false;
+    double _position = 0.0;
     uint64_t _known = 0; // frames of the peaks that were in when the picture was drawn
     QImage _picture;
     bool _stale = true;
     std::optional<double> _tracking;
-    QTimer _peaksComing;
 };

@@ -1,6 +1,7 @@
 // The waveform view on its own: a click or drag seeks where a slider release at the same place
 // does, the picture is drawn at the widget's size from the renderer's peaks and kept while
-// nothing changes, and the played part follows the renderer or the mouse.
+// nothing changes, and the played part follows the position or the mouse; a waveform that is
+// not what plays is neither shaded nor clicked.
 
 #include "tests/playback/playback_fixture.h"
 #include "ui/acm_progress_slider.h"
@@ -28,7 +29,7 @@ protected:
         slider.setParent(&host);
         view.setGeometry(10, 10, 301, 80);
         slider.setGeometry(10, 95, 301, 12);
-        view.setRenderer(viewed.get());
+        show();
         QObject::connect(&view, &WaveformView::positionChosen, [this](double fraction) {
             viewed->gotoPct(fraction);
             ++chosen;
@@ -36,7 +37,11 @@ protected:
         QObject::connect(&slider, &ACMProgressSlider::positionChosen,
                          [this] { slid->gotoPct(slider.trackingValue()); });
     }
-    void TearDown() override { view.setRenderer(nullptr); }
+    // What the document tells the view.
+    void show(bool played = true) {
+        view.setWaveform(waveform::layoutOf(*viewed), played);
+        view.setPosition(viewed->pct());
+    }
 
     Harness h;
     Files f;
@@ -67,6 +72,12 @@ TEST_F(WaveformViewTest, AClickOrDragSeeksWhereTheSliderReleaseAtTheSamePlaceDoe
     EXPECT_EQ(chosen, 8);
     EXPECT_FALSE(view.trackingValue());
     EXPECT_EQ(viewed->pct(), 1.0);
+
+    // Not what plays: a click picks nothing.
+    show(false);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(50, 40));
+    EXPECT_FALSE(view.trackingValue());
+    EXPECT_EQ(chosen, 8);
 }
 
 TEST_F(WaveformViewTest, ThePictureIsTheRenderersAtTheViewsSizeAndIsKeptWhileNothingChanges) {
@@ -82,15 +93,19 @@ TEST_F(WaveformViewTest, ThePictureIsTheRenderersAtTheViewsSizeAndIsKeptWhileNot
 
     // Progress shades over the same picture, drawn once.
     viewed->gotoPct(0.5);
-    view.refresh();
+    show();
     view.repaint();
     EXPECT_EQ(view.picture().cacheKey(), first.cacheKey());
     const QImage shown = view.grab().toImage();
     EXPECT_NE(shown.pixel(10, 1), shown.pixel(200, 1)) << "the played half is shaded";
+    show(false);
+    const QImage unplayed = view.grab().toImage();
+    EXPECT_EQ(unplayed.pixel(10, 1), unplayed.pixel(200, 1)) << "nothing is shaded";
+    EXPECT_EQ(view.picture().cacheKey(), first.cacheKey());
 
     // A loop point, and a new size, draw it again.
     viewed->setLoopIndex(1);
-    view.refresh();
+    show();
     view.repaint();
     EXPECT_NE(view.picture().cacheKey(), first.cacheKey());
     view.resize(200, 80);
