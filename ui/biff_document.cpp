@@ -64,6 +64,11 @@ ACMRenderer::Made BIFFDocument::rendererForEntry(size_t i) {
     return ACMRenderer::initWithData(_catalog->bytes(i));
 }
 
+SelectionWaveform::Fetch BIFFDocument::waveformFetch(uint32_t entry) {
+    // The archive holds its entries' bytes in memory; the worker only decodes them.
+    return [bytes = _catalog->bytes(entry)] { return base::Result<base::Bytes>(bytes); };
+}
+
 std::optional<std::string> BIFFDocument::selectedText(uint32_t entry) const {
     return _catalog->selectedText(entry);
 }

@@ -55,6 +55,7 @@ protected:
     void deliverLoadReport() override;
     ACMWindow *createWindow() override;
     ACMRenderer::Made rendererForEntry(size_t i) override;
+    SelectionWaveform::Fetch waveformFetch(uint32_t entry) override;
     std::optional<std::string> selectedText(uint32_t entry) const override;
     // Entry i by its name, or its file index when it has none.
     QString _entryTitle(int64_t i) const override;

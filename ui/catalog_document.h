@@ -4,8 +4,13 @@
 // GameCatalog), which both name, text, search and load their entries alike: the rows are the
 // catalog's, the search field searches it (unless the text is the one searched already), its
 // loader's progress is the document's. The subclass opens the catalog in its read.
+//
+// The waveform view shows the selected entry's sound (ui/selection_waveform.h), measured on a
+// worker from the bytes the subclass's fetch gives; the position shows on it while the renderer
+// plays that entry.
 
 #include "ui/entry_document.h"
+#include "ui/selection_waveform.h"
 
 #include <QByteArray>
 
@@ -13,6 +18,11 @@
 
 template <class Catalog> class CatalogDocument : public EntryDocument {
 public:
+    CatalogDocument() {
+        connect(&_waveform, &SelectionWaveform::changed, this, &ACMDocumentCommon::waveformChanged);
+        connect(this, &EntryDocument::selectionChanged, this, [this] { showWaveform(false); });
+    }
+
     // How far the catalog's loader has come, 0.0 to 1.0.
     double loadProgress() const { return _catalog ? _catalog->progress() : 0.0; }
     size_t shownCount() const override { return _catalog ? _catalog->rowCount() : 0; }
@@ -21,6 +31,11 @@ public:
     }
     std::optional<std::string> entryText(size_t entry) const override {
         return _catalog->text(entry);
+    }
+
+    waveform::Layout waveformLayout() const override { return _waveform.layout(); }
+    bool waveformIsPlayed() const override {
+        return _renderer && _waveform.entry() && int64_t{*_waveform.entry()} == _rendererEntry;
     }
 
     void doSearch(const QString &text) override {
@@ -39,5 +54,19 @@ protected:
         if (_catalog) _catalog->startLoading(std::move(changed));
     }
 
+    // On the main thread: what gives the entry's bytes on the waveform's worker; none for an entry
+    // that is no sound.
+    virtual SelectionWaveform::Fetch waveformFetch(uint32_t entry) = 0;
+    // The selected entry's waveform; anew when its sound may have changed.
+    void showWaveform(bool anew) {
+        const int64_t i = _selectedEntry();
+        SelectionWaveform::Fetch fetch = i >= 0 ? waveformFetch(uint32_t(i)) : nullptr;
+        if (anew || !fetch) _waveform.select(std::nullopt, {});
+        if (fetch) _waveform.select(uint32_t(i), std::move(fetch));
+    }
+
     std::unique_ptr<Catalog> _catalog;
+
+private:
+    SelectionWaveform _waveform; // after the catalog, which its fetches read: it goes first
 };

@@ -110,6 +110,13 @@ ACMRenderer::Made GameDocument::rendererForEntry(size_t i) {
     return ACMRenderer::initWithData(bytes.value());
 }
 
+SelectionWaveform::Fetch GameDocument::waveformFetch(uint32_t entry) {
+    // A playlist's row shows nothing: the window does not play it.
+    if (isPlaylist(entry)) return nullptr;
+    // Read (and inflated) on the worker.
+    return [catalog = _catalog.get(), entry] { return catalog->soundBytes(entry); };
+}
+
 QString GameDocument::AIFFFilename() const {
     const int64_t i = _selectedEntry();
     if (i < 0) return QFileInfo(filePath()).fileName() + QStringLiteral(".aiff");
@@ -290,6 +297,7 @@ base::Status GameDocument::restoreSelected() {
 void GameDocument::noteReplaced(int64_t entry) {
     dropFetch(); // it may bring what the game read before
     forgetRendererOf(entry);
+    showWaveform(true);
     emit entryTextsChanged();
     emit selectionActionsChanged();
 }

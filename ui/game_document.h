@@ -102,6 +102,7 @@ protected:
     void deliverLoadReport() override;
     // A sound as the game reads it, or the playlist of a music row.
     ACMRenderer::Made rendererForEntry(size_t i) override;
+    SelectionWaveform::Fetch waveformFetch(uint32_t entry) override;
     QString _entryTitle(int64_t i) const override; // its name
     std::optional<std::string> selectedText(uint32_t entry) const override;
     ACMWindow *createWindow() override;
