@@ -13,7 +13,12 @@
 //                   sound's renderer playing
 //   BM_ExportAll    the 40 sounds of that archive exported as WAV into a folder, on the export's
 //                   thread, to its end
+//   BM_CompressedSizes/0  the sizes of that archive's sounds from its block headers and the
+//                   blocks that hold its table (the loader's step for it); /1 the same archive as
+//                   one stream, from the pass over it up to its table (behind its header, as
+//                   the archives of tests/support have it)
 
+#include "inputs/compressed_table.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/game_dir.h"
 #include "tests/support/large_game.h"
@@ -104,22 +109,41 @@ void BM_Keystroke(benchmark::State &state) {
 }
 BENCHMARK(BM_Keystroke)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
+// A game whose one archive holds 40 sounds of noise, in the form given.
+support::GameDir *noiseGame(support::BiffForm form) {
+    auto *made = new support::GameDir;
+    std::vector<support::GameSound> sounds;
+    for (uint32_t i = 0; i < 40; ++i) {
+        const support::Pcm noise =
+            support::makeSignal(support::Signal::FullNoise, 22050, 2, 250000, i + 1);
+        sounds.push_back(
+            {support::resourceName(i), support::encodeLosslessACM(noise.samples, 2, 22050), ""});
+    }
+    made->addArchive("data:noise.bif", sounds, 1, form);
+    made->writeIndex();
+    return made;
+}
+
 support::GameDir &compressedGame() {
-    static support::GameDir *game = [] {
-        auto *made = new support::GameDir;
-        std::vector<support::GameSound> sounds;
-        for (uint32_t i = 0; i < 40; ++i) {
-            const support::Pcm noise =
-                support::makeSignal(support::Signal::FullNoise, 22050, 2, 250000, i + 1);
-            sounds.push_back({support::resourceName(i),
-                              support::encodeLosslessACM(noise.samples, 2, 22050), ""});
-        }
-        made->addArchive("data:noise.bif", sounds, 1, support::BiffForm::Bifc);
-        made->writeIndex();
-        return made;
-    }();
+    static support::GameDir *game = noiseGame(support::BiffForm::Bifc);
     return *game;
 }
+
+void BM_CompressedSizes(benchmark::State &state) {
+    static support::GameDir *streamGame = nullptr;
+    const bool stream = state.range(0) == 1;
+    if (stream && !streamGame) streamGame = noiseGame(support::BiffForm::Bif);
+    const std::string path = (stream ? *streamGame : compressedGame()).path("data/noise.bif");
+    size_t sounds = 0;
+    for (auto _ : state) {
+        const std::optional<inputs::ArchiveSizes> sizes =
+            stream ? inputs::streamArchiveTable(path, {}) : inputs::blockArchiveTable(path);
+        if (!sizes) state.SkipWithError("no sizes");
+        sounds = sizes ? sizes->size() : 0;
+    }
+    state.counters["sounds"] = static_cast<double>(sounds);
+}
+BENCHMARK(BM_CompressedSizes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 GameDocument *openCompressedGame() {
     auto *doc = static_cast<GameDocument *>(ui::DocumentController::shared().openFile(

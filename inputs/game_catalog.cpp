@@ -7,6 +7,7 @@
 #include "archives/tlk_data.h"
 #include "base/files.h"
 #include "base/reasons.h"
+#include "inputs/compressed_table.h"
 #include "inputs/game_folder.h"
 #include "inputs/reasons.h"
 
@@ -15,6 +16,9 @@
 #include <map>
 #include <set>
 #include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace inputs {
 namespace {
@@ -49,15 +53,15 @@ std::vector<std::string> filesOf(const std::string &folder, const char *dir, con
     return files;
 }
 
-// The sound entries' sizes by file index, from a plain archive's header and table alone; none
-// for a compressed archive, whose table lies inside what it inflates to.
+// The sound entries' sizes by file index, from a plain archive's header and table alone, or a
+// block-compressed one's block headers and the blocks that hold its table; none for an archive of
+// one stream, whose table only a pass over the stream reaches (State::readStreamTables).
 base::Result<std::optional<std::map<uint32_t, uint32_t>>> plainTable(const std::string &path) {
     const base::Result<std::vector<uint8_t>> header = base::readFile(path, kArchiveHeaderSize);
     if (!header) return base::Failure(header.failure().text, path);
     if (!BIFFData::hasSignature(*header))
         return base::Failure(archives::reason("__NOT_BIFF__"), path);
-    if (!std::equal(header->begin(), header->begin() + 4, "BIFF"))
-        return std::optional<std::map<uint32_t, uint32_t>>();
+    if (!std::equal(header->begin(), header->begin() + 4, "BIFF")) return blockArchiveTable(path);
     const auto count = base::readU32LE(*header, 8);
     const auto table = base::readU32LE(*header, 16);
     if (!count || !table) return base::Failure(archives::reason("__ARCHIVE_HEADER_CUT__"), path);
@@ -95,6 +99,7 @@ GameCatalog::GameCatalog(std::string folder, std::string keyPath)
       _state(std::make_shared<State>(_folder, _keyPath)) {}
 
 GameCatalog::~GameCatalog() {
+    _state->closed = true;
     std::lock_guard guard(_state->observerMutex);
     _state->changed = nullptr;
 }
@@ -107,6 +112,10 @@ void GameCatalog::startLoading(Observer changed) {
     std::thread([state = _state] {
         state->load();
         state->ended.set_value();
+        // What is left yields to everything else on the machine.
+        const sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        state->readStreamTables();
     }).detach();
 }
 
@@ -431,6 +440,26 @@ void GameCatalog::State::readTable(size_t i) {
         markArchive(i, table.failure());
     } else if (table.value()) {
         setSizes(i, *table.value());
+    }
+}
+
+void GameCatalog::State::readStreamTables() {
+    for (size_t i = 0; i < archiveCount() && !closed; ++i) {
+        std::string path;
+        {
+            std::lock_guard guard(mutex);
+            if (archives[i].state != ArchiveState::Unread) continue;
+            path = archives[i].path;
+        }
+        const std::optional<ArchiveSizes> sizes =
+            streamArchiveTable(path, [this] { return closed.load(); });
+        if (!sizes) continue;
+        {
+            std::lock_guard guard(mutex);
+            if (archives[i].state != ArchiveState::Unread) continue; // read meanwhile
+            setSizes(i, *sizes);
+        }
+        notify();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "inputs/game_catalog.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -53,8 +54,12 @@ struct GameCatalog::State {
     size_t archiveCount() const;
     // The names of the sounds the backup folder holds records of, lower-cased.
     std::set<std::string> replacedNames() const;
-    // A plain archive's table, read alone: the sizes of its sounds, or why it cannot be read.
+    // A plain or block-compressed archive's table, read alone: the sizes of its sounds, or why
+    // it cannot be read.
     void readTable(size_t i);
+    // After the loader, each archive of one stream not read yet: its sizes, from one pass over
+    // its stream up to the table; until the catalog closes.
+    void readStreamTables();
     // The whole archive, read and inflated once while anything holds it.
     base::Result<std::shared_ptr<BIFFData>> openArchive(size_t i);
     base::Result<base::Bytes> soundBytes(size_t i);
@@ -94,6 +99,7 @@ struct GameCatalog::State {
     Observer changed;
 
     std::promise<void> ended;
+    std::atomic<bool> closed{false}; // the catalog is gone: what runs on stops
 };
 
 } // namespace inputs

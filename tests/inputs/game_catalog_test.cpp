@@ -197,10 +197,10 @@ TEST_F(GameCatalogTest, ACompressedArchiveIsReadOnceWhileItsSoundsAreHeld) {
     const auto catalog = loaded(game.root(), false);
     ASSERT_TRUE(catalog);
     const size_t drum = *catalog->findName("DRUM01"), tabla = *catalog->findName("TABLA01");
-    EXPECT_FALSE(catalog->entry(drum).size) << "a compressed archive's table is not read alone";
+    EXPECT_TRUE(catalog->entry(drum).size) << "the block headers and the table's blocks give it";
+    EXPECT_EQ(catalog->archives()[*catalog->entry(drum).archive].state, ArchiveState::Readable);
     base::Result<base::Bytes> first = catalog->soundBytes(drum);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(catalog->entry(tabla).size) << "reading the archive gives every size";
     // Gone from the disk: only the archive held open can still give its other sound.
     std::filesystem::remove(game.path("CD2/Music/CD2Sounds.BIF"));
     EXPECT_TRUE(catalog->soundBytes(tabla));
@@ -252,7 +252,7 @@ TEST_F(GameCatalogTest, SearchAsTheArchiveBrowserDoes) {
 }
 
 // The table is empty until the loader has read the index; the observer tells of each step, and
-// update() hands the rows that came.
+// of the sizes of an archive of one stream after them; update() hands the rows that came.
 TEST_F(GameCatalogTest, TheRowsComeAsTheLoaderReads) {
     RichGame game;
     std::mutex mutex;
@@ -268,10 +268,12 @@ TEST_F(GameCatalogTest, TheRowsComeAsTheLoaderReads) {
     });
     catalog->loaderEnded().wait();
     {
-        // The index with the folders, the string table, each of the seven archives' tables.
+        // The index with the folders, the string table, each of the seven archives' tables, then
+        // the stream of cached.bif.
         std::unique_lock lock(mutex);
-        EXPECT_TRUE(told.wait_for(lock, support::kPatience, [&] { return changes == 9; }));
+        EXPECT_TRUE(told.wait_for(lock, support::kPatience, [&] { return changes == 10; }));
     }
+    EXPECT_EQ(catalog->entry(*catalog->findName("WIND01")).size, game.files().at("WIND01").size());
     const std::vector<inputs::RowChange> came = catalog->update();
     ASSERT_EQ(came.size(), 1u);
     EXPECT_EQ(came[0].kind, inputs::RowChange::Kind::Insert);
