@@ -274,6 +274,13 @@ void archiveSeeds() {
     seed("fuzz_biff", "bifc", support::buildBifc(plain, {{100}, {0}, {250}}));
     seed("fuzz_biff", "bifc-short", support::buildBifc(plain, {{64, false, 80}}));
     seed("fuzz_biff", "bifc-corrupt", support::buildBifc(plain, {{100}, {100, true}}));
+    const std::pair<const char *, Bytes> compressed[] = {
+        {"bif", support::buildBif(plain)},
+        {"bifc", support::buildBifc(plain, {{100}, {0}, {250}})},
+        {"bifc-header-split", support::buildBifc(plain, {{7}, {300}})},
+        {"bifc-corrupt", support::buildBifc(plain, {{100}, {100, true}})},
+    };
+    for (const auto &[name, bytes] : compressed) seed("fuzz_compressed_table", name, bytes);
     // The payload with its wrappers' controls: zlib level and damage, its amount, the block it
     // hits (or the stored name's length), the block sizes.
     const Bytes wrappers[] = {
