@@ -3,6 +3,7 @@
 #include "tests/game/game_fixture.h"
 
 #include "browse/size_text.h"
+#include "tests/support/patience.h"
 #include "ui/biff_table_view.h"
 #include "ui/document_controller.h"
 #include "ui/game_table_model.h"
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <filesystem>
@@ -133,4 +135,24 @@ TEST_F(GameTest, TheGameFolderAndItsKeyFileOpenOneWindow) {
         controller.closeAllDocuments();
         support::flushDeletions();
     }
+}
+
+// The sizes of compressed archives' sounds show before any of them is played: a block-compressed
+// archive's with the loader's steps, an archive of one stream's from a pass after them.
+TEST_F(GameTest, TheSizesOfCompressedArchivesShowUnplayed) {
+    support::GameDir packed;
+    const std::vector<uint8_t> chime = levelACM(1000, 3000), gong = levelACM(2000, 5000);
+    packed.addArchive("data:blocks.bif", {{"CHIME", chime, ""}}, 1, support::BiffForm::Bifc);
+    packed.addArchive("data:stream.bif", {{"GONG", gong, ""}}, 1, support::BiffForm::Bif);
+    packed.writeIndex();
+    TestGameDocument *doc = openLoaded(packed.root().string());
+    ASSERT_TRUE(doc);
+    QSignalSpy reports(doc, &EntryDocument::loadProgressed);
+    while (doc->cell(1, GameTableModel::Size).isEmpty())
+        ASSERT_TRUE(reports.wait(support::kPatienceMs)) << "the stream's sizes did not come";
+    EXPECT_EQ(doc->column(GameTableModel::Name), texts({"CHIME", "GONG"}));
+    EXPECT_EQ(doc->column(GameTableModel::Size),
+              texts({browse::sizeText(static_cast<uint32_t>(chime.size())).c_str(),
+                     browse::sizeText(static_cast<uint32_t>(gong.size())).c_str()}));
+    EXPECT_FALSE(doc->_renderer);
 }
