@@ -20,24 +20,13 @@ struct Job {
     std::shared_ptr<Peaks> peaks; // what the pass records the source's samples into
 };
 
-// Why the pass's reading of the source stopped short, as a source says it: a filler, which keeps
-// no reason, hands over to a reader where it stopped (the index it filled takes the reader there).
-// About the source's file: the pass's own reader reads its bytes, which name none.
-base::Status readFailure(const Job &job, const SoundSource *reader) {
-    std::unique_ptr<SoundSource> after;
-    if (!reader) {
-        const uint64_t stopped = job.peaks->framesKnown();
-        if (stopped >= job.source->PCMTotal()) return {};
-        sources::Opened opened = sources::open(job.source->data());
-        if (!opened) return opened.failure();
-        after = std::move(opened).value();
-        after->PCMSeek(stopped);
-        std::vector<int16_t> samples(IndexPass::kStretchValues);
-        const size_t frames = IndexPass::kStretchValues / std::max(after->channels(), 1u);
-        while (after->readFrames(samples.data(), frames) > 0) {}
-        reader = after.get();
-    }
-    const base::Status read = reader->readFailure();
+// Why the pass's reading of the source stopped short, as the source says it, about the source's
+// file: the pass's own filler or reader reads its bytes, which name none.
+base::Status readFailure(const Job &job, const sources::IndexFiller *filler,
+                         const SoundSource *reader) {
+    const base::Status read = filler   ? filler->readFailure()
+                              : reader ? reader->readFailure()
+                                       : base::Status();
     if (read) return read;
     return base::Failure(read.failure().text, job.path, read.failure().cause);
 }
@@ -69,7 +58,7 @@ void run(const std::stop_token &stop, const std::vector<Job> &jobs, const IndexP
             }
         }
         // The last bucket, which may be short, is in.
-        job.peaks->finish(readFailure(job, reader.get()));
+        job.peaks->finish(readFailure(job, filler.get(), reader.get()));
         if (job.peaks->framesKnown() != toldFrames) tell();
     }
 }

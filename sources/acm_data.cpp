@@ -66,15 +66,19 @@ size_t ACMData::readFrames(int16_t *samples, size_t frames) {
 }
 
 base::Status ACMData::readFailure() const {
+    return readFailureOf(_stream, _pcmTotal, _path);
+}
+
+base::Status ACMData::readFailureOf(ACMStream *stream, uint64_t frames, const std::string &path) {
     uint32_t frame = 0;
-    if (const int error = acm_first_error(_stream, &frame))
+    if (const int error = acm_first_error(stream, &frame))
         return base::Failure(base::Text(sources::reason("__DECODER_STOPPED_AT__"),
                                         {sources::decoderError(error), std::to_string(frame),
-                                         std::to_string(_pcmTotal)}),
-                             _path);
-    if (const uint64_t at = PCMTell(); at < _pcmTotal)
+                                         std::to_string(frames)}),
+                             path);
+    if (const uint64_t at = acm_pcm_tell(stream); at < frames)
         return base::Failure(base::Text(sources::reason("__STREAM_ENDS_AT__"),
-                                        {std::to_string(at), std::to_string(_pcmTotal)}),
-                             _path);
+                                        {std::to_string(at), std::to_string(frames)}),
+                             path);
     return {};
 }

@@ -37,6 +37,9 @@ public:
     // The decoder's first failure in this stream and the frame where it met it, else the frame
     // where the stream ends before PCMTotal(); named by the file a source was read from.
     base::Status readFailure() const override;
+    // Why a stream read to its end stopped short of frames (the first block that did not decode,
+    // or where it ended), about path; success when it did not. For every stream over such bytes.
+    static base::Status readFailureOf(ACMStream *stream, uint64_t frames, const std::string &path);
     base::Bytes data() const override { return _data; }
 
     // The decoder's stream, for its header facts.

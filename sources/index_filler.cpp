@@ -18,6 +18,7 @@ std::unique_ptr<IndexFiller> IndexFiller::over(const ACMData &source) {
     if (!source.hasSeekIndex()) return nullptr;
     std::unique_ptr<IndexFiller> filler(new IndexFiller);
     filler->_bytes = source.data();
+    filler->_frames = source.PCMTotal();
     if (acm_open_memory(&filler->_stream, filler->_bytes->data(), filler->_bytes->size(), 0) !=
             ACM_OK ||
         acm_share_index(source.acmStream(), filler->_stream) != ACM_OK)
@@ -39,6 +40,10 @@ size_t IndexFiller::fill(int16_t *samples, size_t frames) {
     const int got = acm_read_loop(_stream, samples, bytes - bytes % frameBytes,
                                   std::endian::native == std::endian::big, 2, 1);
     return got > 0 ? static_cast<size_t>(got) / frameBytes : 0;
+}
+
+base::Status IndexFiller::readFailure() const {
+    return ACMData::readFailureOf(_stream, _frames, {});
 }
 
 } // namespace sources

@@ -5,6 +5,7 @@
 // no locks, so the source is read and sought meanwhile and never waits for the filler.
 
 #include "base/bytes.h"
+#include "base/result.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,12 +32,16 @@ public:
     // The same, handing out what it decodes: up to frames whole frames into samples, as the
     // source reads them; how many, 0 once the stream has ended or stopped.
     size_t fill(int16_t *samples, size_t frames);
+    // Once fill has ended: why the stream stopped short of the source's length, as the source
+    // would say it about no file; success when it did not.
+    base::Status readFailure() const;
 
 private:
     IndexFiller() = default;
 
     base::Bytes _bytes;
     ACMStream *_stream = nullptr;
+    uint64_t _frames = 0; // the source's
 };
 
 } // namespace sources

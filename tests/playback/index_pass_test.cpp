@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <random>
 
 using namespace playtest;
@@ -106,6 +108,39 @@ TEST(IndexPass, FillsTheIndexOfEveryLongACMSource) {
         EXPECT_TRUE(samePeaks(*pass->peaks()->entries[i], *peaksOfAFullDecode(entries[i]))) << i;
     EXPECT_EQ(acm_index_checkpoints(streamOf(entries[1])), 0u);
     EXPECT_EQ(streamOf(entries[2]), nullptr);
+}
+
+// The peaks say why each source's reading stopped short as the source read to its end says it,
+// about its file: a long source that the index's filler decodes, a short one, and a long one cut.
+TEST(IndexPass, SaysWhyEachSourceStoppedShort) {
+    Files f;
+    const std::string whole = packed(f, "long.acm", 30, 6);
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<std::string> files = {
+        whole, packed(f, "short.acm", 20, 7),
+        f.dir.write("cut.acm", bytes.substr(0, bytes.size() / 2))};
+    auto playlist = playlistOf(files);
+    ASSERT_TRUE(playlist);
+    ASSERT_GT(acm_index_size(streamOf(playlist->entries()[2])), 0u);
+    auto pass = playback::IndexPass::start(*playlist);
+    ASSERT_TRUE(pass);
+    pass->wait();
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        sources::Opened read = sources::open(files[i]);
+        ASSERT_TRUE(read);
+        std::vector<int16_t> samples(4096);
+        while (read.value()->readFrames(samples.data(), 2048) > 0) {}
+        const base::Status expected = read.value()->readFailure();
+        const base::Status &told = pass->peaks()->entries[i]->readFailure();
+        ASSERT_EQ(bool(told), bool(expected));
+        if (!expected) {
+            EXPECT_EQ(told.failure().reason, expected.failure().reason);
+            EXPECT_EQ(told.failure().file, files[i]);
+        }
+    }
+    EXPECT_FALSE(pass->peaks()->entries[2]->readFailure()) << "the cut one stops short";
 }
 
 // Short and Vorbis sources need no index, but get their peaks all the same.
