@@ -4,6 +4,7 @@
 
 #include "tests/support/acm_writer.h"
 #include "tests/support/game_dir.h"
+#include "tests/support/patience.h"
 #include "ui/acm_window.h"
 #include "ui/biff_document.h"
 #include "ui/biff_table_view.h"
@@ -36,9 +37,9 @@ namespace {
 constexpr const char *kRoot = "org.mpris.MediaPlayer2";
 constexpr const char *kPlayer = "org.mpris.MediaPlayer2.Player";
 
-// Waits, while the application runs, until done() holds; gives up only after a minute.
+// Waits, while the application runs, until done() holds; gives up only when something is broken.
 bool waitUntil(const std::function<bool()> &done) {
-    return QTest::qWaitFor(done, 60000);
+    return QTest::qWaitFor(done, support::kPatienceMs);
 }
 
 // A remote control: calls, reads and writes the player's interfaces and records what it says.
