@@ -1,18 +1,20 @@
 #pragma once
 
-// The game's string table: one text per entry, with the name of the sound it belongs to. Texts
-// are decoded on demand from the file's bytes, which stay in memory.
+// The game's string table: one text per entry, with the name of the sound it belongs to. Entries
+// and texts are read in place from the file's bytes, which stay in memory; the parse adds only an
+// index of the sound names.
 
 #include "archives/parse_progress.h"
 #include "archives/tlk_string.h"
 #include "base/bytes.h"
 #include "base/result.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 class KEYData;
@@ -43,21 +45,48 @@ public:
     // The text of entry i; none past the entries parsed so far, for a text outside the file, or
     // for bytes that are not UTF-8.
     std::optional<std::string> stringAtIndex(uint32_t i) const;
+    // The same text in place: a view of the table's bytes (data()), valid while the table lives.
+    std::optional<std::string_view> textAt(uint32_t i) const;
+    // The whole file's bytes; empty without data.
+    std::string_view data() const;
 
     // The last entry naming this sound, compared exactly.
     std::optional<uint32_t> indexOfResName(const std::optional<std::string> &name) const;
 
-    // Entries in table order (position = string index). Hold lock() while reading them if a
-    // parse may run.
-    const std::vector<TLKString> &strings() const { return _strings; }
+    // The entries parsed so far, in table order (position = string index), each read from the
+    // file's bytes when asked for. Safe while a parse runs: it holds the entries parsed when it
+    // was taken.
+    class Strings {
+    public:
+        size_t size() const { return _count; }
+        bool empty() const { return _count == 0; }
+        // i below size().
+        TLKString operator[](size_t i) const;
+
+    private:
+        friend class TLKData;
+        Strings(const TLKData &table, uint32_t count) : _table(&table), _count(count) {}
+        const TLKData *_table;
+        uint32_t _count;
+    };
+    Strings strings() const { return Strings(*this, _parsed.load(std::memory_order_acquire)); }
 
 private:
     explicit TLKData(base::Bytes data) : _data(std::move(data)) {}
     static std::shared_ptr<TLKData> fromFile(const std::string &path, bool loading);
 
-    std::vector<TLKString> _strings;
-    std::unordered_map<std::string, uint32_t> _resNames;
-    uint32_t _offset = 0;
+    // A sound name as the index holds it: its up to eight bytes, zero past its end.
+    uint64_t nameKeyAt(uint32_t entry) const;
+    // Under the lock: entry now holds the last place of its name.
+    void indexName(uint32_t entry, uint64_t key);
+    std::optional<uint32_t> findName(uint64_t key) const;
+
     const base::Bytes _data;
     std::optional<base::Failure> _readFailure;
+    uint32_t _offset = 0; // the text area, set before the first entry counts
+    std::atomic<uint32_t> _parsed{0};
+    // Open addressing over the entries that name a sound (entry + 1; 0 for a free slot), a power
+    // of two at most half full, the names compared in the file's bytes.
+    std::vector<uint32_t> _names;
+    uint32_t _named = 0;
 };

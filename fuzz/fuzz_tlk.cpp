@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint32_t textArea = size >= kHeader ? u32(data + 14) : 0;
     const uint64_t room = size >= kHeader ? (size - kHeader) / kEntry : 0;
     const uint64_t entries = count < room ? count : room;
-    const std::vector<TLKString> &strings = table->strings();
+    const TLKData::Strings strings = table->strings();
     require(strings.size() == entries, "entry count");
 
     std::map<std::string, uint32_t> last;
