@@ -32,10 +32,6 @@ bool isForm(std::span<const uint8_t> d, const char (&signature)[5]) {
     return d.size() >= 4 && std::memcmp(d.data(), signature, 4) == 0;
 }
 
-bool beginsWithRIFF(std::span<const uint8_t> d, uint32_t off) {
-    return base::inBounds(d, off, 4) && std::memcmp(d.data() + off, "RIFF", 4) == 0;
-}
-
 // Damage that leaves nothing to read: logged, and handed back.
 base::Failure damaged(const char *form, base::Text what) {
     base::log("%s: %s", form, what.english().c_str());
@@ -83,6 +79,10 @@ base::Failure notInflated(int status, base::Text what) {
 }
 
 } // namespace
+
+bool BIFFData::isRIFF(std::span<const uint8_t> entryStart) {
+    return isForm(entryStart, "RIFF");
+}
 
 bool BIFFData::hasSignature(std::span<const uint8_t> head) {
     return isForm(head, "BIFF") || isForm(head, "BIF ") || isForm(head, "BIFC");
@@ -162,7 +162,7 @@ void BIFFData::setBIFFData(base::Bytes data) {
             n = count;
         },
         [&](uint32_t i, const BIFFFile &entry) {
-            if (beginsWithRIFF(d, entry.off())) return;
+            if (isRIFF(d.subspan(entry.off()))) return;
             std::lock_guard guard(lock());
             _strings.push_back(entry);
             setLoaded(i / n);

@@ -31,6 +31,9 @@ public:
     // there). Those whose bytes begin with RIFF are among them, since their bytes are not read.
     static std::vector<BIFFFile> tableOf(std::span<const uint8_t> head, uint64_t size);
 
+    // Whether an entry whose bytes begin so is a RIFF wave file, which an archive does not list.
+    static bool isRIFF(std::span<const uint8_t> entryStart);
+
     // The listed entries in file-table order. Hold lock() while reading them if a parse may run.
     const std::vector<BIFFFile> &strings() const { return _strings; }
 

@@ -95,6 +95,28 @@ Result<std::vector<uint8_t>> readFile(const std::string &path, size_t limit) {
     return bytes;
 }
 
+Status readPieces(const std::string &path, std::span<const FilePiece> pieces,
+                  const std::function<void(size_t, std::span<const uint8_t>)> &visit) {
+    const ReadableFile file(path);
+    if (!file.status()) return file.status();
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const FilePiece &piece = pieces[i];
+        bytes.resize(piece.length);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::pread(file.fd(), bytes.data() + done, bytes.size() - done,
+                                        static_cast<off_t>(piece.offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return systemFailure(errno);
+            if (got == 0) break;
+            done += static_cast<size_t>(got);
+        }
+        visit(i, std::span<const uint8_t>(bytes.data(), done));
+    }
+    return {};
+}
+
 std::string expandTilde(const std::string &path) {
     if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) return path;
     const char *home = std::getenv("HOME");

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,5 +32,14 @@ std::string expandTilde(const std::string &path);
 // at the size it has when it opens, in one buffer of that size.
 Result<std::vector<uint8_t>> readFile(const std::string &path,
                                       size_t limit = std::numeric_limits<size_t>::max());
+
+// Pieces of one file, read in one opening of it: up to length bytes from offset, fewer where the
+// file ends. visit(i, bytes) is given piece i once it is read, its bytes only while it runs.
+struct FilePiece {
+    uint64_t offset = 0;
+    size_t length = 0;
+};
+Status readPieces(const std::string &path, std::span<const FilePiece> pieces,
+                  const std::function<void(size_t, std::span<const uint8_t>)> &visit);
 
 } // namespace base

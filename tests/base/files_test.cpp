@@ -69,6 +69,32 @@ TEST(Files, ReadsTheWholeFileOrItsFirstBytes) {
     EXPECT_EQ(*base::readFile(path, bytes.size() + 1), bytes);
 }
 
+TEST(Files, ReadsPiecesAtTheirOffsetsShortWhereTheFileEnds) {
+    support::TempDir dir;
+    std::vector<uint8_t> bytes(200000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 300);
+    const std::string path = dir.write("big", bytes);
+    const base::FilePiece pieces[] = {{65536, 70000}, {10, 4}, {199998, 4}, {200000, 4}, {9, 0}};
+    const auto part = [&](size_t from, size_t to) {
+        return std::vector<uint8_t>(bytes.begin() + long(from), bytes.begin() + long(to));
+    };
+    const std::vector<std::vector<uint8_t>> expected = {
+        part(65536, 135536), part(10, 14), part(199998, 200000), {}, {}};
+    std::vector<std::vector<uint8_t>> read;
+    const auto keep = [&](size_t i, std::span<const uint8_t> piece) {
+        EXPECT_EQ(i, read.size());
+        read.emplace_back(piece.begin(), piece.end());
+    };
+    ASSERT_TRUE(base::readPieces(path, pieces, keep));
+    EXPECT_EQ(read, expected);
+
+    read.clear();
+    const base::Status folder = base::readPieces(dir.path().string(), pieces, keep);
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.failure().reason, "Is a directory");
+    EXPECT_TRUE(read.empty());
+}
+
 // The system takes a name as bytes; one that is not UTF-8 reads like any other.
 TEST(Files, ANameThatIsNotUTF8IsReadAsItIs) {
     support::TempDir dir;
