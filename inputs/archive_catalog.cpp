@@ -48,17 +48,21 @@ struct ArchiveCatalog::Sources {
     bool settled() const {
         return found && (!key || key->loaded() >= 1.0) && (!tlk || tlk->loaded() >= 1.0);
     }
-    // Each entry looked up again, folding what differs from the forms before.
-    void fold(SearchIndex &forms, const std::string &archivePath,
-              const std::vector<uint32_t> &fileIndices) const {
-        forms.resize(fileIndices.size());
-        const auto readText = [this](uint32_t n) { return tlk->stringAtIndex(n); };
+    // The forms of what the lookups give each entry now.
+    SearchIndex fold(const std::string &archivePath,
+                     const std::vector<uint32_t> &fileIndices) const {
+        std::vector<std::optional<std::string>> names(fileIndices.size());
+        std::vector<SearchIndex::Entry> entries(fileIndices.size());
+        const std::string_view texts = tlk ? tlk->data() : std::string_view();
         for (size_t i = 0; i < fileIndices.size(); ++i) {
-            const std::optional<std::string> named =
-                key ? key->resourceNameForPath(archivePath, fileIndices[i]) : std::nullopt;
-            const std::optional<uint32_t> n = tlk ? tlk->indexOfResName(named) : std::nullopt;
-            forms.update(i, named, n, readText);
+            if (key) names[i] = key->resourceNameForPath(archivePath, fileIndices[i]);
+            if (!names[i]) continue;
+            entries[i].name = *names[i];
+            const std::optional<uint32_t> n = tlk ? tlk->indexOfResName(names[i]) : std::nullopt;
+            if (const std::optional<std::string_view> text = n ? tlk->textAt(*n) : std::nullopt)
+                entries[i].text = SearchIndex::spanIn(texts, *text);
         }
+        return SearchIndex(texts, entries);
     }
 };
 
@@ -116,8 +120,7 @@ void ArchiveCatalog::runLoader(const std::shared_ptr<Loader> &loader,
     // the catalog's thread.
     const Sources sources{key, tlk, true};
     if (sources.settled()) {
-        auto forms = std::make_unique<SearchIndex>();
-        sources.fold(*forms, archivePath, fileIndices);
+        auto forms = std::make_unique<SearchIndex>(sources.fold(archivePath, fileIndices));
         std::lock_guard guard(loader->mutex);
         loader->forms = std::move(forms);
     }
@@ -262,7 +265,7 @@ void ArchiveCatalog::refreshSearchForms() {
     const Sources s = sources();
     // Read before the lookups: what they give once both parses have ended stays so.
     const bool settled = s.settled();
-    s.fold(_rows.forms(), _archivePath, fileIndices());
+    _rows.forms() = s.fold(_archivePath, fileIndices());
     _searchSettled = settled;
 }
 

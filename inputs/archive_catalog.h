@@ -106,7 +106,7 @@ private:
     Sources sources() const;
     // The entries' file indices, in their order.
     std::vector<uint32_t> fileIndices() const;
-    // Looks every entry up again that may still change, folding what differs.
+    // Folds every entry's name and text again while they may still change.
     void refreshSearchForms();
 
     std::string _path;

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <set>
+#include <span>
 #include <thread>
 
 #include <pthread.h>
@@ -53,15 +55,30 @@ std::vector<std::string> filesOf(const std::string &folder, const char *dir, con
     return files;
 }
 
-// The sound entries' sizes by file index, from a plain archive's header and table alone, or a
-// block-compressed one's block headers and the blocks that hold its table; none for an archive of
-// one stream, whose table only a pass over the stream reaches (State::readStreamTables).
-base::Result<std::optional<std::map<uint32_t, uint32_t>>> plainTable(const std::string &path) {
+// Entries whose bytes begin this close together have their first bytes read in one piece.
+constexpr uint64_t kPieceBytes = 64 << 10;
+
+// The sizes of an archive's sounds by file index, known before the archive is read whole.
+struct KnownSizes {
+    ArchiveSizes sizes;
+    bool final = false; // what a read of the whole archive lists too
+};
+
+// A plain archive's sound entries from its header and table and the first four bytes of each (a
+// RIFF wave file is none of its sounds), the rest unread; a block-compressed one's from its block
+// headers and the blocks that hold its table, its wave files among them until it is read whole;
+// none for an archive of one stream, whose table only a pass over the stream reaches
+// (State::readStreamTables).
+base::Result<std::optional<KnownSizes>> plainTable(const std::string &path) {
     const base::Result<std::vector<uint8_t>> header = base::readFile(path, kArchiveHeaderSize);
     if (!header) return base::Failure(header.failure().text, path);
     if (!BIFFData::hasSignature(*header))
         return base::Failure(archives::reason("__NOT_BIFF__"), path);
-    if (!std::equal(header->begin(), header->begin() + 4, "BIFF")) return blockArchiveTable(path);
+    if (!std::equal(header->begin(), header->begin() + 4, "BIFF")) {
+        std::optional<ArchiveSizes> block = blockArchiveTable(path);
+        if (!block) return std::optional<KnownSizes>();
+        return std::optional(KnownSizes{std::move(*block), false});
+    }
     const auto count = base::readU32LE(*header, 8);
     const auto table = base::readU32LE(*header, 16);
     if (!count || !table) return base::Failure(archives::reason("__ARCHIVE_HEADER_CUT__"), path);
@@ -70,10 +87,93 @@ base::Result<std::optional<std::map<uint32_t, uint32_t>>> plainTable(const std::
     const base::Result<std::vector<uint8_t>> head =
         base::readFile(path, static_cast<size_t>(std::min(tableEnd, size)));
     if (!head) return base::Failure(head.failure().text, path);
-    std::map<uint32_t, uint32_t> sizes;
-    for (const BIFFFile &file : BIFFData::tableOf(*head, size))
-        sizes.emplace(file.loc() & 0x3fff, file.len());
-    return std::optional(std::move(sizes));
+    const std::vector<BIFFFile> files = BIFFData::tableOf(*head, size);
+
+    std::vector<uint32_t> byOffset(files.size());
+    std::iota(byOffset.begin(), byOffset.end(), 0u);
+    std::stable_sort(byOffset.begin(), byOffset.end(),
+                     [&](uint32_t a, uint32_t b) { return files[a].off() < files[b].off(); });
+    std::vector<base::FilePiece> pieces;
+    std::vector<size_t> firstOfPiece; // in byOffset
+    for (size_t k = 0; k < byOffset.size(); ++k) {
+        const uint64_t at = files[byOffset[k]].off();
+        if (pieces.empty() || at + 4 > pieces.back().offset + kPieceBytes) {
+            pieces.push_back({at, 0});
+            firstOfPiece.push_back(k);
+        }
+        pieces.back().length = static_cast<size_t>(at + 4 - pieces.back().offset);
+    }
+    firstOfPiece.push_back(byOffset.size());
+    std::vector<bool> riff(files.size());
+    const base::Status read =
+        base::readPieces(path, pieces, [&](size_t p, std::span<const uint8_t> bytes) {
+            for (size_t k = firstOfPiece[p]; k < firstOfPiece[p + 1]; ++k) {
+                const uint64_t at = files[byOffset[k]].off() - pieces[p].offset;
+                riff[byOffset[k]] = at <= bytes.size() && BIFFData::isRIFF(bytes.subspan(at));
+            }
+        });
+    if (!read) return base::Failure(read.failure().text, path);
+    KnownSizes known{{}, true};
+    for (size_t k = 0; k < files.size(); ++k)
+        if (!riff[k]) known.sizes.emplace(files[k].loc() & 0x3fff, files[k].len());
+    return std::optional(std::move(known));
+}
+
+// The rows' texts out of the string table: the bytes they lie in, each once however many rows
+// share a text or how the table's entries overlap, and where each distinct text lies in them.
+struct RowTexts {
+    std::string bytes;
+    std::vector<SearchIndex::Span> spans;
+    std::vector<uint32_t> of; // each row's text, kNoText for none
+};
+
+RowTexts rowTexts(const TLKData &table, const std::vector<std::string_view> &names) {
+    using Span = SearchIndex::Span;
+    const std::string_view all = table.data();
+    std::vector<std::optional<Span>> inTable(names.size());
+    std::vector<Span> distinct;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::optional<uint32_t> n = table.indexOfResName(std::string(names[i]));
+        if (const std::optional<std::string_view> text = n ? table.textAt(*n) : std::nullopt)
+            inTable[i] = SearchIndex::spanIn(all, *text);
+        if (inTable[i]) distinct.push_back(*inTable[i]);
+    }
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+
+    RowTexts texts;
+    const std::vector<Span> covering = SearchIndex::covering(distinct);
+    size_t total = 0;
+    for (const Span &interval : covering) total += interval.length;
+    texts.bytes.reserve(total);
+    texts.spans.resize(distinct.size());
+    size_t next = 0;
+    for (const Span &interval : covering) {
+        const auto base = static_cast<uint32_t>(texts.bytes.size());
+        texts.bytes.append(all.substr(interval.offset, interval.length));
+        for (; next < distinct.size() && distinct[next].offset <= interval.end(); ++next)
+            texts.spans[next] = {base + (distinct[next].offset - interval.offset),
+                                 distinct[next].length};
+    }
+    texts.of.assign(names.size(), kNoText);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (inTable[i])
+            texts.of[i] = static_cast<uint32_t>(
+                std::lower_bound(distinct.begin(), distinct.end(), *inTable[i]) - distinct.begin());
+    return texts;
+}
+
+// The search forms of rows named so, with the texts given.
+std::unique_ptr<SearchIndex> formsOf(const std::vector<std::string_view> &names,
+                                     std::string_view texts,
+                                     const std::vector<SearchIndex::Span> &spans,
+                                     const std::vector<uint32_t> &textOf) {
+    std::vector<SearchIndex::Entry> entries(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        entries[i].name = names[i];
+        if (textOf[i] != kNoText) entries[i].text = spans[textOf[i]];
+    }
+    return std::make_unique<SearchIndex>(texts, entries);
 }
 
 base::Failure noEntry(uint32_t fileIndex) {
@@ -162,32 +262,25 @@ GameCatalog::Entry GameCatalog::entry(size_t i) const {
 }
 
 std::optional<std::string> GameCatalog::text(size_t i) const {
-    std::shared_ptr<TLKData> tlk;
-    std::string name;
-    {
-        std::lock_guard guard(_state->mutex);
-        tlk = _state->tlk;
-        name = _state->items.at(i).name;
-    }
-    if (!tlk) return std::nullopt;
-    const std::optional<uint32_t> n = tlk->indexOfResName(name);
-    return n ? tlk->stringAtIndex(*n) : std::nullopt;
+    std::lock_guard guard(_state->mutex);
+    const uint32_t text = _state->items.at(i).text;
+    if (text == kNoText) return std::nullopt;
+    const SearchIndex::Span span = _state->textSpans[text];
+    return _state->texts.substr(span.offset, span.length);
 }
 
 std::optional<size_t> GameCatalog::findName(std::string_view wanted) const {
     std::lock_guard guard(_state->mutex);
-    const std::vector<State::Item> &items = _state->items;
     std::optional<size_t> found;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i].name == wanted) return i;
-        if (!found && paths::equalsIgnoringCase(items[i].name, wanted)) found = i;
+    for (size_t i = 0; i < _state->items.size(); ++i) {
+        const std::string_view name = _state->nameOf(i);
+        if (name == wanted) return i;
+        if (!found && paths::equalsIgnoringCase(name, wanted)) found = i;
     }
     return found;
 }
 
 std::vector<RowChange> GameCatalog::setSearchText(std::string_view text) {
-    std::shared_ptr<TLKData> tlk;
-    std::vector<std::string> names;
     uint64_t generation = 0;
     bool final = false;
     size_t count = 0;
@@ -199,21 +292,13 @@ std::vector<RowChange> GameCatalog::setSearchText(std::string_view text) {
         final = _state->textsFinal;
         count = _state->items.size();
         if (fold && generation != _searchedGeneration) {
-            if (_state->forms && final) {
-                // What the loader folded: the first search costs no more than a keystroke.
-                _rows.forms() = std::move(*_state->forms);
-                _state->forms.reset();
-                _searchedGeneration = generation;
-            } else {
-                tlk = _state->tlk;
-                names.reserve(count);
-                for (const State::Item &item : _state->items) names.push_back(item.name);
-            }
+            // What the loader folded once every text is there: the first search costs no more
+            // than a keystroke. Before, the names alone, folded here.
+            std::unique_ptr<SearchIndex> forms =
+                _state->forms && final ? std::move(_state->forms) : _state->searchForms();
+            _rows.forms() = std::move(*forms);
+            _searchedGeneration = generation;
         }
-    }
-    if (fold && generation != _searchedGeneration) {
-        State::fold(_rows.forms(), names, tlk);
-        _searchedGeneration = generation;
     }
     return _rows.search(text, count, final && generation == _searchedGeneration);
 }
@@ -249,13 +334,13 @@ GameCatalog::State::State(std::string folder, std::string keyPath)
 GameCatalog::Entry GameCatalog::State::entryOf(size_t i) const {
     const Item &item = items.at(i);
     Entry entry;
-    entry.name = item.name;
+    entry.name = nameOf(i);
     entry.source = item.source;
-    if (item.archive != Item::kNone) entry.archive = item.archive;
+    if (item.archive != kNoArchive) entry.archive = item.archive;
     entry.fileIndex = item.fileIndex;
-    if (item.loose != Item::kNone) {
-        entry.file = looseFiles[item.loose].path;
-        entry.size = looseFiles[item.loose].size;
+    if (const LooseFile *loose = looseOf(i)) {
+        entry.file = loose->path;
+        entry.size = loose->size;
     }
     if (item.archivedSizeKnown) entry.archivedSize = item.archivedSize;
     if (item.source == Source::Archive) entry.size = entry.archivedSize;
@@ -267,14 +352,38 @@ GameCatalog::Entry GameCatalog::State::entryOf(size_t i) const {
     return entry;
 }
 
-void GameCatalog::State::fold(SearchIndex &forms, const std::vector<std::string> &names,
-                              const std::shared_ptr<TLKData> &table) {
-    forms.resize(names.size());
-    const auto readText = [&table](uint32_t n) { return table->stringAtIndex(n); };
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::optional<uint32_t> n = table ? table->indexOfResName(names[i]) : std::nullopt;
-        forms.update(i, names[i], n, readText);
+std::string_view GameCatalog::State::nameOf(size_t i) const {
+    return std::string_view(names).substr(items[i].name, items[i].nameLength);
+}
+
+const GameCatalog::State::LooseFile *GameCatalog::State::looseOf(size_t i) const {
+    const auto at = std::lower_bound(looseFiles.begin(), looseFiles.end(), i,
+                                     [](const LooseFile &f, size_t item) { return f.item < item; });
+    return at != looseFiles.end() && at->item == i ? &*at : nullptr;
+}
+
+void GameCatalog::State::setLoose(size_t i, std::string path, uint64_t size) {
+    const auto at = std::lower_bound(looseFiles.begin(), looseFiles.end(), i,
+                                     [](const LooseFile &f, size_t item) { return f.item < item; });
+    LooseFile file{static_cast<uint32_t>(i), std::move(path), size};
+    if (at != looseFiles.end() && at->item == i)
+        *at = std::move(file);
+    else
+        looseFiles.insert(at, std::move(file));
+}
+
+void GameCatalog::State::dropLoose(size_t i) {
+    std::erase_if(looseFiles, [i](const LooseFile &f) { return f.item == i; });
+}
+
+std::unique_ptr<SearchIndex> GameCatalog::State::searchForms() const {
+    std::vector<std::string_view> rowNames(items.size());
+    std::vector<uint32_t> textOf(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        rowNames[i] = nameOf(i);
+        textOf[i] = items[i].text;
     }
+    return formsOf(rowNames, texts, textSpans, textOf);
 }
 
 void GameCatalog::State::notify() {
@@ -283,85 +392,112 @@ void GameCatalog::State::notify() {
 }
 
 void GameCatalog::State::load() {
-    std::unique_ptr<KEYData> key = KEYData::initWithPath(keyPath, false);
-    const base::Status parsed = key->setData();
-
-    // The index's names, by the path each archive's entry resolves to (lower-cased).
-    std::map<std::string, std::vector<std::pair<uint32_t, std::string>>> byArchive;
-    key->forEachName([&](const std::string &archive, uint32_t index, const std::string &name) {
-        byArchive[archive].emplace_back(index, name);
-    });
-    const std::string lowerFolder = paths::lowerASCII(folder);
-    FolderListings listings;
+    // An entry while the loader gathers them: its name apart, and its loose file by number.
+    struct Listed {
+        std::string name;
+        Item item;
+        std::optional<size_t> loose;
+    };
     std::vector<Archive> found;
-    std::vector<Item> listed;
-    for (auto &[lowerPath, names] : byArchive) {
-        // Below the game folder, each component spelled as the disk has it.
-        std::string relative = lowerPath.starts_with(lowerFolder + "/")
-                                   ? lowerPath.substr(lowerFolder.size() + 1)
-                                   : lowerPath;
-        Archive archive;
-        archive.name = relative;
-        archive.path = paths::join(folder, relative);
-        if (const std::optional<std::string> onDisk = findIgnoringCase(folder, relative, &listings);
-            onDisk && paths::isNonDirectory(*onDisk)) {
-            archive.path = *onDisk;
-            archive.name = onDisk->substr(folder.size() + 1);
-        } else {
-            archive.state = ArchiveState::Missing;
-            archive.failure = base::Failure(base::systemError(ENOENT), archive.path);
+    std::vector<Listed> listed;
+    std::optional<std::string> table;
+    const base::Status parsed = [&] {
+        std::unique_ptr<KEYData> key = KEYData::initWithPath(keyPath, false);
+        base::Status status = key->setData();
+        // The localized table first, then the game's own.
+        table = key->pathForLocalizedFileName(std::nullopt, "tlk");
+        if (!table) table = findIgnoringCase(folder, "dialog.tlk");
+
+        // The index's names, by the path each archive's entry resolves to (lower-cased).
+        std::map<std::string, std::vector<std::pair<uint32_t, std::string>>> byArchive;
+        key->forEachName([&](const std::string &archive, uint32_t index, const std::string &name) {
+            byArchive[archive].emplace_back(index, name);
+        });
+        key.reset();
+        const std::string lowerFolder = paths::lowerASCII(folder);
+        FolderListings listings;
+        for (auto &[lowerPath, names] : byArchive) {
+            // Below the game folder, each component spelled as the disk has it.
+            std::string relative = lowerPath.starts_with(lowerFolder + "/")
+                                       ? lowerPath.substr(lowerFolder.size() + 1)
+                                       : lowerPath;
+            Archive archive;
+            archive.name = relative;
+            archive.path = paths::join(folder, relative);
+            if (const std::optional<std::string> onDisk =
+                    findIgnoringCase(folder, relative, &listings);
+                onDisk && paths::isNonDirectory(*onDisk)) {
+                archive.path = *onDisk;
+                archive.name = onDisk->substr(folder.size() + 1);
+            } else {
+                archive.state = ArchiveState::Missing;
+                archive.failure = base::Failure(base::systemError(ENOENT), archive.path);
+            }
+            std::sort(names.begin(), names.end());
+            for (auto &[index, name] : names) {
+                Listed entry{std::move(name), {}, std::nullopt};
+                entry.item.archive = static_cast<uint16_t>(found.size());
+                entry.item.fileIndex = static_cast<uint16_t>(index);
+                listed.push_back(std::move(entry));
+            }
+            found.push_back(std::move(archive));
         }
-        std::sort(names.begin(), names.end());
-        for (auto &[index, name] : names) {
-            Item item;
-            item.name = std::move(name);
-            item.archive = static_cast<uint32_t>(found.size());
-            item.fileIndex = index;
-            listed.push_back(std::move(item));
-        }
-        found.push_back(std::move(archive));
-    }
+        return status;
+    }();
 
     // The override folder's loose sounds stand in for the archived ones of their names.
     std::vector<LooseFile> loose;
-    std::map<std::string, size_t> byName;
-    for (size_t i = 0; i < listed.size(); ++i) byName.emplace(paths::lowerASCII(listed[i].name), i);
-    const std::set<std::string> replaced = replacedNames();
-    for (const std::string &file : filesOf(folder, kOverrideFolder, "wav")) {
-        const std::string name = paths::stem(file);
-        Item *item = nullptr;
-        if (auto at = byName.find(paths::lowerASCII(name)); at != byName.end()) {
-            item = &listed[at->second];
-        } else {
-            listed.emplace_back();
-            item = &listed.back();
-            item->name = name;
+    {
+        std::map<std::string, size_t> byName;
+        for (size_t i = 0; i < listed.size(); ++i)
+            byName.emplace(paths::lowerASCII(listed[i].name), i);
+        const std::set<std::string> replaced = replacedNames();
+        for (const std::string &file : filesOf(folder, kOverrideFolder, "wav")) {
+            std::string name = paths::stem(file);
+            size_t at = listed.size();
+            if (auto same = byName.find(paths::lowerASCII(name)); same != byName.end())
+                at = same->second;
+            else
+                listed.emplace_back().name = std::move(name);
+            Listed &entry = listed[at];
+            entry.item.source = Source::Override;
+            entry.item.replaced = replaced.count(paths::lowerASCII(entry.name)) > 0;
+            entry.loose = loose.size();
+            loose.push_back({0, file, fileSize(file)});
         }
-        item->source = Source::Override;
-        item->loose = static_cast<uint32_t>(loose.size());
-        item->replaced = replaced.count(paths::lowerASCII(item->name)) > 0;
-        loose.push_back({file, fileSize(file)});
     }
     for (const std::string &file : filesOf(folder, kMusicFolder, "mus")) {
-        Item item;
-        item.name = paths::stem(file);
-        item.source = Source::Music;
-        item.loose = static_cast<uint32_t>(loose.size());
-        loose.push_back({file, fileSize(file)});
-        listed.push_back(std::move(item));
+        Listed entry{paths::stem(file), {}, loose.size()};
+        entry.item.source = Source::Music;
+        loose.push_back({0, file, fileSize(file)});
+        listed.push_back(std::move(entry));
     }
-    std::stable_sort(listed.begin(), listed.end(),
-                     [](const Item &a, const Item &b) { return lessIgnoringCase(a.name, b.name); });
+    std::stable_sort(listed.begin(), listed.end(), [](const Listed &a, const Listed &b) {
+        return lessIgnoringCase(a.name, b.name);
+    });
 
     {
         std::lock_guard guard(mutex);
         if (!parsed) indexFailure = parsed.failure();
         archives = std::move(found);
-        items = std::move(listed);
+        size_t nameBytes = 0;
+        for (const Listed &entry : listed) nameBytes += entry.name.size();
+        names.reserve(nameBytes);
+        items.reserve(listed.size());
         itemsOfArchive.assign(archives.size(), {});
-        for (uint32_t i = 0; i < items.size(); ++i)
-            if (items[i].archive != Item::kNone) itemsOfArchive[items[i].archive].push_back(i);
-        looseFiles = std::move(loose);
+        for (Listed &entry : listed) {
+            const auto i = static_cast<uint32_t>(items.size());
+            entry.item.name = static_cast<uint32_t>(names.size());
+            entry.item.nameLength = static_cast<uint16_t>(entry.name.size());
+            names += entry.name;
+            items.push_back(entry.item);
+            if (entry.item.archive != kNoArchive) itemsOfArchive[entry.item.archive].push_back(i);
+            if (entry.loose) {
+                loose[*entry.loose].item = i;
+                looseFiles.push_back(std::move(loose[*entry.loose]));
+            }
+        }
+        for (std::vector<uint32_t> &ofArchive : itemsOfArchive) ofArchive.shrink_to_fit();
         open.resize(archives.size());
         opening.clear();
         for (size_t i = 0; i < archives.size(); ++i)
@@ -371,28 +507,35 @@ void GameCatalog::State::load() {
         ++generation;
         ++textGeneration;
     }
+    listed.clear();
+    listed.shrink_to_fit();
     notify();
 
-    // The localized table first, then the game's own.
-    std::optional<std::string> table = key->pathForLocalizedFileName(std::nullopt, "tlk");
-    if (!table) table = findIgnoringCase(folder, "dialog.tlk");
-    std::shared_ptr<TLKData> tlk;
+    // The texts of the rows' names, taken out of the table, which then goes.
+    std::vector<std::string_view> rowNames;
+    {
+        // The names stay as they are from now on.
+        std::lock_guard guard(mutex);
+        rowNames.reserve(items.size());
+        for (size_t i = 0; i < items.size(); ++i) rowNames.push_back(nameOf(i));
+    }
+    RowTexts rowText;
     if (table) {
         base::Result<std::vector<uint8_t>> bytes = base::readFile(*table);
-        tlk = TLKData::initWithData(bytes ? base::makeBytes(std::move(*bytes)) : nullptr);
+        const std::unique_ptr<TLKData> tlk =
+            TLKData::initWithData(bytes ? base::makeBytes(std::move(*bytes)) : nullptr);
         (void)tlk->setData();
+        rowText = rowTexts(*tlk, rowNames);
+    } else {
+        rowText.of.assign(rowNames.size(), kNoText);
     }
-    std::vector<std::string> names;
+    std::unique_ptr<SearchIndex> folded =
+        formsOf(rowNames, rowText.bytes, rowText.spans, rowText.of);
     {
         std::lock_guard guard(mutex);
-        names.reserve(items.size());
-        for (const Item &item : items) names.push_back(item.name);
-    }
-    auto folded = std::make_unique<SearchIndex>();
-    fold(*folded, names, tlk);
-    {
-        std::lock_guard guard(mutex);
-        this->tlk = std::move(tlk);
+        texts = std::move(rowText.bytes);
+        textSpans = std::move(rowText.spans);
+        for (size_t i = 0; i < items.size(); ++i) items[i].text = rowText.of[i];
         forms = std::move(folded);
         textsFinal = true;
         ++stepsDone;
@@ -439,7 +582,7 @@ void GameCatalog::State::readTable(size_t i) {
     if (!table) {
         markArchive(i, table.failure());
     } else if (table.value()) {
-        setSizes(i, *table.value());
+        setSizes(i, table.value()->sizes, table.value()->final);
     }
 }
 
@@ -457,7 +600,7 @@ void GameCatalog::State::readStreamTables() {
         {
             std::lock_guard guard(mutex);
             if (archives[i].state != ArchiveState::Unread) continue; // read meanwhile
-            setSizes(i, *sizes);
+            setSizes(i, *sizes, false);
         }
         notify();
     }
@@ -469,7 +612,7 @@ void GameCatalog::State::markArchive(size_t i, const base::Failure &failure) {
     ++generation;
 }
 
-void GameCatalog::State::setSizes(size_t i, const std::map<uint32_t, uint32_t> &sizes) {
+void GameCatalog::State::setSizes(size_t i, const ArchiveSizes &sizes, bool final) {
     archives[i].state = ArchiveState::Readable;
     archives[i].failure.reset();
     for (uint32_t at : itemsOfArchive[i]) {
@@ -479,6 +622,7 @@ void GameCatalog::State::setSizes(size_t i, const std::map<uint32_t, uint32_t> &
         item.archivedSizeKnown = !item.notInArchive;
         item.archivedSize = item.notInArchive ? 0 : size->second;
     }
+    if (final) std::vector<uint32_t>().swap(itemsOfArchive[i]);
     ++generation;
 }
 
@@ -510,10 +654,12 @@ base::Result<std::shared_ptr<BIFFData>> GameCatalog::State::openArchive(size_t i
             markArchive(i, base::Failure(read.failure().text, path));
             opened = *archives[i].failure;
         } else {
-            std::map<uint32_t, uint32_t> sizes;
-            for (const BIFFFile &file : archive->strings())
-                sizes.emplace(file.loc() & 0x3fff, file.len());
-            setSizes(i, sizes);
+            if (archives[i].state != ArchiveState::Readable || !itemsOfArchive[i].empty()) {
+                ArchiveSizes sizes;
+                for (const BIFFFile &file : archive->strings())
+                    sizes.emplace(file.loc() & 0x3fff, file.len());
+                setSizes(i, sizes, true);
+            }
             open[i] = archive;
         }
     }

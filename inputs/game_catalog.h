@@ -80,7 +80,7 @@ public:
     std::vector<Archive> archives() const;
 
     // Where the game reads a sound from.
-    enum class Source {
+    enum class Source : uint8_t {
         Archive,  // the archive entry the index names
         Override, // the loose file in the override folder, which hides any archived one
         Music,    // a MUS playlist of the music folder

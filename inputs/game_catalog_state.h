@@ -3,7 +3,9 @@
 // What a game catalog shares with its loader and its workers, which may outlive it (inside
 // inputs/ only).
 
+#include "inputs/compressed_table.h"
 #include "inputs/game_catalog.h"
+#include "inputs/search_index.h"
 
 #include <atomic>
 #include <map>
@@ -20,21 +22,29 @@ namespace inputs {
 inline constexpr char kKeptExtension[] = "kept";
 inline constexpr char kNoneExtension[] = "none";
 
+// An entry's text that is not there (yet).
+inline constexpr uint32_t kNoText = UINT32_MAX;
+
 struct GameCatalog::State {
-    // An entry as the catalog keeps it, small: sixty thousand of them stay in memory.
+    static constexpr uint16_t kNoArchive = UINT16_MAX;
+
+    // An entry as the catalog keeps it, small: hundreds of thousands of them stay in memory. Its
+    // name lies in names, its text in texts, its loose file in looseFiles.
     struct Item {
-        static constexpr uint32_t kNone = UINT32_MAX;
-        std::string name;
-        uint32_t archive = kNone;
-        uint32_t fileIndex = 0;
-        uint32_t loose = kNone; // in looseFiles: the override's or the playlist's file
+        uint32_t name = 0;       // where its name begins in names
+        uint32_t text = kNoText; // in textSpans, once the string table is read
         uint32_t archivedSize = 0;
-        Source source = Source::Archive;
-        bool archivedSizeKnown = false;
-        bool notInArchive = false; // its archive's table holds no sound of its file index
-        bool replaced = false;
+        uint16_t archive = kNoArchive; // an index holds at most 4096 archives
+        uint16_t fileIndex = 0;        // 14 bits
+        uint16_t nameLength = 0;       // eight bytes in the index, a file name's stem at most
+        Source source : 2 = Source::Archive;
+        bool archivedSizeKnown : 1 = false;
+        bool notInArchive : 1 = false; // its archive's table lists no sound of its file index
+        bool replaced : 1 = false;
     };
+    // The override's or the playlist's file of an entry.
     struct LooseFile {
+        uint32_t item = 0;
         std::string path;
         uint64_t size = 0;
     };
@@ -43,12 +53,16 @@ struct GameCatalog::State {
 
     // Under mutex: entry i as the catalog hands it out.
     Entry entryOf(size_t i) const;
+    std::string_view nameOf(size_t i) const;
+    // Under mutex: the loose file of entry i, if it has one; setting one replaces it.
+    const LooseFile *looseOf(size_t i) const;
+    void setLoose(size_t i, std::string path, uint64_t size);
+    void dropLoose(size_t i);
 
     // The loader's steps: the index and the folders, the string table, each archive's table.
     void load();
-    // The search forms of the names and, through table, the texts.
-    static void fold(SearchIndex &forms, const std::vector<std::string> &names,
-                     const std::shared_ptr<TLKData> &table);
+    // Under mutex: the search forms of the names and, once they are read, the texts.
+    std::unique_ptr<SearchIndex> searchForms() const;
     void notify();
 
     size_t archiveCount() const;
@@ -68,7 +82,9 @@ struct GameCatalog::State {
 
     // Under mutex: what reading archive i found.
     void markArchive(size_t i, const base::Failure &failure);
-    void setSizes(size_t i, const std::map<uint32_t, uint32_t> &sizes);
+    // Final sizes are what a read of the whole archive lists too: its entries are not looked at
+    // again.
+    void setSizes(size_t i, const ArchiveSizes &sizes, bool final);
 
     base::Status replace(size_t i, const std::string &soundFile, const ReplaceOptions &options);
     base::Status restore(size_t i);
@@ -78,10 +94,17 @@ struct GameCatalog::State {
 
     mutable std::mutex mutex; // guards everything below but the observer
     std::vector<Archive> archives;
+    // The rows, their names one after another and their loose files by entry: set once by the
+    // loader's first step; then only the entries' sources, sizes and marks change.
     std::vector<Item> items;
-    std::vector<std::vector<uint32_t>> itemsOfArchive;
+    std::string names;
     std::vector<LooseFile> looseFiles;
-    std::shared_ptr<TLKData> tlk;
+    // The entries of each archive, until its final sizes are known.
+    std::vector<std::vector<uint32_t>> itemsOfArchive;
+    // The bytes of the string table that the entries' texts lie in, each once, and where each
+    // distinct text lies in them. The table itself is not kept.
+    std::string texts;
+    std::vector<SearchIndex::Span> textSpans;
     // The search forms of every name and text, folded by the loader once they are all there, for
     // the table's thread to take.
     std::unique_ptr<SearchIndex> forms;

@@ -168,11 +168,7 @@ base::Status GameCatalog::State::replace(size_t i, const std::string &soundFile,
     {
         std::lock_guard guard(mutex);
         Item &replaced = items[i];
-        if (replaced.loose == Item::kNone) {
-            replaced.loose = static_cast<uint32_t>(looseFiles.size());
-            looseFiles.push_back({});
-        }
-        looseFiles[replaced.loose] = {target, encoded->bytes.size()};
+        setLoose(i, target, encoded->bytes.size());
         replaced.source = Source::Override;
         replaced.replaced = true;
         ++generation;
@@ -224,10 +220,10 @@ base::Status GameCatalog::State::restore(size_t i) {
         Item &restored = items[i];
         restored.replaced = false;
         if (kept) {
-            looseFiles[restored.loose].size = fs::file_size(entry.file, error);
+            setLoose(i, entry.file, fs::file_size(entry.file, error));
         } else {
             restored.source = Source::Archive;
-            restored.loose = Item::kNone;
+            dropLoose(i);
         }
         ++generation;
     }

@@ -1,14 +1,17 @@
 #pragma once
 
 // The names and texts of a catalog's entries in search form (letter case and diacritics do not
-// count: "Élan" meets "elan"), folded once each and again only when an entry's name or text
-// changes, so that searching as the user types compares folded texts only. The browsers' rule:
-// an entry without a name never matches (its text is not searched either); otherwise its name or
-// its text must contain the search text.
+// count: "Élan" meets "elan"), folded once, so that searching as the user types compares folded
+// bytes only. The browsers' rule: an entry without a name never matches (its text is not searched
+// either); otherwise its name or its text must contain the search text.
+//
+// The forms lie in two arenas: each entry's name, and each text once however many entries share
+// it. Texts are spans of one buffer (a string table's bytes); spans that overlap are folded once as
+// well, so the forms take no more than the bytes they come from (but for the few characters whose
+// form is longer), whatever a table's entries point at.
 
+#include <compare>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,20 +21,25 @@ namespace inputs {
 
 class SearchIndex {
 public:
-    SearchIndex();
-    ~SearchIndex();
-    SearchIndex(SearchIndex &&) noexcept;
-    SearchIndex &operator=(SearchIndex &&) noexcept;
+    // Where a text lies in the texts' buffer.
+    struct Span {
+        uint32_t offset = 0;
+        uint32_t length = 0;
+        auto operator<=>(const Span &) const = default;
+        uint64_t end() const { return uint64_t{offset} + length; }
+    };
+    // What an entry is found by: its name (none: it is never found) and its text (none: its name
+    // alone).
+    struct Entry {
+        std::optional<std::string_view> name;
+        std::optional<Span> text;
+    };
 
-    void resize(size_t entries);
-    size_t size() const;
+    SearchIndex() = default;
+    // The entries in order; each text span lies in texts and is UTF-8.
+    SearchIndex(std::string_view texts, const std::vector<Entry> &entries);
 
-    // What entry i is found by now: its name, and the string index of its text with a way to read
-    // that text (none while it cannot be read yet, to be asked again at the next update). Folds
-    // only what differs from before.
-    using TextReader = std::function<std::optional<std::string>(uint32_t index)>;
-    void update(size_t i, const std::optional<std::string> &name, std::optional<uint32_t> textIndex,
-                const TextReader &readText);
+    size_t size() const { return _nameStarts.empty() ? 0 : _nameStarts.size() - 1; }
 
     // The entries that match text, ascending; only among those given when given (ascending).
     std::vector<uint32_t> matching(std::string_view text,
@@ -41,9 +49,27 @@ public:
     // form contains the other's.
     static bool narrows(std::string_view wanted, std::string_view had);
 
+    // Where text, which lies in buffer, lies as a span; none past the first 4 GB of buffer.
+    static std::optional<Span> spanIn(std::string_view buffer, std::string_view text);
+
+    // The bytes that hold every span once: the spans merged where they overlap or repeat,
+    // ascending.
+    static std::vector<Span> covering(std::vector<Span> spans);
+
 private:
-    struct Entries;
-    std::unique_ptr<Entries> _entries;
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    bool named(size_t i) const { return _nameStarts[i + 1] > _nameStarts[i]; }
+    std::string_view nameForm(size_t i) const;
+    std::string_view textForm(uint32_t text) const;
+    // Folds the distinct spans (ascending) of texts, each covered byte once.
+    void foldTexts(std::string_view texts, const std::vector<Span> &distinct);
+
+    std::string _names;                // each entry's form, then a NUL
+    std::vector<uint32_t> _nameStarts; // one more than the entries; an unnamed entry's is empty
+    std::vector<uint32_t> _textOf;     // each entry's text, kNone for none
+    std::string _texts;                // the texts' forms, in the order of their spans
+    std::vector<Span> _textForms;      // each distinct text's form in _texts, ascending
 };
 
 } // namespace inputs

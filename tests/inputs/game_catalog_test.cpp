@@ -7,8 +7,10 @@
 #include "base/languages.h"
 #include "inputs/game_catalog.h"
 #include "sources/open.h"
+#include "tests/support/archive_builder.h"
 #include "tests/support/patience.h"
 #include "tests/support/rich_game.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,34 @@ TEST_F(GameCatalogTest, SoundsPlayFromEveryKindOfArchiveAndTheOverride) {
         ASSERT_TRUE(i);
         EXPECT_FALSE(catalog->soundBytes(*i)) << unreadable;
     }
+}
+
+// A wave file in a plain archive is not one of its sounds: the row the index names it by says so
+// from the archive's table and first bytes, and the same once the archive is read whole.
+TEST_F(GameCatalogTest, AWaveFileInAPlainArchiveIsNoSoundOfIt) {
+    support::TempDir dir;
+    dir.write("data/sounds.bif",
+              support::buildBiff({{support::makeLocator(0, 0), 4, support::bytesOf("sound")},
+                                  {support::makeLocator(0, 1), 4,
+                                   support::bytesOf(std::string("RIFF\0\0\0\0WAVE", 12))}}));
+    dir.write("chitin.key", support::buildKey({{"data:sounds.bif", 1}},
+                                              {{"TONE01", 4, support::makeLocator(0, 0)},
+                                               {"WAVE01", 4, support::makeLocator(0, 1)}}));
+    const auto catalog = loaded(dir.path().string(), false);
+    ASSERT_TRUE(catalog);
+    const size_t tone = *catalog->findName("TONE01"), wave = *catalog->findName("WAVE01");
+    const auto expectRows = [&](const char *when) {
+        EXPECT_EQ(catalog->entry(tone).size, 5u) << when;
+        EXPECT_EQ(catalog->entry(tone).failure(), std::nullopt) << when;
+        const GameCatalog::Entry entry = catalog->entry(wave);
+        EXPECT_EQ(entry.size, std::nullopt) << when;
+        ASSERT_TRUE(entry.failure()) << when;
+        EXPECT_EQ(entry.failure()->reason, "the archive holds no sound at entry 1") << when;
+    };
+    expectRows("from the table");
+    ASSERT_TRUE(catalog->soundBytes(tone));
+    EXPECT_FALSE(catalog->soundBytes(wave));
+    expectRows("once read");
 }
 
 // A compressed archive is read and inflated when one of its sounds is asked for, once while any
