@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <map>
 #include <numeric>
-#include <set>
 #include <span>
 #include <thread>
 
@@ -34,6 +33,12 @@ uint64_t fileSize(const std::string &path) {
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(path, error);
     return error ? 0 : size;
+}
+
+bool sameBytes(const std::string &a, const std::string &b) {
+    if (fileSize(a) != fileSize(b)) return false;
+    const base::Result<std::vector<uint8_t>> first = base::readFile(a), second = base::readFile(b);
+    return first && second && *first == *second;
 }
 
 bool lessIgnoringCase(const std::string &a, const std::string &b) {
@@ -451,7 +456,7 @@ void GameCatalog::State::load() {
         std::map<std::string, size_t> byName;
         for (size_t i = 0; i < listed.size(); ++i)
             byName.emplace(paths::lowerASCII(listed[i].name), i);
-        const std::set<std::string> replaced = replacedNames();
+        const std::map<std::string, std::string> records = replacementRecords();
         for (const std::string &file : filesOf(folder, kOverrideFolder, "wav")) {
             std::string name = paths::stem(file);
             size_t at = listed.size();
@@ -461,7 +466,10 @@ void GameCatalog::State::load() {
                 listed.emplace_back().name = std::move(name);
             Listed &entry = listed[at];
             entry.item.source = Source::Override;
-            entry.item.replaced = replaced.count(paths::lowerASCII(entry.name)) > 0;
+            const auto record = records.find(paths::lowerASCII(entry.name));
+            entry.item.replaced =
+                record != records.end() && !(paths::extension(record->second) == kKeptExtension &&
+                                             sameBytes(record->second, file));
             entry.loose = loose.size();
             loose.push_back({0, file, fileSize(file)});
         }
@@ -560,14 +568,14 @@ size_t GameCatalog::State::archiveCount() const {
     return archives.size();
 }
 
-std::set<std::string> GameCatalog::State::replacedNames() const {
-    std::set<std::string> names;
+std::map<std::string, std::string> GameCatalog::State::replacementRecords() const {
+    std::map<std::string, std::string> records;
     const std::optional<std::string> backup = findIgnoringCase(folder, kBackupFolder);
-    if (!backup) return names;
+    if (!backup) return records;
     for (const std::string &name : paths::sortedEntries(*backup))
         if (paths::extension(name) == kKeptExtension || paths::extension(name) == kNoneExtension)
-            names.insert(paths::lowerASCII(paths::stem(name)));
-    return names;
+            records.emplace(paths::lowerASCII(paths::stem(name)), paths::join(*backup, name));
+    return records;
 }
 
 void GameCatalog::State::readTable(size_t i) {

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <set>
 
 class BIFFData;
 class TLKData;
@@ -18,9 +17,12 @@ class TLKData;
 namespace inputs {
 
 // The backup folder's records, one per replaced sound: NAME.kept holds the loose file the
-// replacement took the place of, NAME.none says there was none.
+// replacement took the place of, NAME.none says there was none. Each is written before the
+// replacement: a NAME.kept that still holds what the override folder does tells of one that
+// did not happen. OVERRIDE.made says that a replacement made the override folder.
 inline constexpr char kKeptExtension[] = "kept";
 inline constexpr char kNoneExtension[] = "none";
+inline constexpr char kMadeOverrideRecord[] = "override.made";
 
 // An entry's text that is not there (yet).
 inline constexpr uint32_t kNoText = UINT32_MAX;
@@ -66,8 +68,8 @@ struct GameCatalog::State {
     void notify();
 
     size_t archiveCount() const;
-    // The names of the sounds the backup folder holds records of, lower-cased.
-    std::set<std::string> replacedNames() const;
+    // The records of the backup folder by the names of their sounds, lower-cased.
+    std::map<std::string, std::string> replacementRecords() const;
     // A plain or block-compressed archive's table, read alone: the sizes of its sounds, or why
     // it cannot be read.
     void readTable(size_t i);

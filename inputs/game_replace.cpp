@@ -134,8 +134,24 @@ base::Status GameCatalog::State::replace(size_t i, const std::string &soundFile,
     const base::Result<ACMEncodedBytes> encoded = acm_encode(*samples, channels, rate, encoding);
     if (!encoded) return base::Failure(encoded.failure().text, soundFile);
 
+    // The backup folder records what the game's folder held before each step changes it: that
+    // there was no override folder, then what the game read from it.
     Undo undo;
     bool made = false;
+    const bool makesOverride = !findIgnoringCase(folder, kOverrideFolder);
+    std::string backups;
+    if (makesOverride || !entry.replaced) {
+        const base::Result<std::string> found = folderFor(folder, kBackupFolder, made);
+        if (!found) return found.failure();
+        if (made) undo.made(*found);
+        backups = *found;
+    }
+    if (makesOverride && !findIgnoringCase(backups, kMadeOverrideRecord)) {
+        const std::string record = paths::join(backups, kMadeOverrideRecord);
+        if (const base::Status written = playback::replaceFile(record, {}); !written)
+            return written.failure();
+        undo.made(record);
+    }
     const base::Result<std::string> overrides = folderFor(folder, kOverrideFolder, made);
     if (!overrides) return overrides.failure();
     if (made) undo.made(*overrides);
@@ -146,16 +162,13 @@ base::Status GameCatalog::State::replace(size_t i, const std::string &soundFile,
     // The first replacement keeps what the game read from the override folder: the loose file,
     // or a record that there was none.
     if (!entry.replaced) {
-        const base::Result<std::string> backups = folderFor(folder, kBackupFolder, made);
-        if (!backups) return backups.failure();
-        if (made) undo.made(*backups);
         std::vector<uint8_t> keptBytes;
-        std::string record = paths::join(*backups, entry.name + "." + kNoneExtension);
+        std::string record = paths::join(backups, entry.name + "." + kNoneExtension);
         if (entry.source == Source::Override) {
             base::Result<std::vector<uint8_t>> loose = base::readFile(entry.file);
             if (!loose) return base::Failure(loose.failure().text, entry.file);
             keptBytes = std::move(*loose);
-            record = paths::join(*backups, entry.name + "." + kKeptExtension);
+            record = paths::join(backups, entry.name + "." + kKeptExtension);
         }
         if (const base::Status written = playback::replaceFile(record, keptBytes); !written)
             return written.failure();
@@ -212,7 +225,13 @@ base::Status GameCatalog::State::restore(size_t i) {
         }
         fs::remove(aside, error);
     }
-    // An empty backup folder is Skaldwick's to take away again.
+    // An override folder that a replacement made goes with the last sound restored out of it,
+    // and the backup folder once it holds nothing: the game's folder is as it was.
+    if (const std::optional<std::string> made = findIgnoringCase(*backup, kMadeOverrideRecord)) {
+        const std::optional<std::string> overrides = findIgnoringCase(folder, kOverrideFolder);
+        if (!overrides || (fs::is_empty(*overrides, error) && fs::remove(*overrides, error)))
+            fs::remove(*made, error);
+    }
     if (fs::is_empty(*backup, error)) fs::remove(*backup, error);
 
     {

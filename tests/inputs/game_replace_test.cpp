@@ -68,6 +68,13 @@ protected:
     void TearDown() override { base::setPreferredLanguagesProvider({}); }
 
     size_t named(const char *name) { return catalog->findName(name).value(); }
+    // A catalog of the game as it is now on disk.
+    void reopen() {
+        GameCatalog::Opened opened = GameCatalog::open(game.root());
+        ASSERT_TRUE(opened);
+        opened->load();
+        catalog = std::move(opened).value();
+    }
 
     support::RichGame game;
     support::TempDir inputs;
@@ -106,6 +113,53 @@ TEST_F(GameReplaceTest, AnArchivedSoundIsReplacedAtItsRateAndChannelsAndRestored
     EXPECT_EQ(catalog->entry(harp).source, Source::Archive);
     EXPECT_FALSE(catalog->entry(harp).replaced);
     EXPECT_EQ(decoded(catalog->soundBytes(harp)).samples, game.sounds().at("HARP02").samples);
+    EXPECT_EQ(snapshot(game.root()), before);
+}
+
+// The override folder a replacement made goes again with the restore; one the game had, empty
+// or not, stays.
+TEST_F(GameReplaceTest, TheOverrideFolderIsMadeForAReplacementAndTakenAwayAgain) {
+    const std::string file = writeWav((inputs.path() / "mine.wav").string(),
+                                      support::makeSignal(support::Signal::Tone, 22050, 2, 600, 3));
+    for (const bool folderStays : {false, true}) {
+        fs::remove_all(game.path("Override"));
+        if (folderStays) fs::create_directory(game.path("Override"));
+        reopen();
+        const std::string overrides = folderStays ? "Override/" : "override/";
+        const auto before = snapshot(game.root());
+        const size_t harp = named("HARP02"), gong = named("GONG01");
+        ASSERT_TRUE(catalog->replace(harp, file, {}));
+        ASSERT_TRUE(catalog->replace(gong, file, {}));
+        EXPECT_TRUE(fs::is_regular_file(game.path(overrides + "HARP02.wav"))) << folderStays;
+        ASSERT_TRUE(catalog->restore(harp));
+        EXPECT_TRUE(fs::is_regular_file(game.path(overrides + "GONG01.wav"))) << folderStays;
+        ASSERT_TRUE(catalog->restore(gong));
+        EXPECT_EQ(snapshot(game.root()), before) << folderStays;
+    }
+}
+
+// A replacement killed after its record was written and before its sound was: the record tells
+// of no replacement, and the next one and its restore leave the game as it was before.
+TEST_F(GameReplaceTest, ARecordWrittenBeforeAKilledReplacementSaysNothingWasReplaced) {
+    const auto before = snapshot(game.root());
+    fs::create_directory(game.path("skaldwick-backup"));
+    fs::copy_file(game.path("Override/BELL01.WAV"), game.path("skaldwick-backup/BELL01.kept"));
+    std::ofstream(game.path("skaldwick-backup/HARP02.none")).flush();
+    reopen();
+    const std::string file = writeWav((inputs.path() / "mine.wav").string(),
+                                      support::makeSignal(support::Signal::Tone, 22050, 1, 600, 4));
+    for (const char *name : {"BELL01", "HARP02"}) {
+        const size_t i = named(name);
+        EXPECT_FALSE(catalog->entry(i).replaced) << name;
+        EXPECT_FALSE(catalog->restore(i)) << name;
+        ASSERT_TRUE(catalog->replace(i, file, {})) << name;
+        EXPECT_TRUE(catalog->entry(i).replaced) << name;
+    }
+    reopen();
+    for (const char *name : {"BELL01", "HARP02"}) {
+        EXPECT_TRUE(catalog->entry(named(name)).replaced) << name;
+        ASSERT_TRUE(catalog->restore(named(name))) << name;
+    }
     EXPECT_EQ(snapshot(game.root()), before);
 }
 
