@@ -32,31 +32,14 @@ std::string resourceName(uint32_t resource) {
 }
 
 LargeGame::LargeGame(uint32_t scale) {
-    static const char *const words[] = {"the",
-                                        "dragon",
-                                        "sleeps",
-                                        "beneath",
-                                        "mountain",
-                                        "\xc3\xa9lan",
-                                        "cr\xc3\xa8me",
-                                        "wolf",
-                                        "howls",
-                                        "ship",
-                                        "sails",
-                                        "north",
-                                        "ice",
-                                        "fjord",
-                                        "\xc3\xbc"
-                                        "ber",
-                                        "saga",
-                                        "of",
-                                        "a",
-                                        "king",
-                                        "who",
-                                        "lost",
-                                        "sword",
-                                        "na\xc3\xafve",
-                                        "bard"};
+    static const char *const words[] = {"the",          "dragon",       "sleeps",
+                                        "beneath",      "mountain",     "\xc3\xa9lan",
+                                        "cr\xc3\xa8me", "wolf",         "howls",
+                                        "ship",         "sails",        "north",
+                                        "ice",          "fjord",        "\xc3\xbc\x62\x65r",
+                                        "saga",         "of",           "a",
+                                        "king",         "who",          "lost",
+                                        "sword",        "na\xc3\xafve", "bard"};
     const uint32_t archives = 300 * scale, resources = 60000 * scale, texts = 120000 * scale;
     std::mt19937 random(7);
     std::vector<KeyArchive> keyArchives;
