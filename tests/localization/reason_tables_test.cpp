@@ -13,13 +13,13 @@
 #include "ui/error.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <span>
 #include <zlib.h>
@@ -46,7 +46,8 @@ QString qs(std::string_view s) {
 
 // Found as the headers declare them ("constexpr base::Phrase kReasons[] = {").
 TEST(ReasonTables, EveryCatalogIsListed) {
-    const std::regex declaration(R"(constexpr\s+(base::)?Phrase\s+(\w+)\s*\[\])");
+    const QRegularExpression declaration(
+        QStringLiteral(R"(constexpr\s+(base::)?Phrase\s+(\w+)\s*\[\])"));
     std::set<std::string> onDisk, listed;
     for (const auto &folder : std::filesystem::directory_iterator(SKALD_SOURCE_DIR)) {
         const std::string name = folder.path().filename().string();
@@ -57,8 +58,8 @@ TEST(ReasonTables, EveryCatalogIsListed) {
             if (file.path().extension() != ".h") continue;
             std::ifstream in(file.path());
             const std::string text{std::istreambuf_iterator<char>(in), {}};
-            for (std::sregex_iterator m(text.begin(), text.end(), declaration), end; m != end; ++m)
-                onDisk.insert(name + "::" + (*m)[2].str());
+            for (const QRegularExpressionMatch &m : declaration.globalMatch(qs(text)))
+                onDisk.insert(name + "::" + m.captured(2).toStdString());
         }
     }
     for (const auto &catalog : kCatalogs) listed.insert(catalog.folder + "::" + catalog.name);
