@@ -53,6 +53,10 @@ inline const int installed = __sanitizer_install_malloc_and_free_hooks(onMalloc,
 // header of a few bytes may ask for: a fixed part of a bound for each stream a target has open.
 constexpr uint64_t kAcmStreamBytes = 26ull << 20;
 
+// The most libvorbis holds to decode one stream, which its first header of 30 bytes may ask for:
+// 255 channels of 8192-sample blocks take about 10.3 MB.
+constexpr uint64_t kVorbisStreamBytes = 16ull << 20;
+
 // While alive, the heap held at once may grow by at most perByte bytes for each byte of an input
 // of size bytes, plus fixed bytes: no reader may allocate for what a header claims rather than for
 // what the input carries. One at a time, made first thing for each input.

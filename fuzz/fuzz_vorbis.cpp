@@ -254,7 +254,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const fuzz::HeapBound bound(size, 64, 16ull << 20);
+    // The library's own handle on the stream is open beside the source's.
+    const fuzz::HeapBound bound(size, 64, 2 * fuzz::kVorbisStreamBytes);
     if (size < 2) return 0;
     const Ogg ogg = buildOgg(data, size);
     Rng rng{data[1] * 2654435761u + 11};
