@@ -192,32 +192,35 @@ TEST_F(GameCatalogTest, SoundsPlayFromEveryKindOfArchiveAndTheOverride) {
     }
 }
 
-// A wave file in a plain archive is not one of its sounds: the row the index names it by says so
-// from the archive's table and first bytes, and the same once the archive is read whole.
-TEST_F(GameCatalogTest, AWaveFileInAPlainArchiveIsNoSoundOfIt) {
-    support::TempDir dir;
-    dir.write("data/sounds.bif",
-              support::buildBiff({{support::makeLocator(0, 0), 4, support::bytesOf("sound")},
-                                  {support::makeLocator(0, 1), 4,
-                                   support::bytesOf(std::string("RIFF\0\0\0\0WAVE", 12))}}));
-    dir.write("chitin.key", support::buildKey({{"data:sounds.bif", 1}},
-                                              {{"TONE01", 4, support::makeLocator(0, 0)},
-                                               {"WAVE01", 4, support::makeLocator(0, 1)}}));
-    const auto catalog = loaded(dir.path().string(), false);
-    ASSERT_TRUE(catalog);
-    const size_t tone = *catalog->findName("TONE01"), wave = *catalog->findName("WAVE01");
-    const auto expectRows = [&](const char *when) {
-        EXPECT_EQ(catalog->entry(tone).size, 5u) << when;
-        EXPECT_EQ(catalog->entry(tone).failure(), std::nullopt) << when;
-        const GameCatalog::Entry entry = catalog->entry(wave);
-        EXPECT_EQ(entry.size, std::nullopt) << when;
-        ASSERT_TRUE(entry.failure()) << when;
-        EXPECT_EQ(entry.failure()->reason, "the archive holds no sound at entry 1") << when;
-    };
-    expectRows("from the table");
-    ASSERT_TRUE(catalog->soundBytes(tone));
-    EXPECT_FALSE(catalog->soundBytes(wave));
-    expectRows("once read");
+// A wave file in an archive is not one of its sounds: the row the index names it by says so once
+// the archive is read whole, and for a plain archive from its table and first bytes already.
+TEST_F(GameCatalogTest, AWaveFileInAnArchiveIsNoSoundOfIt) {
+    const std::vector<uint8_t> plain = support::buildBiff(
+        {{support::makeLocator(0, 0), 4, support::bytesOf("sound")},
+         {support::makeLocator(0, 1), 4, support::bytesOf(std::string("RIFF\0\0\0\0WAVE", 12))}});
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "plain");
+        support::TempDir dir;
+        dir.write("data/sounds.bif", compressed ? support::buildBifc(plain, {}) : plain);
+        dir.write("chitin.key", support::buildKey({{"data:sounds.bif", 1}},
+                                                  {{"TONE01", 4, support::makeLocator(0, 0)},
+                                                   {"WAVE01", 4, support::makeLocator(0, 1)}}));
+        const auto catalog = loaded(dir.path().string(), false);
+        ASSERT_TRUE(catalog);
+        const size_t tone = *catalog->findName("TONE01"), wave = *catalog->findName("WAVE01");
+        const auto expectRows = [&](const char *when) {
+            EXPECT_EQ(catalog->entry(tone).size, 5u) << when;
+            EXPECT_EQ(catalog->entry(tone).failure(), std::nullopt) << when;
+            const GameCatalog::Entry entry = catalog->entry(wave);
+            EXPECT_EQ(entry.size, std::nullopt) << when;
+            ASSERT_TRUE(entry.failure()) << when;
+            EXPECT_EQ(entry.failure()->reason, "the archive holds no sound at entry 1") << when;
+        };
+        if (!compressed) expectRows("from the table");
+        ASSERT_TRUE(catalog->soundBytes(tone));
+        EXPECT_FALSE(catalog->soundBytes(wave));
+        expectRows("once read");
+    }
 }
 
 // A compressed archive is read and inflated when one of its sounds is asked for, once while any
