@@ -272,7 +272,6 @@ BENCHMARK(BM_FlacToolTenMinutes)
 // The pass over the ten-minute playlist, from a freshly opened one each time, until it has ended;
 // beside it, the same decoding and checkpoints without the samples and their peaks (what the pass
 // did before it drew), for the peaks' share. The reporter prints the ratio.
-// Runs pass over a freshly opened ten-minute playlist each time, timing the pass alone.
 template <typename Pass> void passRow(benchmark::State &state, Pass pass) {
     const auto &paths = tenMinutes();
     for (auto _ : state) {
