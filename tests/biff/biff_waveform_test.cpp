@@ -56,9 +56,12 @@ TEST_F(BIFFWaveform, FollowsTheSelectionAndDropsTheRequestItLeft) {
     support::HeldRequests held;
     TestBIFFDocument *doc = open(path);
     ASSERT_TRUE(doc);
-    // Every layout the view was told of, by its frames.
+    // Every layout the view was told of, by its frames. The worker's last news may still be on
+    // its way when the peaks are finished, and arrive as the window closes after the test: the
+    // connection goes with the list.
     std::vector<uint64_t> told;
-    QObject::connect(doc, &ACMDocumentCommon::waveformChanged, doc,
+    QObject listener;
+    QObject::connect(doc, &ACMDocumentCommon::waveformChanged, &listener,
                      [&] { told.push_back(doc->waveformLayout().frames); });
 
     // The first entry, selected as the window opens, is taken up; the selection moves on before
