@@ -171,7 +171,11 @@ TEST_F(WaveformWindowTest, ShowsThePeaksThatAreInAndTheDocumentsSignalsDrawTheRe
     while (drawnColumns((flushEvents(), view->repaint(), view->picture())) <
            view->picture().width())
         ASSERT_TRUE(changed.wait(support::kPatienceMs));
+    // The last columns may be drawn before all of their peaks are in: the pass's last news,
+    // posted before it ends, draws them.
     doc->renderer()->waitForSeekIndex();
+    flushEvents();
+    view->repaint();
     EXPECT_EQ(view->picture(), waveform::picture(doc->waveformLayout(), view->picture().size())
                                    .convertToFormat(view->picture().format()));
     EXPECT_FALSE(doc->playing()) << "nothing played, so no notification timer ran";
