@@ -210,7 +210,10 @@ TEST_F(BIFFLoading, AReportKeepsTheSelectionAndTheScrollPosition) {
     ASSERT_GT(scrolled, 0);
 
     int changes = 0;
-    QObject::connect(selection, &QItemSelectionModel::selectionChanged, [&] { ++changes; });
+    // Disconnected before changes goes: the table outlives the test body.
+    QObject listener;
+    QObject::connect(selection, &QItemSelectionModel::selectionChanged, &listener,
+                     [&] { ++changes; });
     loader.release(HeldLoader::Step::Index);
     waitForReport(doc, 0.5);
     EXPECT_EQ(doc->cell(150, BIFFTableModel::Name), "S150");
