@@ -150,9 +150,8 @@ ClosedLoop::ClosedLoop(const Layout &layout, uint64_t valueTotal)
 void ClosedLoop::add(const SampleWindow &samples, uint32_t b, double step, BitWriter &out,
                      ACMEncoded &result) {
     const std::vector<int32_t> zero(2 * _layout.cols - 2, 0);
-    const std::vector<int32_t> carry = _holding ? _held.carry : zero;
     const uint32_t s = block_step(step, b);
-    encodeFirst(samples, b, s, carry, _next);
+    encodeFirst(samples, b, s, _holding ? _held.carry : zero, _next);
     for (unsigned notch = 0;
          _holding && !_next.fits && notch < kMaxNotches && finerForTheNext(_held); ++notch) {
         ++_retries;
@@ -160,8 +159,9 @@ void ClosedLoop::add(const SampleWindow &samples, uint32_t b, double step, BitWr
         ++_retries;
         encodeFirst(samples, b, s, _held.carry, _next);
     }
+    // The next block was made from the held one as it is written, which may have been made again.
+    _heldCarry = _holding ? _held.carry : zero;
     if (_holding) emit(_held, out, result);
-    _heldCarry = carry;
     std::swap(_held, _next);
     _holding = true;
 }

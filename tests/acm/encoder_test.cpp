@@ -195,6 +195,16 @@ TEST(Encoder, MakesABlockAgainABoundedNumberOfTimes) {
     }
 }
 
+// Loud bursts between quieter ones: a block is made finer for the next one, which is then made
+// finer in turn for the one after it, from the state the block before it is written with.
+TEST(Encoder, StatesTheErrorOfBlocksMadeFinerInTurn) {
+    const support::Pcm pcm = support::makeSignal(Signal::Bursts, 22250, 1, 4000);
+    const auto r = acm_encode(pcm.samples, 1, 22250, lossy(100));
+    ASSERT_TRUE(r) << r.failure().message();
+    EXPECT_GT(r->retries, 0u);
+    EXPECT_EQ(largestError(pcm.samples, decode(r->bytes).samples, *r), r->maxError);
+}
+
 // The streams of the table between them use every column code that has an unpacker.
 TEST(Encoder, ChoosesEveryPacking) {
     std::array<uint64_t, 32> used{};

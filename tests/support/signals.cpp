@@ -102,6 +102,12 @@ Pcm makeSignal(Signal signal, uint32_t rate, uint32_t channels, uint64_t frames,
                 out = static_cast<int16_t>(loud ? (high ? 32767 : -32768) : (high ? 128 : -129));
                 break;
             }
+            case Signal::Bursts: {
+                const bool loud = f % 600 < 300;
+                const bool high = f / 7 % 2 == 0;
+                out = static_cast<int16_t>(loud ? (high ? 32767 : -32768) : (high ? 3000 : -3001));
+                break;
+            }
             case Signal::Sweep: {
                 const double k = std::log(f1 / f0);
                 out = toSample(

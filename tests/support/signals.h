@@ -31,6 +31,8 @@ enum class Signal {
     PeakStart,    // a cosine at 0.95 of full scale, 440 Hz (...): it starts at its peak
     QuietGap,     // square waves in runs of 25 frames: full scale, then from 64% of the frames on
                   // 128 and -129, and full scale again over the last 4%
+    Bursts,       // square waves in runs of 7 frames, by turns 300 frames at full scale and 300 at
+                  // 3000 and -3001
 };
 
 Pcm makeSignal(Signal signal, uint32_t rate, uint32_t channels, uint64_t frames, uint32_t seed = 1);
