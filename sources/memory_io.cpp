@@ -45,8 +45,13 @@ int seek_func(void *handle, int64_t offset, int whence) {
     default:
         return 0;
     }
+    // As fmemopen's stream: the data cannot grow, so a position outside it is refused. On a
+    // damaged length libvorbisfile's page search computes positions far past the end, and
+    // would step back from there a chunk at a time, reading nothing, for ever.
     int64_t position = 0;
-    if (__builtin_add_overflow(base, offset, &position)) return -1;
+    if (__builtin_add_overflow(base, offset, &position) || position < 0 ||
+        static_cast<uint64_t>(position) > lengthOf(input))
+        return -1;
     input.offset = position;
     return 0;
 }

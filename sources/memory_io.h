@@ -19,8 +19,8 @@ struct MemoryInput {
 // items); 0 once the position is at or past the end, or before the start.
 size_t read_func(void *destination, size_t size, size_t count, void *input);
 // whence 0 sets the position, 1 moves it, 2 sets it from the end; any other whence changes
-// nothing. No range is enforced: a position outside the data just reads nothing. Returns 0, or
-// -1 when the new position would not fit in 64 bits.
+// nothing. Returns 0, or -1, leaving the position where it was, when the new one would lie
+// before the start or past the end of the data.
 int seek_func(void *input, int64_t offset, int whence);
 // The bytes belong to the source, so there is nothing to close.
 int close_func(void *input);

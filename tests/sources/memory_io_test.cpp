@@ -63,9 +63,9 @@ TEST_F(MemoryIOTest, SeekWhence) {
         bool fromEnd;
     };
     const Case cases[] = {
-        {5, 0, 5, false},  {-5, 0, -5, false}, {3, 1, 13, false},
-        {-4, 1, 6, false}, {0, 2, 0, true},    {-4, 2, -4, true},
-        {10, 2, 10, true}, {7, 3, 10, false},  {7, -1, 10, false},
+        {5, 0, 5, false},  {0, 0, 0, false},   {3, 1, 13, false},
+        {-4, 1, 6, false}, {-10, 1, 0, false}, {0, 2, 0, true},
+        {-4, 2, -4, true}, {7, 3, 10, false},  {7, -1, 10, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << " whence " << c.whence);
@@ -74,9 +74,33 @@ TEST_F(MemoryIOTest, SeekWhence) {
         EXPECT_EQ(source().offset, c.expected + (c.fromEnd ? length() : 0));
         EXPECT_EQ(sources::tell_func(handle()), source().offset);
     }
-    source().offset = 10;
-    EXPECT_EQ(sources::seek_func(handle(), INT64_MAX, 1), -1);
-    EXPECT_EQ(source().offset, 10);
+}
+
+// libvorbisfile's page search on a damaged length asks for positions far past the end; a seek
+// that succeeded there would have it step back from them for ever.
+TEST_F(MemoryIOTest, SeekOutsideTheDataIsRefused) {
+    struct Case {
+        int64_t offset;
+        int whence;
+    };
+    const Case cases[] = {
+        {-1, 0},
+        {length() + 1, 0},
+        {INT64_MAX - 62893, 0},
+        {INT64_MIN, 0},
+        {-11, 1},
+        {length() - 9, 1},
+        {INT64_MAX, 1},
+        {1, 2},
+        {-length() - 1, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << " whence " << c.whence);
+        source().offset = 10;
+        EXPECT_EQ(sources::seek_func(handle(), c.offset, c.whence), -1);
+        EXPECT_EQ(source().offset, 10);
+        EXPECT_EQ(sources::tell_func(handle()), 10);
+    }
 }
 
 TEST_F(MemoryIOTest, CloseLeavesTheBytesAndThePosition) {

@@ -124,4 +124,23 @@ TEST(DamagedVorbisPositions, StayWithinTheLength) {
     EXPECT_LE(source->PCMTell(), total);
 }
 
+// Found by fuzz_sources: every page claims frame 0, so the stream's length is 0 frames over more
+// than the 64 KB libvorbisfile seeks by. Its page search then divides 0 by 0 and asks for a
+// position near 2^63; going back to the first frame, at the open or on a seek, stepped back from
+// there 64 KB at a time.
+TEST(DamagedVorbisPositions, NoLengthOverManyPagesOpensAndSeeks) {
+    auto packets =
+        support::encodeVorbisPackets(support::makeSignal(Signal::Noise, 44100, 2, 88200), 1.0f);
+    for (support::VorbisPacket &packet : packets) packet.granule = 0;
+    const std::vector<uint8_t> bytes = support::writeOgg(packets);
+    ASSERT_GT(bytes.size(), 2u * 65536);
+    auto source = sources::open(base::makeBytes(bytes));
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->PCMTotal(), 0u);
+    source->PCMSeek(0);
+    EXPECT_EQ(source->PCMTell(), 0u);
+    EXPECT_TRUE(fixtures::readAll(*source).empty());
+    EXPECT_TRUE(source->readFailure());
+}
+
 } // namespace
