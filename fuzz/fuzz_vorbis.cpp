@@ -165,7 +165,8 @@ Ogg buildOgg(const uint8_t *data, size_t size) {
     return {std::move(ogg.out), std::move(starts)};
 }
 
-// The oracle's own memory input: any position may be set, reads outside the data read nothing.
+// The oracle's own memory input: as a stream over memory, it refuses a position outside the data
+// and stays where it was.
 struct Memory {
     const Bytes *bytes;
     int64_t pos = 0;
@@ -174,7 +175,7 @@ struct Memory {
 size_t memRead(void *dst, size_t size, size_t count, void *handle) {
     auto *m = static_cast<Memory *>(handle);
     const int64_t n = int64_t(m->bytes->size());
-    if (m->pos < 0 || m->pos >= n) return 0;
+    if (m->pos >= n) return 0;
     const size_t k = std::min<size_t>(size * count, size_t(n - m->pos));
     std::memcpy(dst, m->bytes->data() + m->pos, k);
     m->pos += int64_t(k);
@@ -183,12 +184,12 @@ size_t memRead(void *dst, size_t size, size_t count, void *handle) {
 
 int memSeek(void *handle, ogg_int64_t offset, int whence) {
     auto *m = static_cast<Memory *>(handle);
-    if (whence == SEEK_SET)
-        m->pos = offset;
-    else if (whence == SEEK_CUR)
-        m->pos += offset;
-    else if (whence == SEEK_END)
-        m->pos = int64_t(m->bytes->size()) + offset;
+    const int64_t n = int64_t(m->bytes->size());
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+    const int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->pos : n;
+    int64_t to = 0;
+    if (__builtin_add_overflow(from, offset, &to) || to < 0 || to > n) return -1;
+    m->pos = to;
     return 0;
 }
 
