@@ -3,6 +3,7 @@
 #include "event_loop/notification_timer.h"
 #include "settings/user_settings.h"
 #include "tests/support/game_dir.h"
+#include "tests/support/patience.h"
 #include "tests/support/qt/answering_dialogs.h"
 #include "ui/acm_document_controller.h"
 #include "ui/acm_window.h"
@@ -33,13 +34,13 @@ ui::DocumentController &controller() {
     return ui::DocumentController::shared();
 }
 
-// Runs the application's event loop until it is quit; its exit code. A loop still running after a
-// minute is ended with 3, so that a test fails rather than hangs.
+// Runs the application's event loop until it is quit; its exit code. A loop that only a fault
+// keeps running is ended with 3, so that a test fails rather than hangs.
 int execUntilQuit() {
     QTimer giveUp;
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(3); });
-    giveUp.start(std::chrono::minutes(1));
+    giveUp.start(support::kPatience);
     return QApplication::exec();
 }
 
@@ -95,7 +96,8 @@ TEST_F(ShellTest, MenusAndPreferencesWindowAreLocalized) {
 TEST_F(ShellTest, LaunchWithoutFilesOpensNoDocumentAndEndsWhenTheOpenDialogIsCancelled) {
     support::AnsweringDialogs dialogs;
     dialogs.openAnswers.push_back({false, {}});
-    QTimer::singleShot(0, app.get(), [this] { app->openLaunchFiles({}); });
+    QMetaObject::invokeMethod(
+        app.get(), [this] { app->openLaunchFiles({}); }, Qt::QueuedConnection);
     EXPECT_EQ(execUntilQuit(), 0);
     EXPECT_TRUE(controller().documents().empty());
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
@@ -358,18 +360,21 @@ TEST_F(ShellTest, ApplicationEndsWithItsLastDocumentWindowEvenWithPreferencesOpe
     app->showPreferences();
     QuitWatch quit;
     int quitsAfterFirst = -1;
-    QTimer::singleShot(0, a, [a, b, &quit, &quitsAfterFirst] {
-        a->close();
-        // Whatever that close set going is done before the next one.
-        QMetaObject::invokeMethod(
-            b,
-            [b, &quit, &quitsAfterFirst] {
-                flushEvents();
-                quitsAfterFirst = quit.quits;
-                b->close();
-            },
-            Qt::QueuedConnection);
-    });
+    QMetaObject::invokeMethod(
+        a,
+        [a, b, &quit, &quitsAfterFirst] {
+            a->close();
+            // Whatever that close set going is done before the next one.
+            QMetaObject::invokeMethod(
+                b,
+                [b, &quit, &quitsAfterFirst] {
+                    flushEvents();
+                    quitsAfterFirst = quit.quits;
+                    b->close();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
     EXPECT_EQ(execUntilQuit(), 0);
     EXPECT_EQ(quitsAfterFirst, 0);
     EXPECT_EQ(quit.quits, 1);

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QTimer>
 
 #include <functional>
 
@@ -21,16 +21,28 @@ const ui::OpenDialogRequest kRequest{
     {QStringLiteral("Sounds (*.acm *.wav)"), QStringLiteral("All files (*)")}};
 
 // Runs the Open dialog; `user` acts on it from within its modal loop, once it shows.
+class DialogUser : public QObject {
+public:
+    explicit DialogUser(std::function<void(QFileDialog *)> user) : _user(std::move(user)) {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *dialog = qobject_cast<QFileDialog *>(watched);
+        if (!dialog || event->type() != QEvent::Show) return false;
+        qApp->removeEventFilter(this);
+        // Queued to the dialog, so that it acts in the modal loop the dialog is shown for.
+        QMetaObject::invokeMethod(
+            dialog, [this, dialog] { _user(dialog); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<void(QFileDialog *)> _user;
+};
+
 ui::DialogAnswer runOpenDialog(std::function<void(QFileDialog *)> user) {
-    QTimer::singleShot(0, [user] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no Open dialog";
-            QCoreApplication::exit(3); // ends the dialog's loop too
-            return;
-        }
-        user(dialog);
-    });
+    const DialogUser watching(std::move(user));
     return ui::QtFileDialogs().runOpenDialog(kRequest);
 }
 
